@@ -1,0 +1,61 @@
+# Entry points; see README.md. Every target installs missing Debian packages first.
+SHELL := /bin/bash
+.SHELLFLAGS := -euo pipefail -c
+
+# All cores of this machine (a later one may have only 2).
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+# Emscripten's JS tools find their node modules here.
+export NODE_PATH ?= /usr/share/nodejs
+
+.PHONY: all deps test asan wasm web-test build debug play bench format clean
+
+all: build
+
+deps:
+	@bash scripts/deps.sh
+
+# Sanitizer build + every native test, then the WebAssembly build so no change can break it.
+test: asan wasm web-test
+
+asan: deps
+	cmake --preset asan
+	cmake --build --preset asan -j $(JOBS)
+	ctest --preset asan -j $(JOBS)
+
+wasm: deps
+	cmake --preset wasm
+	cmake --build --preset wasm -j $(JOBS)
+
+# Hook for the browser tests: does nothing until web/package.json exists.
+web-test: wasm
+	@if [[ -f web/package.json ]]; then \
+	    cd web; \
+	    if [[ -f package-lock.json ]]; then npm ci --no-audit --no-fund; \
+	    else npm install --no-audit --no-fund; fi; \
+	    npm run --if-present test; \
+	else \
+	    echo "web-test: no web/package.json yet, skipped"; \
+	fi
+
+# Release build; leaves build/bin/tamber.
+build: deps
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS) --target tamber
+
+debug: deps
+	cmake --preset debug
+	cmake --build --preset debug -j $(JOBS)
+
+play: build
+	build/bin/tamber run --seconds 60
+
+bench: deps
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS) --target tamber_bench
+	build/release/bin/tamber_bench
+
+format:
+	git ls-files -z -- '*.h' '*.cpp' | xargs -0 -r clang-format -i
+
+clean:
+	rm -rf build

@@ -1,0 +1,58 @@
+# Native host: the tamber program, the test executables and the benchmarks.
+
+set(_tamber_main "${CMAKE_SOURCE_DIR}/app/native/main.cpp")
+if(EXISTS "${_tamber_main}")
+    add_executable(tamber "${_tamber_main}")
+    target_link_libraries(tamber PRIVATE tamber_app)
+    tamber_define_source_dir(tamber)
+    set_target_properties(tamber PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${TAMBER_BIN_DIR}")
+endif()
+
+if(TAMBER_BUILD_TESTS)
+    enable_testing()
+    find_package(GTest REQUIRED)
+    include(GoogleTest)
+
+    foreach(layer IN ITEMS engine platform store game sdk app)
+        set(dir "${CMAKE_SOURCE_DIR}/tests/${layer}")
+        tamber_glob_sources(rel "${dir}")
+        if(NOT rel)
+            continue()
+        endif()
+        list(TRANSFORM rel PREPEND "${dir}/")
+
+        set(target tamber_${layer}_tests)
+        add_executable(${target} ${rel})
+        target_link_libraries(${target} PRIVATE tamber_${layer} GTest::gmock GTest::gtest_main)
+        tamber_define_source_dir(${target})
+        if(layer STREQUAL "platform")
+            # The MD5 digest is cross-checked against OpenSSL.
+            find_package(OpenSSL REQUIRED COMPONENTS Crypto)
+            target_link_libraries(${target} PRIVATE OpenSSL::Crypto)
+        endif()
+
+        gtest_discover_tests(${target}
+            WORKING_DIRECTORY "${CMAKE_BINARY_DIR}"
+            DISCOVERY_MODE PRE_TEST
+            DISCOVERY_TIMEOUT 60
+            TEST_LIST ${target}_TESTS
+            PROPERTIES LABELS ${layer})
+        list(APPEND _tamber_test_lists ${target}_TESTS)
+    endforeach()
+
+    # ctest reads this after the discovered test lists: it adds the label "slow" (see TamberTestLabels.cmake).
+    set(_labels_file "${CMAKE_BINARY_DIR}/TamberTestLabels.cmake")
+    file(WRITE "${_labels_file}"
+        "set(TAMBER_TEST_LISTS ${_tamber_test_lists})\ninclude(\"${CMAKE_SOURCE_DIR}/cmake/TamberTestLabels.cmake\")\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${_labels_file}")
+endif()
+
+if(TAMBER_BUILD_BENCH)
+    file(GLOB _tamber_bench_sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/bench/*.cpp")
+    if(_tamber_bench_sources)
+        find_package(benchmark REQUIRED)
+        add_executable(tamber_bench ${_tamber_bench_sources})
+        target_link_libraries(tamber_bench PRIVATE tamber_app benchmark::benchmark_main)
+        tamber_define_source_dir(tamber_bench)
+    endif()
+endif()

@@ -1,0 +1,27 @@
+# Settings shared by every target: include root, warnings, sanitizers.
+add_library(tamber_options INTERFACE)
+target_include_directories(tamber_options INTERFACE "${CMAKE_SOURCE_DIR}")
+target_compile_features(tamber_options INTERFACE cxx_std_20)
+target_compile_options(tamber_options INTERFACE -Wall -Wextra -Wpedantic)
+
+if(EMSCRIPTEN)
+    # engine/Coroutine.h maps to <experimental/coroutine> under libc++ 14; clang warns on every use.
+    target_compile_options(tamber_options INTERFACE -Wno-deprecated-experimental-coroutine)
+    if(TAMBER_WASM_EXCEPTIONS)
+        target_compile_options(tamber_options INTERFACE -fexceptions)
+        target_link_options(tamber_options INTERFACE -fexceptions)
+    endif()
+endif()
+
+if(TAMBER_SANITIZE)
+    if(EMSCRIPTEN)
+        message(FATAL_ERROR "TAMBER_SANITIZE is for native builds")
+    endif()
+    set(_tamber_san -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+    target_compile_options(tamber_options INTERFACE ${_tamber_san} -O1 -g)
+    target_link_options(tamber_options INTERFACE ${_tamber_san})
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        # GCC's flow analysis under ASan reports uninitialized reads inside <regex> and <functional>.
+        target_compile_options(tamber_options INTERFACE -Wno-maybe-uninitialized)
+    endif()
+endif()

@@ -1,0 +1,33 @@
+# WebAssembly host: tamber_web.mjs + tamber_web.wasm, an ES module factory for the front end.
+
+# C functions the front end calls (leading underscore, as emscripten wants). Extend with list(APPEND).
+set(TAMBER_WEB_EXPORTED_FUNCTIONS _malloc _free)
+# Runtime helpers the front end uses on the module object.
+set(TAMBER_WEB_EXPORTED_RUNTIME_METHODS ccall cwrap HEAP8 HEAPU8 HEAP16 HEAPU16 HEAP32 HEAPU32 HEAPF32 HEAPF64
+    UTF8ToString stringToUTF8 lengthBytesUTF8)
+
+set(_tamber_web_main "${CMAKE_SOURCE_DIR}/app/web/WebMain.cpp")
+if(EXISTS "${_tamber_web_main}")
+    add_executable(tamber_web "${_tamber_web_main}")
+    target_link_libraries(tamber_web PRIVATE tamber_app)
+    tamber_define_source_dir(tamber_web)
+    set_target_properties(tamber_web PROPERTIES SUFFIX ".mjs")
+
+    list(JOIN TAMBER_WEB_EXPORTED_FUNCTIONS "," _funcs)
+    list(JOIN TAMBER_WEB_EXPORTED_RUNTIME_METHODS "," _methods)
+    target_link_options(tamber_web PRIVATE
+        -sMODULARIZE=1
+        -sEXPORT_ES6=1
+        -sEXPORT_NAME=createTamberModule
+        -sALLOW_MEMORY_GROWTH=1
+        "-sEXPORTED_FUNCTIONS=[${_funcs}]"
+        "-sEXPORTED_RUNTIME_METHODS=[${_methods}]"
+        -lembind)
+
+    # platform/web/*.js are JS libraries the C++ side imports functions from.
+    file(GLOB _tamber_js_libraries CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/platform/web/*.js")
+    foreach(js IN LISTS _tamber_js_libraries)
+        target_link_options(tamber_web PRIVATE "SHELL:--js-library \"${js}\"")
+    endforeach()
+    set_property(TARGET tamber_web APPEND PROPERTY LINK_DEPENDS ${_tamber_js_libraries})
+endif()

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Object.h"
+
+namespace engine {
+
+/// A call made by a clip at a normalised time of each cycle.
+struct AnimationEvent {
+    float time = 0;            ///< 0..1 within the cycle
+    std::string method;        ///< message sent to the animator's object
+    std::string argument;      ///< optional string argument
+};
+
+/// A named animation clip: its cycle length and its events.
+struct AnimationClip {
+    std::string name;
+    float length = 1;          ///< seconds per cycle at speed 1
+    bool loop = true;
+    std::vector<AnimationEvent> events;  ///< sorted by time
+};
+
+/// Plays named states (clips) and fires their events; the host reads the state and time to draw.
+class Animator : public Component {
+public:
+    /// Plays `state` from `normalizedTime` (cycles: 1.25 is a quarter into the second cycle).
+    void Play(const std::string& state, int layer, float normalizedTime);
+    /// Plays `state` from its start unless it is already playing.
+    void Play(const std::string& state);
+    void SetTrigger(const std::string& name);
+    void SetFloat(const std::string& name, float value) { floats_[name] = value; }
+    float GetFloat(const std::string& name) const;
+    void SetBool(const std::string& name, bool value) { bools_[name] = value; }
+    bool GetBool(const std::string& name) const;
+    /// Playback speed factor on top of the "speed" float.
+    float speed = 1;
+
+    const std::string& currentState() const { return state_; }
+    /// Position within the current cycle, 0..1.
+    float normalizedTime() const;
+    /// Cycles played since the state began (including the start offset).
+    double cyclePosition() const { return position_; }
+    const std::string& lastTrigger() const { return lastTrigger_; }
+    uint64_t triggerCount() const { return triggerCount_; }
+
+    /// Advances the state by `dt` seconds and sends the events it passes.
+    void Advance(float dt);
+
+private:
+    std::string state_;
+    std::shared_ptr<const AnimationClip> clip_;
+    double position_ = 0;
+    std::map<std::string, float, std::less<>> floats_;
+    std::map<std::string, bool, std::less<>> bools_;
+    std::string lastTrigger_;
+    uint64_t triggerCount_ = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,12 @@
+#include "engine/Audio.h"
+
+#include "engine/Runtime.h"
+
+namespace engine {
+
+void AudioSource::PlayOneShot(const std::string& clipName, float volumeScale) {
+    if (mute || clipName.empty()) return;
+    runtime().RecordSound({clipName, volume * volumeScale});
+}
+
+}  // namespace engine

@@ -1,0 +1,161 @@
+#include "engine/Object.h"
+
+#include <algorithm>
+
+#include "engine/Runtime.h"
+
+namespace engine {
+
+// --- Transform ---------------------------------------------------------------------------
+
+Vector3 Transform::position() const {
+    GameObject* p = owner_.parent();
+    if (!p) return localPosition;
+    const Transform& pt = p->transform();
+    return pt.position() + pt.rotation() * Vector3::Scale(pt.lossyScale(), localPosition);
+}
+
+void Transform::SetPosition(Vector3 world) {
+    GameObject* p = owner_.parent();
+    if (!p) {
+        localPosition = world;
+        return;
+    }
+    const Transform& pt = p->transform();
+    Vector3 rel = pt.rotation().Inverse() * (world - pt.position());
+    Vector3 s = pt.lossyScale();
+    auto inv = [](float v) { return std::fabs(v) < 1e-12f ? 0.0f : 1.0f / v; };
+    localPosition = {rel.x * inv(s.x), rel.y * inv(s.y), rel.z * inv(s.z)};
+}
+
+Quaternion Transform::rotation() const {
+    GameObject* p = owner_.parent();
+    return p ? p->transform().rotation() * localRotation : localRotation;
+}
+
+void Transform::SetRotation(Quaternion world) {
+    GameObject* p = owner_.parent();
+    localRotation = p ? p->transform().rotation().Inverse() * world : world;
+}
+
+Vector3 Transform::lossyScale() const {
+    GameObject* p = owner_.parent();
+    return p ? Vector3::Scale(p->transform().lossyScale(), localScale) : localScale;
+}
+
+void Transform::RotateAround(Vector3 point, Vector3 axis, float degrees) {
+    Quaternion q = Quaternion::AngleAxis(degrees, axis);
+    SetPosition(point + q * (position() - point));
+    SetRotation((q * rotation()).Normalized());
+}
+
+void Transform::Rotate(Vector3 axis, float degrees) {
+    SetRotation((Quaternion::AngleAxis(degrees, axis) * rotation()).Normalized());
+}
+
+void Transform::LookAt(Vector3 target, Vector3 up) {
+    SetRotation(Quaternion::LookRotation(target - position(), up));
+}
+
+// --- GameObject --------------------------------------------------------------------------
+
+GameObject::GameObject(Runtime& runtime, ObjectId id, std::string name_)
+    : name(std::move(name_)), runtime_(runtime), id_(id), transform_(*this) {}
+
+GameObject::~GameObject() = default;
+
+void GameObject::SetActive(bool active) {
+    if (activeSelf_ == active) return;
+    activeSelf_ = active;
+    RefreshActive(parent_ ? parent_->activeInHierarchy_ : true);
+}
+
+void GameObject::RefreshActive(bool parentActive) {
+    bool now = parentActive && activeSelf_;
+    if (now == activeInHierarchy_) return;
+    activeInHierarchy_ = now;
+    runtime_.ActiveChanged(*this, now);
+    for (GameObject* child : children_) child->RefreshActive(now);
+}
+
+void GameObject::SetParent(GameObject* parent) {
+    if (parent == parent_ || parent == this) return;
+    if (parent_) {
+        auto& sib = parent_->children_;
+        sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
+    }
+    parent_ = parent;
+    if (parent_) parent_->children_.push_back(this);
+    RefreshActive(parent_ ? parent_->activeInHierarchy_ : true);
+}
+
+GameObject* GameObject::GetChild(int i) const {
+    return i >= 0 && i < childCount() ? children_[static_cast<size_t>(i)] : nullptr;
+}
+
+GameObject* GameObject::FindChild(std::string_view childName) const {
+    for (GameObject* c : children_) {
+        if (c->name == childName) return c;
+        if (GameObject* d = c->FindChild(childName)) return d;
+    }
+    return nullptr;
+}
+
+void GameObject::AddMessageHandler(std::string method, std::function<void(std::string_view)> handler) {
+    // The owner is the most recently added component (handlers are added from Awake or the
+    // builder); it gates the handler on being enabled.
+    Component* owner = components_.empty() ? nullptr : components_.back().get();
+    messageHandlers_.push_back({std::move(method), owner, std::move(handler)});
+}
+
+bool GameObject::SendMessage(std::string_view method, std::string_view argument) {
+    bool any = false;
+    for (size_t i = 0; i < messageHandlers_.size(); i++) {
+        auto& h = messageHandlers_[i];
+        if (h.method != method) continue;
+        if (h.owner && !h.owner->isActiveAndEnabled()) continue;
+        any = true;
+        h.fn(argument);
+    }
+    return any;
+}
+
+// --- Component ---------------------------------------------------------------------------
+
+void Component::SetEnabled(bool value) {
+    if (enabled_ == value) return;
+    enabled_ = value;
+    if (!object_->activeInHierarchy()) return;
+    if (value) {
+        object_->runtime().WakeIfReady(this);
+    } else if (enabledCalled_) {
+        enabledCalled_ = false;
+        OnDisable();
+    }
+}
+
+void Component::AddTimer(MethodKey key, std::function<void()> fn, float first, float period) {
+    Runtime& rt = runtime();
+    rt.timers_.push_back({this, object_->Id(), std::move(key), std::move(fn), rt.time.time + first, period});
+}
+
+void Component::InvokeLater(std::function<void()> fn, float delay) { AddTimer({}, std::move(fn), delay, -1); }
+
+void Component::CancelTimers(const MethodKey* key) {
+    for (auto& t : runtime().timers_)
+        if (t.owner == this && (!key || t.key == *key)) t.cancelled = true;
+}
+
+void Component::CancelInvoke() { CancelTimers(nullptr); }
+
+bool Component::HasTimer(const MethodKey& key) const {
+    for (const auto& t : runtime().timers_)
+        if (t.owner == this && !t.cancelled && t.key == key) return true;
+    return false;
+}
+
+RoutineId Component::StartRoutine(Routine routine) { return runtime().StartRoutine(*this, std::move(routine)); }
+void Component::StopRoutine(RoutineId id) { runtime().StopRoutine(id); }
+void Component::StopAllRoutines() { runtime().StopRoutines(*this); }
+
+}  // namespace engine

@@ -1,0 +1,222 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/Math.h"
+#include "engine/Routine.h"
+
+namespace engine {
+
+class Runtime;
+class GameObject;
+class Component;
+struct PointerEvent;
+
+/// Identity of an object: slot index plus the generation of that slot, so a stale id is
+/// detected and never dereferenced.
+struct ObjectId {
+    uint32_t index = UINT32_MAX;
+    uint32_t generation = 0;
+    constexpr bool operator==(const ObjectId&) const = default;
+};
+
+/// Position, rotation and scale of an object relative to its parent.
+class Transform {
+public:
+    explicit Transform(GameObject& owner) : owner_(owner) {}
+
+    Vector3 localPosition;                  ///< relative to the parent
+    Quaternion localRotation;               ///< relative to the parent
+    Vector3 localScale = Vector3::One();    ///< relative to the parent
+
+    GameObject& gameObject() const { return owner_; }
+    /// World position (parents' rotation and scale applied).
+    Vector3 position() const;
+    void SetPosition(Vector3 world);
+    Quaternion rotation() const;
+    void SetRotation(Quaternion world);
+    Vector3 lossyScale() const;
+    Vector3 eulerAngles() const { return rotation().EulerAngles(); }
+    Vector3 localEulerAngles() const { return localRotation.EulerAngles(); }
+    void SetLocalEulerAngles(Vector3 degrees) { localRotation = Quaternion::Euler(degrees); }
+    /// Turns the object by `degrees` about a world axis through a world point.
+    void RotateAround(Vector3 point, Vector3 axis, float degrees);
+    /// Turns the object about a world axis through its own position.
+    void Rotate(Vector3 axis, float degrees);
+    /// Turns the object so that its forward (z) axis points at `target`.
+    void LookAt(Vector3 target, Vector3 up = Vector3::Up());
+    Vector3 forward() const { return rotation() * Vector3{0, 0, 1}; }
+
+private:
+    GameObject& owner_;
+};
+
+/// A named scene object: an active flag, a place in the hierarchy, a transform and components.
+/// Objects are owned by the runtime; hold them through Ref<GameObject>.
+class GameObject {
+public:
+    GameObject(Runtime& runtime, ObjectId id, std::string name);
+    ~GameObject();
+    GameObject(const GameObject&) = delete;
+    GameObject& operator=(const GameObject&) = delete;
+
+    std::string name;
+
+    ObjectId Id() const { return id_; }
+    Runtime& runtime() const { return runtime_; }
+    Transform& transform() { return transform_; }
+    const Transform& transform() const { return transform_; }
+
+    bool activeSelf() const { return activeSelf_; }
+    bool activeInHierarchy() const { return activeInHierarchy_; }
+    /// Activates or deactivates the object; components below it get OnEnable / OnDisable.
+    void SetActive(bool active);
+    /// True from Destroy until the end of the frame, when the object is removed.
+    bool IsDestroyed() const { return destroyed_; }
+
+    GameObject* parent() const { return parent_; }
+    /// Re-parents the object, keeping its local transform.
+    void SetParent(GameObject* parent);
+    int childCount() const { return static_cast<int>(children_.size()); }
+    /// The i-th child, or nullptr when there is none.
+    GameObject* GetChild(int i) const;
+    const std::vector<GameObject*>& children() const { return children_; }
+    /// The first descendant (depth first) with this name, or nullptr.
+    GameObject* FindChild(std::string_view childName) const;
+
+    /// Adds a component; it gets Awake and OnEnable at once, or when the build it is part of ends.
+    template <class T, class... Args>
+    T& AddComponent(Args&&... args);
+    template <class T>
+    T* GetComponent() const;
+    template <class T>
+    T* GetComponentInChildren() const;
+    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+    /// Registers a named handler that animation events and SendMessage call.
+    void AddMessageHandler(std::string method, std::function<void(std::string_view)> handler);
+    /// Calls the handler named `method` of this object's enabled components; false when none.
+    bool SendMessage(std::string_view method, std::string_view argument = {});
+
+private:
+    friend class Runtime;
+    void AttachComponent(Component* c);
+    void RefreshActive(bool parentActive);
+
+    Runtime& runtime_;
+    ObjectId id_;
+    Transform transform_;
+    bool activeSelf_ = true;
+    bool activeInHierarchy_ = true;
+    bool destroyed_ = false;
+    bool dontDestroyOnLoad_ = false;
+    GameObject* parent_ = nullptr;
+    std::vector<GameObject*> children_;
+    std::vector<std::unique_ptr<Component>> components_;
+    struct MessageHandler {
+        std::string method;
+        Component* owner;
+        std::function<void(std::string_view)> fn;
+    };
+    std::vector<MessageHandler> messageHandlers_;
+};
+
+/// Base of every component. The lifecycle steps are called by the runtime in the frame order
+/// documented on Runtime::Step.
+class Component {
+public:
+    virtual ~Component() = default;
+
+    GameObject& gameObject() const { return *object_; }
+    Transform& transform() const { return object_->transform(); }
+    Runtime& runtime() const { return object_->runtime(); }
+
+    /// Whether the component takes part (Behaviour.enabled); toggling calls OnEnable / OnDisable.
+    bool enabled() const { return enabled_; }
+    void SetEnabled(bool value);
+    /// Enabled and on an object active in the hierarchy.
+    bool isActiveAndEnabled() const { return enabled_ && object_->activeInHierarchy() && !object_->IsDestroyed(); }
+
+    virtual void Awake() {}
+    virtual void OnEnable() {}
+    virtual void OnDisable() {}
+    virtual void Start() {}
+    virtual void Update() {}
+    virtual void OnDestroy() {}
+    virtual void OnApplicationPause(bool /*paused*/) {}
+    virtual void OnApplicationQuit() {}
+    virtual void OnPointerDown(const PointerEvent&) {}
+    virtual void OnPointerUp(const PointerEvent&) {}
+    virtual void OnDrag(const PointerEvent&) {}
+
+    /// Calls `method` after `first` seconds of game time, then every `period` seconds, while the
+    /// component is active. The identity of `method` is what CancelInvoke matches.
+    template <class C>
+    void InvokeRepeating(void (C::*method)(), float first, float period);
+    /// Calls `method` once after `delay` seconds of game time.
+    template <class C>
+    void Invoke(void (C::*method)(), float delay);
+    /// Calls a closure once after `delay` seconds (cancelled only by CancelInvoke()).
+    void InvokeLater(std::function<void()> fn, float delay);
+    /// Cancels every timer of this component.
+    void CancelInvoke();
+    /// Cancels the timers of one method.
+    template <class C>
+    void CancelInvoke(void (C::*method)());
+    /// True when a timer of `method` is pending.
+    template <class C>
+    bool IsInvoking(void (C::*method)()) const;
+
+    /// Starts a routine; it runs at once up to its first wait. It stops when the object is
+    /// deactivated or destroyed.
+    RoutineId StartRoutine(Routine routine);
+    void StopRoutine(RoutineId id);
+    void StopAllRoutines();
+
+private:
+    friend class Runtime;
+    friend class GameObject;
+    using MethodKey = std::string;  // the bytes of a member-function pointer
+    template <class C>
+    static MethodKey KeyOf(void (C::*method)());
+    void AddTimer(MethodKey key, std::function<void()> fn, float first, float period);
+    void CancelTimers(const MethodKey* key);
+    bool HasTimer(const MethodKey& key) const;
+
+    GameObject* object_ = nullptr;
+    bool enabled_ = true;
+    bool awoken_ = false;
+    bool started_ = false;
+    bool enabledCalled_ = false;  ///< OnEnable ran and OnDisable has not
+    uint64_t creationSerial_ = 0;
+};
+
+/// Weak reference to an object or a component: reads as empty once its object is removed.
+template <class T>
+class Ref {
+public:
+    Ref() = default;
+    Ref(std::nullptr_t) {}
+    Ref(T* target);  // NOLINT(google-explicit-constructor): references are made from pointers freely
+    Ref(T& target) : Ref(&target) {}
+
+    /// The target, or nullptr when it is gone (or was never set).
+    T* Get() const;
+    T* operator->() const { return Get(); }
+    T& operator*() const { return *Get(); }
+    explicit operator bool() const { return Get() != nullptr; }
+    bool operator==(const Ref& o) const { return Get() == o.Get(); }
+    ObjectId Id() const { return id_; }
+
+private:
+    Runtime* runtime_ = nullptr;
+    ObjectId id_;
+    T* ptr_ = nullptr;
+};
+
+}  // namespace engine

@@ -1,0 +1,520 @@
+#include "engine/Runtime.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "engine/Rendering.h"
+#include "engine/Ui.h"
+
+namespace engine {
+
+namespace {
+thread_local Runtime* tCurrent = nullptr;
+// Catch-up bound for a timer whose period is far shorter than a frame.
+constexpr int kMaxTimerFiresPerFrame = 64;
+}  // namespace
+
+Runtime::Runtime(uint64_t seed) : random_(seed), previous_(tCurrent) { tCurrent = this; }
+
+Runtime::~Runtime() {
+    Runtime* outer = tCurrent;
+    tCurrent = this;
+    for (GameObject* obj : objects_)
+        if (!obj->parent()) MarkDestroyed(*obj);
+    RemoveDestroyed();
+    for (auto& r : routines_)
+        if (r.handle) r.handle.destroy();
+    routines_.clear();
+    timers_.clear();
+    globals_.clear();
+    services_.clear();
+    tCurrent = (outer == this) ? previous_ : outer;
+}
+
+Runtime* Runtime::Current() { return tCurrent; }
+void Runtime::MakeCurrent() { tCurrent = this; }
+
+// The frame order is a contract that every component may rely on.
+void Runtime::Step(float dt) {
+    AdvanceClocks(dt);
+    DeliverQueued();
+    StartComponents();
+    UpdateComponents();
+    FireTimers();
+    ResumeRoutines();
+    AdvanceTweens();
+    AdvanceAnimators();
+    RemoveDestroyed();
+    SwitchSceneIfRequested();
+}
+
+void Runtime::Advance(double seconds, float dt) {
+    double end = time.unscaledTime + seconds - dt * 0.5;
+    while (time.unscaledTime < end) Step(dt);
+}
+
+void Runtime::AdvanceClocks(float dt) {
+    if (dt < 0) dt = 0;
+    time.unscaledDeltaTime = dt;
+    time.deltaTime = std::min(dt, time.maximumDeltaTime) * time.timeScale;
+    time.time += time.deltaTime;
+    time.unscaledTime += dt;
+    time.realtimeSinceStartup += dt;
+    time.smoothDeltaTime = time.frameCount == 0 ? time.deltaTime : time.smoothDeltaTime * 0.8f + time.deltaTime * 0.2f;
+    time.frameCount++;
+    log_.SetFrame(time.frameCount);
+    frameSounds_.clear();
+    input.buttonDown = input.buttonUp = false;
+    input.keysDown.clear();
+}
+
+void Runtime::DeliverQueued() {
+    std::vector<InputEvent> events;
+    events.swap(inputQueue_);
+    for (const auto& e : events) DeliverInput(e);
+
+    // Notifications posted while delivering wait for the next frame.
+    std::vector<Post_> due;
+    auto it = std::stable_partition(posts_.begin(), posts_.end(),
+                                    [&](const Post_& p) { return p.due > time.realtimeSinceStartup; });
+    due.assign(std::make_move_iterator(it), std::make_move_iterator(posts_.end()));
+    posts_.erase(it, posts_.end());
+    std::sort(due.begin(), due.end(), [](const Post_& a, const Post_& b) { return a.seq < b.seq; });
+    for (auto& p : due) p.fn();
+}
+
+void Runtime::DeliverInput(const InputEvent& e) {
+    using T = InputEvent::Type;
+    if (e.type == T::Key) {
+        input.keysDown.insert(e.key);
+        return;
+    }
+    if (e.type == T::PointerDown || e.type == T::PointerUp || e.type == T::Drag) {
+        input.mousePosition = e.pointer.position;
+        if (e.type == T::PointerDown) input.buttonDown = input.buttonHeld = true;
+        if (e.type == T::PointerUp) {
+            input.buttonUp = true;
+            input.buttonHeld = false;
+        }
+    }
+    GameObject* target = e.target.empty() ? nullptr : Find(e.target);
+    if (!target) return;
+    if (e.type == T::Click) {
+        if (auto* b = target->GetComponent<Button>()) b->Click();
+        return;
+    }
+    for (const auto& c : target->components()) {
+        if (!c->isActiveAndEnabled()) continue;
+        if (e.type == T::PointerDown) c->OnPointerDown(e.pointer);
+        if (e.type == T::PointerUp) c->OnPointerUp(e.pointer);
+        if (e.type == T::Drag) c->OnDrag(e.pointer);
+    }
+}
+
+void Runtime::StartComponents() {
+    size_t n = components_.size();
+    for (size_t i = 0; i < n; i++) {
+        Component* c = components_[i];
+        if (c->started_ || !c->awoken_ || !c->isActiveAndEnabled()) continue;
+        c->started_ = true;
+        c->Start();
+    }
+}
+
+void Runtime::UpdateComponents() {
+    size_t n = components_.size();
+    for (size_t i = 0; i < n; i++) {
+        Component* c = components_[i];
+        if (c->started_ && c->isActiveAndEnabled()) c->Update();
+    }
+}
+
+void Runtime::FireTimers() {
+    for (auto& [id, at] : delayedDestroys_)
+        if (at <= time.time)
+            if (GameObject* obj = Resolve(id)) Destroy(*obj);
+    delayedDestroys_.erase(std::remove_if(delayedDestroys_.begin(), delayedDestroys_.end(),
+                                          [&](const auto& d) { return d.second <= time.time; }),
+                           delayedDestroys_.end());
+
+    size_t n = timers_.size();
+    for (size_t i = 0; i < n; i++) {
+        // Index access: a timer may add timers, which may move the vector.
+        for (int fired = 0; fired < kMaxTimerFiresPerFrame; fired++) {
+            Timer& t = timers_[i];
+            if (t.cancelled || t.due > time.time + 1e-9) break;
+            if (!IsAlive(t.ownerId)) {
+                t.cancelled = true;
+                break;
+            }
+            bool active = t.owner->isActiveAndEnabled();
+            if (t.period < 0) {
+                t.cancelled = true;
+                if (active) {
+                    auto fn = std::move(t.fn);
+                    fn();
+                }
+                break;
+            }
+            // Keep the overshoot so the period does not drift with the frame time.
+            t.due += std::max(t.period, 1e-4f);
+            if (active) {
+                auto fn = t.fn;
+                fn();
+            }
+        }
+    }
+    timers_.erase(std::remove_if(timers_.begin(), timers_.end(), [](const Timer& t) { return t.cancelled; }),
+                  timers_.end());
+}
+
+RoutineId Runtime::StartRoutine(Component& owner, Routine routine) {
+    Routine::Handle h = routine.Release();
+    if (!h) return {};
+    RoutineEntry entry{nextRoutineId_++, &owner, owner.gameObject().Id(), h};
+    entry.frame = time.frameCount;
+    routines_.push_back(entry);
+    // Runs at once up to its first wait.
+    ResumeRoutine(routines_.back());
+    return {entry.id};
+}
+
+void Runtime::ResumeRoutine(RoutineEntry& r) {
+    Routine::Handle h = r.handle;
+    uint64_t id = r.id;
+    h.resume();
+    // The vector may have moved while the routine ran.
+    auto it = std::find_if(routines_.begin(), routines_.end(), [&](const RoutineEntry& e) { return e.id == id; });
+    if (it == routines_.end()) return;
+    auto& p = h.promise();
+    if (h.done() || p.error) {
+        it->stopped = true;
+        if (p.error) {
+            std::exception_ptr e = p.error;
+            p.error = nullptr;
+            std::rethrow_exception(e);
+        }
+        return;
+    }
+    it->wait = p.wait;
+    it->frame = time.frameCount;
+    it->wakeGame = time.time + p.seconds;
+    it->wakeReal = time.realtimeSinceStartup + p.seconds;
+}
+
+void Runtime::StopRoutine(RoutineId id) {
+    for (auto& r : routines_)
+        if (r.id == id.value) r.stopped = true;
+}
+
+void Runtime::StopRoutines(const Component& owner) {
+    for (auto& r : routines_)
+        if (r.owner == &owner) r.stopped = true;
+}
+
+void Runtime::ResumeRoutines() {
+    size_t n = routines_.size();
+    for (size_t i = 0; i < n; i++) {
+        RoutineEntry& r = routines_[i];
+        if (r.stopped) continue;
+        if (!IsAlive(r.ownerId) || !r.owner->isActiveAndEnabled()) {
+            r.stopped = true;
+            continue;
+        }
+        bool due = false;
+        switch (r.wait) {
+            case RoutineWait::None:
+            case RoutineWait::Frame: due = r.frame < time.frameCount; break;
+            case RoutineWait::GameSeconds: due = time.time + 1e-9 >= r.wakeGame; break;
+            case RoutineWait::RealSeconds: due = time.realtimeSinceStartup + 1e-9 >= r.wakeReal; break;
+        }
+        if (due) ResumeRoutine(routines_[i]);
+    }
+    for (auto& r : routines_)
+        if (r.stopped && r.handle) {
+            r.handle.destroy();
+            r.handle = {};
+        }
+    routines_.erase(std::remove_if(routines_.begin(), routines_.end(), [](const RoutineEntry& r) { return !r.handle; }),
+                    routines_.end());
+}
+
+void Runtime::AdvanceTweens() { tweens_.Advance(*this, time.deltaTime, time.unscaledDeltaTime); }
+
+void Runtime::AdvanceAnimators() {
+    size_t n = animators_.size();
+    for (size_t i = 0; i < n; i++)
+        if (Animator* a = animators_[i]; a->isActiveAndEnabled()) a->Advance(time.deltaTime);
+}
+
+// --- objects -----------------------------------------------------------------------------
+
+GameObject& Runtime::NewObject(std::string name, GameObject* parent) {
+    uint32_t index;
+    if (!freeSlots_.empty()) {
+        index = freeSlots_.back();
+        freeSlots_.pop_back();
+    } else {
+        index = static_cast<uint32_t>(slots_.size());
+        slots_.push_back({});
+    }
+    Slot& slot = slots_[index];
+    slot.object = std::make_unique<GameObject>(*this, ObjectId{index, slot.generation}, std::move(name));
+    GameObject& obj = *slot.object;
+    objects_.push_back(&obj);
+    if (parent) obj.SetParent(parent);
+    return obj;
+}
+
+GameObject& Runtime::CreateObject(std::string name, GameObject* parent) { return NewObject(std::move(name), parent); }
+
+void Runtime::RegisterTemplate(std::string name, std::function<void(GameObject&)> build) {
+    templates_[std::move(name)] = std::move(build);
+}
+
+bool Runtime::HasTemplate(std::string_view name) const { return templates_.count(std::string(name)) != 0; }
+
+GameObject& Runtime::Instantiate(const std::string& templateName, Vector3 position, Quaternion rotation,
+                                 GameObject* parent) {
+    auto it = templates_.find(templateName);
+    if (it == templates_.end()) throw std::invalid_argument("no resource template named " + templateName);
+    BeginBuild();
+    GameObject& obj = NewObject(templateName, parent);
+    it->second(obj);
+    obj.transform().SetPosition(position);
+    obj.transform().SetRotation(rotation);
+    EndBuild();
+    return obj;
+}
+
+void Runtime::EndBuild() {
+    if (--buildDepth_ > 0) return;
+    buildDepth_ = 0;
+    std::vector<Component*> wake;
+    wake.swap(pendingWake_);
+    for (Component* c : wake) WakeIfReady(c);
+}
+
+void Runtime::OnComponentAdded(Component* c) {
+    c->creationSerial_ = nextSerial_++;
+    components_.push_back(c);
+    if (auto* a = dynamic_cast<Animator*>(c)) animators_.push_back(a);
+    if (buildDepth_ > 0)
+        pendingWake_.push_back(c);
+    else
+        WakeIfReady(c);
+}
+
+// Awake on the first activation, OnEnable on each (while enabled).
+void Runtime::WakeIfReady(Component* c) {
+    GameObject& obj = c->gameObject();
+    if (!obj.activeInHierarchy() || obj.IsDestroyed()) return;
+    if (buildDepth_ > 0) {
+        if (std::find(pendingWake_.begin(), pendingWake_.end(), c) == pendingWake_.end()) pendingWake_.push_back(c);
+        return;
+    }
+    if (!c->awoken_) {
+        c->awoken_ = true;
+        c->Awake();
+    }
+    if (c->enabled_ && !c->enabledCalled_ && obj.activeInHierarchy()) {
+        c->enabledCalled_ = true;
+        c->OnEnable();
+    }
+}
+
+void Runtime::ActiveChanged(GameObject& obj, bool nowActive) {
+    // Index loop: a handler may add components to the object.
+    for (size_t i = 0; i < obj.components_.size(); i++) {
+        Component* c = obj.components_[i].get();
+        if (nowActive) {
+            WakeIfReady(c);
+        } else {
+            StopRoutines(*c);
+            if (c->enabledCalled_) {
+                c->enabledCalled_ = false;
+                c->OnDisable();
+            }
+        }
+    }
+}
+
+void Runtime::Destroy(GameObject& obj, float delay) {
+    if (delay > 0) {
+        delayedDestroys_.emplace_back(obj.Id(), time.time + delay);
+        return;
+    }
+    MarkDestroyed(obj);
+}
+
+void Runtime::MarkDestroyed(GameObject& obj) {
+    if (obj.destroyed_) return;
+    obj.destroyed_ = true;
+    destroyQueue_.push_back(&obj);
+    for (GameObject* child : obj.children_) MarkDestroyed(*child);
+}
+
+void Runtime::RemoveDestroyed() {
+    while (!destroyQueue_.empty()) {
+        std::vector<GameObject*> batch;
+        batch.swap(destroyQueue_);
+        for (GameObject* obj : batch) {
+            for (auto& c : obj->components_) {
+                if (c->enabledCalled_) {
+                    c->enabledCalled_ = false;
+                    c->OnDisable();
+                }
+                if (c->awoken_) c->OnDestroy();
+                StopRoutines(*c);
+            }
+        }
+        for (GameObject* obj : batch)
+            if (obj->parent_ && !obj->parent_->destroyed_) {
+                auto& sib = obj->parent_->children_;
+                sib.erase(std::remove(sib.begin(), sib.end(), obj), sib.end());
+            }
+        components_.erase(std::remove_if(components_.begin(), components_.end(),
+                                         [](Component* c) { return c->gameObject().destroyed_; }),
+                          components_.end());
+        animators_.erase(std::remove_if(animators_.begin(), animators_.end(),
+                                        [](Animator* a) { return a->gameObject().destroyed_; }),
+                         animators_.end());
+        pendingWake_.erase(std::remove_if(pendingWake_.begin(), pendingWake_.end(),
+                                          [](Component* c) { return c->gameObject().destroyed_; }),
+                           pendingWake_.end());
+        objects_.erase(std::remove_if(objects_.begin(), objects_.end(), [](GameObject* o) { return o->destroyed_; }),
+                       objects_.end());
+        for (auto& t : timers_)
+            if (t.owner->gameObject().destroyed_) t.cancelled = true;
+        for (auto& r : routines_)
+            if (r.owner->gameObject().destroyed_) {
+                r.stopped = true;
+                if (r.handle) r.handle.destroy();
+                r.handle = {};
+            }
+        routines_.erase(std::remove_if(routines_.begin(), routines_.end(), [](const RoutineEntry& r) { return !r.handle; }),
+                        routines_.end());
+        timers_.erase(std::remove_if(timers_.begin(), timers_.end(), [](const Timer& t) { return t.cancelled; }),
+                      timers_.end());
+        for (GameObject* obj : batch) {
+            uint32_t index = obj->Id().index;
+            Slot& slot = slots_[index];
+            slot.generation++;
+            freeSlots_.push_back(index);
+            slot.object.reset();
+        }
+    }
+}
+
+void Runtime::DontDestroyOnLoad(GameObject& obj) {
+    GameObject* root = &obj;
+    while (root->parent_) root = root->parent_;
+    root->dontDestroyOnLoad_ = true;
+}
+
+bool Runtime::IsAlive(ObjectId id) const {
+    return id.index < slots_.size() && slots_[id.index].object && slots_[id.index].generation == id.generation;
+}
+
+GameObject* Runtime::Resolve(ObjectId id) const { return IsAlive(id) ? slots_[id.index].object.get() : nullptr; }
+
+GameObject* Runtime::Find(std::string_view name) const {
+    for (GameObject* o : objects_)
+        if (o->activeInHierarchy() && !o->destroyed_ && o->name == name) return o;
+    return nullptr;
+}
+
+GameObject* Runtime::FindIncludingInactive(std::string_view name) const {
+    for (GameObject* o : objects_)
+        if (!o->destroyed_ && o->name == name) return o;
+    return nullptr;
+}
+
+Camera* Runtime::MainCamera() const {
+    for (Component* c : components_)
+        if (auto* cam = dynamic_cast<Camera*>(c); cam && cam->isMain && cam->isActiveAndEnabled()) return cam;
+    return nullptr;
+}
+
+// --- clips and scenes --------------------------------------------------------------------
+
+void Runtime::RegisterClip(AnimationClip clip) {
+    std::sort(clip.events.begin(), clip.events.end(),
+              [](const AnimationEvent& a, const AnimationEvent& b) { return a.time < b.time; });
+    std::string name = clip.name;
+    clips_[name] = std::make_shared<const AnimationClip>(std::move(clip));
+}
+
+std::shared_ptr<const AnimationClip> Runtime::FindClip(std::string_view name) const {
+    auto it = clips_.find(std::string(name));
+    return it == clips_.end() ? nullptr : it->second;
+}
+
+void Runtime::RegisterScene(int buildIndex, std::string name, std::function<void(Runtime&)> build) {
+    scenes_[buildIndex] = {std::move(name), std::move(build)};
+}
+
+void Runtime::LoadScene(int buildIndex) { requestedScene_ = buildIndex; }
+
+void Runtime::SwitchSceneIfRequested() {
+    if (requestedScene_ < 0) return;
+    int index = requestedScene_;
+    requestedScene_ = -1;
+    LoadSceneNow(index);
+}
+
+void Runtime::LoadSceneNow(int buildIndex) {
+    auto it = scenes_.find(buildIndex);
+    if (it == scenes_.end()) throw std::invalid_argument("no scene with build index " + std::to_string(buildIndex));
+    std::vector<GameObject*> roots;
+    for (GameObject* o : objects_)
+        if (!o->parent_ && !o->dontDestroyOnLoad_) roots.push_back(o);
+    for (GameObject* o : roots) MarkDestroyed(*o);
+    RemoveDestroyed();
+    BeginBuild();
+    it->second.build(*this);
+    activeScene_ = buildIndex;
+    EndBuild();
+    auto listeners = sceneListeners_;
+    for (auto& [handle, fn] : listeners) fn(buildIndex);
+}
+
+int Runtime::AddSceneLoadedListener(std::function<void(int)> listener) {
+    sceneListeners_.emplace_back(nextListener_, std::move(listener));
+    return nextListener_++;
+}
+
+void Runtime::RemoveSceneLoadedListener(int handle) {
+    sceneListeners_.erase(std::remove_if(sceneListeners_.begin(), sceneListeners_.end(),
+                                         [&](const auto& l) { return l.first == handle; }),
+                          sceneListeners_.end());
+}
+
+// --- host side ---------------------------------------------------------------------------
+
+void Runtime::QueueInput(InputEvent event) { inputQueue_.push_back(std::move(event)); }
+
+void Runtime::Post(std::function<void()> notification, double delaySeconds) {
+    posts_.push_back({time.realtimeSinceStartup + std::max(0.0, delaySeconds), nextPostSeq_++, std::move(notification)});
+}
+
+void Runtime::ForEachAwakeComponent(const std::function<void(Component&)>& fn) {
+    std::vector<Component*> snapshot = components_;
+    for (Component* c : snapshot)
+        if (c->awoken_ && !c->gameObject().destroyed_ && c->isActiveAndEnabled()) fn(*c);
+}
+
+void Runtime::QueuePause(bool paused) {
+    Post([this, paused] { ForEachAwakeComponent([&](Component& c) { c.OnApplicationPause(paused); }); });
+}
+
+void Runtime::QueueQuit() {
+    Post([this] { ForEachAwakeComponent([](Component& c) { c.OnApplicationQuit(); }); });
+}
+
+void Runtime::RecordSound(SoundPlay play) {
+    soundCounts_[play.clip]++;
+    frameSounds_.push_back(std::move(play));
+}
+
+}  // namespace engine

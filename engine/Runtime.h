@@ -1,0 +1,342 @@
+#pragma once
+
+#include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/Animator.h"
+#include "engine/Audio.h"
+#include "engine/Clock.h"
+#include "engine/Input.h"
+#include "engine/Log.h"
+#include "engine/Object.h"
+#include "engine/Random.h"
+#include "engine/Routine.h"
+#include "engine/Tween.h"
+
+namespace engine {
+
+class Camera;
+
+/// One "process" of the game: owns the scenes and their objects, the clocks, the scheduler,
+/// the tweens, the input state, the resource templates, the random source, the log and the
+/// platform services. Every static accessor of the game and the SDK (singletons, the event
+/// bus, the preference bank) reaches the runtime that is current on this thread, so a test
+/// or a simulation can run many independent games. There is no other process-wide state.
+class Runtime {
+public:
+    explicit Runtime(uint64_t seed = 1);
+    ~Runtime();
+    Runtime(const Runtime&) = delete;
+    Runtime& operator=(const Runtime&) = delete;
+
+    /// The runtime current on this thread (the most recently made one, unless changed).
+    static Runtime* Current();
+    /// Makes this runtime the current one on this thread.
+    void MakeCurrent();
+
+    /// Runs one frame of `dt` seconds, in the documented frame order.
+    void Step(float dt);
+    /// Runs frames of `dt` seconds until `seconds` have passed.
+    void Advance(double seconds, float dt);
+
+    Clock time;         ///< the frame clocks
+    InputState input;   ///< input state of the current frame
+    Log& log() { return log_; }
+    Random& random() { return random_; }
+    TweenSystem& tweens() { return tweens_; }
+
+    // --- objects -------------------------------------------------------------------------
+    /// Creates an empty active object in the current scene.
+    GameObject& CreateObject(std::string name, GameObject* parent = nullptr);
+    /// Registers a resource template: a builder that fills a new root object.
+    void RegisterTemplate(std::string name, std::function<void(GameObject&)> build);
+    bool HasTemplate(std::string_view name) const;
+    /// Builds an object from a named template; its components wake after it is placed.
+    GameObject& Instantiate(const std::string& templateName, Vector3 position, Quaternion rotation,
+                            GameObject* parent = nullptr);
+    /// Marks the object (and its children) for removal at the end of the frame, or after
+    /// `delay` seconds of game time. Its fields stay readable until the removal.
+    void Destroy(GameObject& obj, float delay = 0);
+    /// Keeps a root object alive across scene switches.
+    void DontDestroyOnLoad(GameObject& obj);
+    bool IsAlive(ObjectId id) const;
+    GameObject* Resolve(ObjectId id) const;
+    /// The first object active in the hierarchy with this name, in creation order.
+    GameObject* Find(std::string_view name) const;
+    /// The first object with this name, active or not.
+    GameObject* FindIncludingInactive(std::string_view name) const;
+    /// The first component of type T on an active object, in creation order.
+    template <class T>
+    T* FindObjectOfType() const;
+    template <class T>
+    std::vector<T*> FindObjectsOfType() const;
+    /// Live objects in creation order (valid until the next removal).
+    const std::vector<GameObject*>& Objects() const { return objects_; }
+    /// The camera marked main on an active object, or nullptr.
+    Camera* MainCamera() const;
+
+    /// While a build is open, new components wake only when the outermost build ends, so a
+    /// builder can set their fields first (as a template or scene would).
+    void BeginBuild() { buildDepth_++; }
+    void EndBuild();
+
+    // --- animation clips ------------------------------------------------------------------
+    void RegisterClip(AnimationClip clip);
+    std::shared_ptr<const AnimationClip> FindClip(std::string_view name) const;
+
+    // --- scenes ---------------------------------------------------------------------------
+    void RegisterScene(int buildIndex, std::string name, std::function<void(Runtime&)> build);
+    /// Asks for a scene switch; it happens at the end of the current frame.
+    void LoadScene(int buildIndex);
+    /// Switches at once (start-up, tests).
+    void LoadSceneNow(int buildIndex);
+    int activeSceneBuildIndex() const { return activeScene_; }
+    /// Called after each scene load with the scene's build index.
+    int AddSceneLoadedListener(std::function<void(int)> listener);
+    void RemoveSceneLoadedListener(int handle);
+
+    // --- host side ------------------------------------------------------------------------
+    /// Queues host input for the next frame.
+    void QueueInput(InputEvent event);
+    /// Queues a service notification: delivered on a later frame, after `delaySeconds` of real time.
+    void Post(std::function<void()> notification, double delaySeconds = 0);
+    /// App pause or resume, delivered to every component next frame.
+    void QueuePause(bool paused);
+    /// App quit, delivered to every component next frame.
+    void QueueQuit();
+    size_t PendingPosts() const { return posts_.size(); }
+
+    // --- sounds requested ---------------------------------------------------------------------
+    void RecordSound(SoundPlay play);
+    const std::vector<SoundPlay>& FrameSounds() const { return frameSounds_; }
+    const std::map<std::string, int>& SoundCounts() const { return soundCounts_; }
+
+    // --- services and per-runtime state ---------------------------------------------------
+    /// The platform service of type T, or nullptr when none is installed.
+    template <class T>
+    T* Service() const;
+    template <class T>
+    void SetService(std::shared_ptr<T> service);
+    /// Per-runtime state of type T, created on first use (static tables of the game and SDK).
+    template <class T>
+    T& Global();
+
+    // --- scheduler (used through Component) ----------------------------------------------------
+    RoutineId StartRoutine(Component& owner, Routine routine);
+    void StopRoutine(RoutineId id);
+    void StopRoutines(const Component& owner);
+    size_t RoutineCount() const { return routines_.size(); }
+    size_t TimerCount() const { return timers_.size(); }
+
+private:
+    friend class GameObject;
+    friend class Component;
+
+    struct Slot {
+        std::unique_ptr<GameObject> object;
+        uint32_t generation = 1;
+    };
+    struct Timer {
+        Component* owner;
+        ObjectId ownerId;
+        std::string key;
+        std::function<void()> fn;
+        double due;
+        float period;  ///< < 0 for one-shot
+        bool cancelled = false;
+    };
+    struct RoutineEntry {
+        uint64_t id;
+        Component* owner;
+        ObjectId ownerId;
+        Routine::Handle handle;
+        double wakeGame = 0;
+        double wakeReal = 0;
+        RoutineWait wait = RoutineWait::None;
+        int64_t frame = 0;  ///< frame of the last resume
+        bool stopped = false;
+    };
+    struct Post_ {
+        double due;
+        uint64_t seq;
+        std::function<void()> fn;
+    };
+    struct SceneDef {
+        std::string name;
+        std::function<void(Runtime&)> build;
+    };
+
+    // The frame, step by step.
+    void AdvanceClocks(float dt);
+    void DeliverQueued();
+    void StartComponents();
+    void UpdateComponents();
+    void FireTimers();
+    void ResumeRoutines();
+    void AdvanceTweens();
+    void AdvanceAnimators();
+    void RemoveDestroyed();
+    void SwitchSceneIfRequested();
+
+    GameObject& NewObject(std::string name, GameObject* parent);
+    void OnComponentAdded(Component* c);
+    void WakeIfReady(Component* c);
+    void ActiveChanged(GameObject& obj, bool nowActive);
+    void MarkDestroyed(GameObject& obj);
+    void DeliverInput(const InputEvent& e);
+    void ResumeRoutine(RoutineEntry& r);
+    void ForEachAwakeComponent(const std::function<void(Component&)>& fn);
+
+    Log log_;
+    Random random_;
+    TweenSystem tweens_;
+    std::vector<Slot> slots_;
+    std::vector<uint32_t> freeSlots_;
+    std::vector<GameObject*> objects_;   ///< creation order
+    std::vector<Component*> components_; ///< creation order
+    std::vector<Animator*> animators_;   ///< creation order
+    std::vector<Component*> pendingWake_;
+    std::vector<GameObject*> destroyQueue_;
+    std::vector<std::pair<ObjectId, double>> delayedDestroys_;
+    std::vector<Timer> timers_;
+    std::vector<RoutineEntry> routines_;
+    std::vector<Post_> posts_;
+    std::vector<InputEvent> inputQueue_;
+    std::unordered_map<std::string, std::function<void(GameObject&)>> templates_;
+    std::unordered_map<std::string, std::shared_ptr<const AnimationClip>> clips_;
+    std::map<int, SceneDef> scenes_;
+    std::vector<std::pair<int, std::function<void(int)>>> sceneListeners_;
+    std::vector<SoundPlay> frameSounds_;
+    std::map<std::string, int> soundCounts_;
+    std::unordered_map<std::type_index, std::shared_ptr<void>> services_;
+    std::vector<std::pair<std::type_index, std::shared_ptr<void>>> globals_;
+    int activeScene_ = -1;
+    int requestedScene_ = -1;
+    int nextListener_ = 1;
+    int buildDepth_ = 0;
+    uint64_t nextSerial_ = 1;
+    uint64_t nextRoutineId_ = 1;
+    uint64_t nextPostSeq_ = 1;
+    Runtime* previous_ = nullptr;
+};
+
+// --- template definitions ----------------------------------------------------------------
+
+template <class T, class... Args>
+T& GameObject::AddComponent(Args&&... args) {
+    auto owned = std::make_unique<T>(std::forward<Args>(args)...);
+    T& ref = *owned;
+    ref.object_ = this;
+    components_.push_back(std::move(owned));
+    runtime_.OnComponentAdded(&ref);
+    return ref;
+}
+
+template <class T>
+T* GameObject::GetComponent() const {
+    for (const auto& c : components_)
+        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    return nullptr;
+}
+
+template <class T>
+T* GameObject::GetComponentInChildren() const {
+    if (auto* t = GetComponent<T>()) return t;
+    for (GameObject* child : children_)
+        if (auto* t = child->GetComponentInChildren<T>()) return t;
+    return nullptr;
+}
+
+template <class C>
+Component::MethodKey Component::KeyOf(void (C::*method)()) {
+    MethodKey key(sizeof(method), '\0');
+    std::memcpy(key.data(), &method, sizeof(method));
+    return key;
+}
+
+template <class C>
+void Component::InvokeRepeating(void (C::*method)(), float first, float period) {
+    C* self = static_cast<C*>(this);
+    AddTimer(KeyOf(method), [self, method] { (self->*method)(); }, first, period);
+}
+
+template <class C>
+void Component::Invoke(void (C::*method)(), float delay) {
+    C* self = static_cast<C*>(this);
+    AddTimer(KeyOf(method), [self, method] { (self->*method)(); }, delay, -1);
+}
+
+template <class C>
+void Component::CancelInvoke(void (C::*method)()) {
+    MethodKey key = KeyOf(method);
+    CancelTimers(&key);
+}
+
+template <class C>
+bool Component::IsInvoking(void (C::*method)()) const {
+    return HasTimer(KeyOf(method));
+}
+
+template <class T>
+Ref<T>::Ref(T* target) {
+    if (!target) return;
+    ptr_ = target;
+    if constexpr (std::is_base_of_v<GameObject, T>) {
+        runtime_ = &target->runtime();
+        id_ = target->Id();
+    } else {
+        runtime_ = &target->gameObject().runtime();
+        id_ = target->gameObject().Id();
+    }
+}
+
+template <class T>
+T* Ref<T>::Get() const {
+    return runtime_ && runtime_->IsAlive(id_) ? ptr_ : nullptr;
+}
+
+template <class T>
+T* Runtime::FindObjectOfType() const {
+    for (Component* c : components_)
+        if (c->isActiveAndEnabled())
+            if (auto* t = dynamic_cast<T*>(c)) return t;
+    return nullptr;
+}
+
+template <class T>
+std::vector<T*> Runtime::FindObjectsOfType() const {
+    std::vector<T*> out;
+    for (Component* c : components_)
+        if (c->isActiveAndEnabled())
+            if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
+    return out;
+}
+
+template <class T>
+T* Runtime::Service() const {
+    auto it = services_.find(std::type_index(typeid(T)));
+    return it == services_.end() ? nullptr : static_cast<T*>(it->second.get());
+}
+
+template <class T>
+void Runtime::SetService(std::shared_ptr<T> service) {
+    services_[std::type_index(typeid(T))] = std::move(service);
+}
+
+template <class T>
+T& Runtime::Global() {
+    std::type_index key(typeid(T));
+    for (auto& [k, v] : globals_)
+        if (k == key) return *static_cast<T*>(v.get());
+    globals_.emplace_back(key, std::make_shared<T>());
+    return *static_cast<T*>(globals_.back().second.get());
+}
+
+}  // namespace engine

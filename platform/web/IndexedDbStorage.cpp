@@ -1,0 +1,122 @@
+#include "platform/web/IndexedDbStorage.h"
+
+#include <emscripten/emscripten.h>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+extern "C" {
+// From IndexedDbStorage.js: queues the packed changes for one transaction; 0 when the last
+// transaction failed.
+int32_t tamber_storage_commit(const uint16_t* changes, int32_t units);
+}
+
+namespace platform {
+
+namespace {
+
+// Entries read by the preload before the storage object exists.
+MemoryStorage& Preloaded() {
+    static MemoryStorage preloaded;
+    return preloaded;
+}
+
+// Packed change list for tamber_storage_commit, in uint16 units:
+//   deleteAll flag, then per change: op (0 delete, 1 int, 2 string), key length (2 units,
+//   low first), key units, then an int (2 units) or a string length (2 units) and its units.
+enum : char16_t { OP_DELETE = 0, OP_INT = 1, OP_STRING = 2 };
+
+void PutWord(std::u16string& out, uint32_t word) {
+    out += char16_t(word & 0xFFFF);
+    out += char16_t(word >> 16);
+}
+
+void PutUnits(std::u16string& out, const std::u16string& units) {
+    PutWord(out, uint32_t(units.size()));
+    out += units;
+}
+
+// Writes only what differs from IndexedDB: an autosave mostly rewrites unchanged chunks.
+std::u16string PackChanges(const MemoryStorage& cache) {
+    const PendingWrites& pending = cache.Pending();
+    std::u16string out(1, char16_t(pending.deleteAll));
+    for (const auto& [key, value] : pending.writes) {
+        const StoredValue* old = cache.FindCommitted(key);
+        if (value && !pending.deleteAll && old && *old == *value) continue;
+        out += !value ? OP_DELETE : value->kind == ValueKind::Int ? OP_INT : OP_STRING;
+        PutUnits(out, key);
+        if (!value) continue;
+        if (value->kind == ValueKind::Int) {
+            PutWord(out, uint32_t(value->intValue));
+        } else {
+            PutUnits(out, value->stringValue);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+IndexedDbStorage::IndexedDbStorage() : cache(std::exchange(Preloaded(), MemoryStorage())) {}
+
+std::u16string IndexedDbStorage::GetString(const std::u16string& key, const std::u16string& fallback) {
+    return cache.GetString(key, fallback);
+}
+
+int32_t IndexedDbStorage::GetInt(const std::u16string& key, int32_t fallback) {
+    return cache.GetInt(key, fallback);
+}
+
+void IndexedDbStorage::SetString(const std::u16string& key, const std::u16string& value) {
+    cache.SetString(key, value);
+}
+
+void IndexedDbStorage::SetInt(const std::u16string& key, int32_t value) { cache.SetInt(key, value); }
+
+bool IndexedDbStorage::HasKey(const std::u16string& key) { return cache.HasKey(key); }
+
+void IndexedDbStorage::DeleteKey(const std::u16string& key) { cache.DeleteKey(key); }
+
+void IndexedDbStorage::DeleteAll() { cache.DeleteAll(); }
+
+bool IndexedDbStorage::Flush() {
+    if (cache.Pending().Empty()) return true;
+    const std::u16string changes = PackChanges(cache);
+    const bool lastSucceeded =
+        tamber_storage_commit(reinterpret_cast<const uint16_t*>(changes.data()), int32_t(changes.size())) != 0;
+    // JS has copied the changes and keeps them until IndexedDB took them.
+    cache.Flush();
+    return lastSucceeded;
+}
+
+}  // namespace platform
+
+namespace {
+
+std::u16string Units(const uint16_t* data, int32_t length) {
+    return std::u16string(reinterpret_cast<const char16_t*>(data), size_t(length));
+}
+
+}  // namespace
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE uint16_t* tamber_storage_scratch(int32_t units) {
+    static std::vector<uint16_t> scratch;
+    if (scratch.size() < size_t(units) || scratch.empty()) scratch.resize(std::max<size_t>(size_t(units), 1));
+    return scratch.data();
+}
+
+EMSCRIPTEN_KEEPALIVE void tamber_storage_preload(const uint16_t* key, int32_t keyLength, int32_t kind,
+                                                 int32_t intValue, const uint16_t* value, int32_t valueLength) {
+    using platform::StoredValue;
+    platform::MemoryStorage& preloaded = platform::Preloaded();
+    if (kind == int32_t(platform::ValueKind::Int)) {
+        preloaded.LoadCommitted(Units(key, keyLength), StoredValue::Int(intValue));
+    } else if (kind == int32_t(platform::ValueKind::String)) {
+        preloaded.LoadCommitted(Units(key, keyLength), StoredValue::String(Units(value, valueLength)));
+    }
+}
+
+}

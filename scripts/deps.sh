@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build needs, but only those whose tool or header is missing:
+# when everything is present, apt is never called.
+set -euo pipefail
+
+missing=()
+have_cmd() { command -v "$1" >/dev/null 2>&1; }
+need_cmd() { have_cmd "$2" || missing+=("$1"); }
+need_file() { [[ -e "$2" ]] || missing+=("$1"); }
+
+{ have_cmd g++ && have_cmd make; } || missing+=(build-essential)
+need_cmd cmake cmake
+need_cmd ninja-build ninja
+need_file libgtest-dev /usr/include/gtest/gtest.h
+need_file libgmock-dev /usr/include/gmock/gmock.h
+need_file libbenchmark-dev /usr/include/benchmark/benchmark.h
+need_file libsqlite3-dev /usr/include/sqlite3.h
+need_file libssl-dev /usr/include/openssl/md5.h
+{ have_cmd em++ && [[ -e /usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake ]]; } || missing+=(emscripten)
+need_cmd nodejs node
+need_cmd npm npm
+# Hook for the browser tests: add chromium here once web/ needs it.
+
+if ((${#missing[@]} == 0)); then
+    exit 0
+fi
+
+echo "deps: installing ${missing[*]}"
+sudo=()
+if [[ $(id -u) -ne 0 ]]; then
+    sudo=(sudo)
+fi
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get update -q
+"${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"

@@ -1,0 +1,481 @@
+#include "store/PlayerPrefsPro.h"
+
+#include <cstdlib>
+#include <optional>
+
+#include "engine/Json.h"
+#include "engine/Runtime.h"
+#include "platform/KeyValueStorage.h"
+#include "platform/Md5.h"
+#include "platform/Utf16.h"
+
+namespace {
+
+// Type tags of the 22 value kinds, in kind order; only the first three are ever written.
+const char16_t* const kTags[] = {u"int",  u"str",  u"flo",  u"boo",  u"dat",    u"ve2",    u"ve3",    u"ve4",
+                                 u"clr",  u"inta", u"stra", u"floa", u"booa",   u"data",   u"ve2a",   u"ve3a",
+                                 u"ve4a", u"clra", u"inta2d", u"stra2d", u"floa2d", u"booa2d"};
+constexpr int kIntKind = 0, kStringKind = 1, kFloatKind = 2;
+
+const std::u16string kValueSeparator = u"<\u00A6\u00A7\u00A6>";
+const std::u16string kBodySeparator = u"<\u00A6%\u00A6>";
+const std::u16string kTerminator = u"<\u00A6@\u00A6>";
+constexpr size_t kRowStep = 100;
+
+struct Bank {
+    std::vector<PlayerPrefsPro::Row> rows = std::vector<PlayerPrefsPro::Row>(kRowStep);
+    int lastUsed = -1;
+    bool loaded = false;
+    int32_t k1 = PlayerPrefsPro::kDefaultK1;
+    int32_t k2 = PlayerPrefsPro::kDefaultK2;
+    int32_t K12() const { return (k1 + k2) / 2; }
+    void Reset() {
+        rows.assign(kRowStep, {});
+        lastUsed = -1;
+    }
+};
+
+Bank& TheBank() { return engine::Runtime::Current()->Global<Bank>(); }
+platform::KeyValueStorage* Storage() { return engine::Runtime::Current()->Service<platform::KeyValueStorage>(); }
+engine::Log& TheLog() { return engine::Runtime::Current()->log(); }
+
+std::u16string U16(std::string_view s) { return platform::Utf8ToUtf16(s); }
+std::string Md5Of(std::u16string_view text) { return platform::Md5Hex(platform::Utf16ToUtf8(text)); }
+std::u16string Md5U16(std::u16string_view text) { return U16(Md5Of(text)); }
+
+void LogRecordWarning() { TheLog().Info("<Hack_Error>: Registry was modified!"); }
+void LogEntryWarning(const std::string& key) { TheLog().Info("<Hack_Error>: " + key + " entry is corrupted"); }
+void CheckKey(const std::string& key) {
+    if (key.empty()) TheLog().Error("<PlayerPrefsPro Error>: keyNames cannot be null!");
+}
+
+std::u16string ReadStorage(const std::u16string& key) {
+    auto* s = Storage();
+    return s ? s->GetString(key) : std::u16string();
+}
+void DeleteStorage(const std::u16string& key) {
+    if (auto* s = Storage()) s->DeleteKey(key);
+}
+
+// --- minimal JSON over UTF-16, so that stored code units (lone surrogates too) survive ----
+
+void AppendQuoted(std::u16string& out, std::u16string_view s) {
+    static const char16_t kHex[] = u"0123456789abcdef";
+    out.push_back(u'"');
+    for (char16_t c : s) {
+        switch (c) {
+            case u'"': out += u"\\\""; break;
+            case u'\\': out += u"\\\\"; break;
+            case u'\n': out += u"\\n"; break;
+            case u'\r': out += u"\\r"; break;
+            case u'\t': out += u"\\t"; break;
+            default:
+                if (c < 0x20) {
+                    out += u"\\u00";
+                    out.push_back(kHex[c >> 4]);
+                    out.push_back(kHex[c & 15]);
+                } else {
+                    out.push_back(c);
+                }
+        }
+    }
+    out.push_back(u'"');
+}
+
+class U16Reader {
+public:
+    explicit U16Reader(std::u16string_view t) : t_(t) {}
+    void Skip() {
+        while (i_ < t_.size() && (t_[i_] == u' ' || t_[i_] == u'\n' || t_[i_] == u'\r' || t_[i_] == u'\t')) i_++;
+    }
+    bool Eat(char16_t c) {
+        Skip();
+        if (i_ < t_.size() && t_[i_] == c) {
+            i_++;
+            return true;
+        }
+        return false;
+    }
+    bool Peek(char16_t c) {
+        Skip();
+        return i_ < t_.size() && t_[i_] == c;
+    }
+    bool AtEnd() {
+        Skip();
+        return i_ == t_.size();
+    }
+    std::optional<std::u16string> String() {
+        if (!Eat(u'"')) return std::nullopt;
+        std::u16string out;
+        while (i_ < t_.size()) {
+            char16_t c = t_[i_++];
+            if (c == u'"') return out;
+            if (c != u'\\') {
+                out.push_back(c);
+                continue;
+            }
+            if (i_ >= t_.size()) return std::nullopt;
+            char16_t e = t_[i_++];
+            switch (e) {
+                case u'"': out.push_back(u'"'); break;
+                case u'\\': out.push_back(u'\\'); break;
+                case u'/': out.push_back(u'/'); break;
+                case u'b': out.push_back(u'\b'); break;
+                case u'f': out.push_back(u'\f'); break;
+                case u'n': out.push_back(u'\n'); break;
+                case u'r': out.push_back(u'\r'); break;
+                case u't': out.push_back(u'\t'); break;
+                case u'u': {
+                    if (i_ + 4 > t_.size()) return std::nullopt;
+                    unsigned v = 0;
+                    for (int k = 0; k < 4; k++) {
+                        char16_t h = t_[i_++];
+                        v <<= 4;
+                        if (h >= u'0' && h <= u'9') v |= h - u'0';
+                        else if (h >= u'a' && h <= u'f') v |= h - u'a' + 10;
+                        else if (h >= u'A' && h <= u'F') v |= h - u'A' + 10;
+                        else return std::nullopt;
+                    }
+                    out.push_back(static_cast<char16_t>(v));
+                    break;
+                }
+                default: return std::nullopt;
+            }
+        }
+        return std::nullopt;
+    }
+    /// The raw text of a JSON number.
+    std::optional<std::string> Number() {
+        Skip();
+        size_t start = i_;
+        while (i_ < t_.size() && (std::u16string_view(u"+-.eE0123456789").find(t_[i_]) != std::u16string_view::npos))
+            i_++;
+        if (i_ == start) return std::nullopt;
+        return std::string(t_.begin() + static_cast<long>(start), t_.begin() + static_cast<long>(i_));
+    }
+    /// Enters `{"data":` and leaves the reader at the value.
+    bool OpenDataWrapper() {
+        if (!Eat(u'{')) return false;
+        auto key = String();
+        return key && *key == u"data" && Eat(u':');
+    }
+    bool CloseWrapper() { return Eat(u'}') && AtEnd(); }
+
+private:
+    std::u16string_view t_;
+    size_t i_ = 0;
+};
+
+// --- entries -------------------------------------------------------------------------------
+
+std::u16string EntryName(int kind, const std::string& key) { return std::u16string(kTags[kind]) + u"$" + U16(key); }
+
+void EnsureLoaded();
+
+int FindRow(const std::u16string& name) {
+    Bank& b = TheBank();
+    for (int i = 0; i <= b.lastUsed; i++)
+        if (b.rows[static_cast<size_t>(i)].name == name) return i;
+    return -1;
+}
+
+void PutEntry(const std::u16string& name, std::u16string text) {
+    EnsureLoaded();
+    Bank& b = TheBank();
+    int row = FindRow(name);
+    if (row >= 0) {
+        b.rows[static_cast<size_t>(row)].text = std::move(text);
+        return;
+    }
+    if (b.lastUsed + 1 >= static_cast<int>(b.rows.size())) b.rows.resize(b.rows.size() + kRowStep);
+    b.lastUsed++;
+    b.rows[static_cast<size_t>(b.lastUsed)] = {name, std::move(text)};
+}
+
+std::optional<std::u16string> EntryText(const std::u16string& name) {
+    int row = FindRow(name);
+    if (row < 0) return std::nullopt;
+    return TheBank().rows[static_cast<size_t>(row)].text;
+}
+
+void WriteValue(int kind, const std::string& key, const std::u16string& wrapped) {
+    CheckKey(key);
+    std::u16string name = EntryName(kind, key);
+    std::u16string text = U16(key) + kValueSeparator + wrapped;
+    std::u16string sum = Md5U16(text);
+    PutEntry(name, std::move(text));
+    PutEntry(name + u"_sys", std::move(sum));
+}
+
+/// The value part of an entry after the checks, or nothing when it reads as the zero value.
+/// `isDefault` is set when the entry is absent and the caller's default applies.
+std::optional<std::u16string> ReadValue(int kind, const std::string& key, const std::u16string& defaultWrapped,
+                                        bool& isDefault) {
+    CheckKey(key);
+    EnsureLoaded();
+    isDefault = false;
+    std::u16string name = EntryName(kind, key);
+    std::u16string text = EntryText(name).value_or(defaultWrapped);
+    std::u16string sum = EntryText(name + u"_sys").value_or(defaultWrapped);
+    if (text == defaultWrapped) {
+        isDefault = true;
+        return std::nullopt;
+    }
+    if (Md5U16(text) != sum) {
+        LogEntryWarning(key);
+        return std::nullopt;
+    }
+    size_t at = text.find(kValueSeparator);
+    bool two = at != std::u16string::npos && text.find(kValueSeparator, at + kValueSeparator.size()) == std::u16string::npos;
+    if (!two) LogEntryWarning(key);
+    if (at == std::u16string::npos) return std::nullopt;
+    if (text.compare(0, at, U16(key)) != 0) LogEntryWarning(key);
+    size_t from = at + kValueSeparator.size();
+    size_t next = text.find(kValueSeparator, from);
+    return text.substr(from, next == std::u16string::npos ? std::u16string::npos : next - from);
+}
+
+std::u16string WrapNumber(const std::string& number) { return u"{\"data\":" + U16(number) + u"}"; }
+std::u16string WrapString(std::u16string_view s) {
+    std::u16string out = u"{\"data\":";
+    AppendQuoted(out, s);
+    out += u"}";
+    return out;
+}
+
+std::optional<std::string> UnwrapNumber(const std::u16string& wrapped) {
+    U16Reader r(wrapped);
+    if (!r.OpenDataWrapper()) return std::nullopt;
+    auto n = r.Number();
+    if (!n || !r.CloseWrapper()) return std::nullopt;
+    return n;
+}
+
+std::optional<std::u16string> UnwrapString(const std::u16string& wrapped) {
+    U16Reader r(wrapped);
+    if (!r.OpenDataWrapper()) return std::nullopt;
+    auto s = r.String();
+    if (!s || !r.CloseWrapper()) return std::nullopt;
+    return s;
+}
+
+// --- the stored record -----------------------------------------------------------------------
+
+bool ParseDecimal(const std::u16string& text, long long& out) {
+    if (text.empty() || text.size() > 18) return false;
+    long long v = 0;
+    for (char16_t c : text) {
+        if (c < u'0' || c > u'9') return false;
+        v = v * 10 + (c - u'0');
+    }
+    out = v;
+    return true;
+}
+
+void LoadRecord() {
+    Bank& b = TheBank();
+    std::u16string header = ReadStorage(PlayerPrefsPro::HeaderKey(b.k2));
+    std::u16string joined;
+    if (!header.empty()) {
+        std::u16string plain = PlayerPrefsPro::Scramble(header, b.K12());
+        size_t at = plain.find(u'_');
+        bool two = at != std::u16string::npos && plain.find(u'_', at + 1) == std::u16string::npos;
+        std::u16string countText = plain.substr(0, at);
+        if (!two || Md5U16(countText) != plain.substr(at + 1)) LogRecordWarning();
+        long long count = 0;
+        if (!ParseDecimal(countText, count)) {
+            // A header that names no chunk count is a damaged record.
+            LogRecordWarning();
+            return;
+        }
+        // Chunks left over by an earlier, longer save.
+        for (long long n = count;; n++) {
+            std::u16string key = PlayerPrefsPro::ChunkKey(static_cast<int>(n), b.k1);
+            bool empty = ReadStorage(key).empty();
+            DeleteStorage(key);
+            if (empty) break;
+        }
+        for (long long n = 0; n < count; n++) joined += ReadStorage(PlayerPrefsPro::ChunkKey(static_cast<int>(n), b.k1));
+    }
+    if (joined.empty()) {
+        b.loaded = true;
+        return;
+    }
+    if (joined.size() < kTerminator.size()) {
+        LogRecordWarning();
+        return;
+    }
+    if (joined.compare(joined.size() - kTerminator.size(), kTerminator.size(), kTerminator) != 0) LogRecordWarning();
+    std::u16string body = PlayerPrefsPro::Scramble(
+        std::u16string_view(joined).substr(0, joined.size() - kTerminator.size()), b.K12());
+    size_t at = body.find(kBodySeparator);
+    bool two = at != std::u16string::npos &&
+               body.find(kBodySeparator, at + kBodySeparator.size()) == std::u16string::npos;
+    if (!two || Md5U16(std::u16string_view(body).substr(0, at)) != body.substr(at + kBodySeparator.size())) {
+        LogRecordWarning();
+        return;
+    }
+    U16Reader r(std::u16string_view(body).substr(0, at));
+    std::vector<std::u16string> strings;
+    bool ok = r.OpenDataWrapper() && r.Eat(u'[');
+    if (ok && !r.Eat(u']')) {
+        do {
+            auto s = r.String();
+            if (!s) {
+                ok = false;
+                break;
+            }
+            strings.push_back(std::move(*s));
+        } while (r.Eat(u','));
+        ok = ok && r.Eat(u']');
+    }
+    ok = ok && r.CloseWrapper();
+    if (!ok) {
+        LogRecordWarning();
+        return;
+    }
+    size_t n = strings.size();
+    b.rows.assign((n / kRowStep) * kRowStep + kRowStep, {});
+    b.lastUsed = -1;
+    for (size_t i = 0; i < n / 2; i++) b.rows[i] = {std::move(strings[2 * i]), std::move(strings[2 * i + 1])};
+    b.lastUsed = static_cast<int>(n / 2) - 1;
+    b.loaded = true;
+}
+
+void EnsureLoaded() {
+    if (!TheBank().loaded) LoadRecord();
+}
+
+}  // namespace
+
+// --- public operations -------------------------------------------------------------------------
+
+void PlayerPrefsPro::SetInt(const std::string& key, int32_t value) {
+    WriteValue(kIntKind, key, WrapNumber(std::to_string(value)));
+}
+
+int32_t PlayerPrefsPro::GetInt(const std::string& key, int32_t defaultValue) {
+    bool isDefault = false;
+    auto v = ReadValue(kIntKind, key, WrapNumber(std::to_string(defaultValue)), isDefault);
+    if (isDefault) return defaultValue;
+    if (!v) return 0;
+    auto n = UnwrapNumber(*v);
+    if (!n) return 0;
+    double d = std::strtod(n->c_str(), nullptr);
+    if (!(d >= INT32_MIN && d <= INT32_MAX)) return 0;
+    return static_cast<int32_t>(d);
+}
+
+void PlayerPrefsPro::SetFloat(const std::string& key, float value) {
+    WriteValue(kFloatKind, key, WrapNumber(engine::json::FormatFloat(value)));
+}
+
+float PlayerPrefsPro::GetFloat(const std::string& key, float defaultValue) {
+    bool isDefault = false;
+    auto v = ReadValue(kFloatKind, key, WrapNumber(engine::json::FormatFloat(defaultValue)), isDefault);
+    if (isDefault) return defaultValue;
+    if (!v) return 0;
+    auto n = UnwrapNumber(*v);
+    return n ? std::strtof(n->c_str(), nullptr) : 0.0f;
+}
+
+void PlayerPrefsPro::SetString(const std::string& key, const std::string& value) {
+    WriteValue(kStringKind, key, WrapString(U16(value)));
+}
+
+std::string PlayerPrefsPro::GetString(const std::string& key, const std::string& defaultValue) {
+    bool isDefault = false;
+    auto v = ReadValue(kStringKind, key, WrapString(U16(defaultValue)), isDefault);
+    if (isDefault) return defaultValue;
+    if (!v) return {};
+    auto s = UnwrapString(*v);
+    return s ? platform::Utf16ToUtf8(*s) : std::string();
+}
+
+bool PlayerPrefsPro::HasKey(const std::string& key) {
+    EnsureLoaded();
+    std::u16string k = u"$" + U16(key);
+    for (const char16_t* tag : kTags)
+        if (FindRow(std::u16string(tag) + k) >= 0) return true;
+    return false;
+}
+
+void PlayerPrefsPro::Save() {
+    EnsureLoaded();
+    Bank& b = TheBank();
+    platform::KeyValueStorage* storage = Storage();
+    if (b.lastUsed < 0) {
+        DeleteStorage(HeaderKey(b.k2));
+        for (int n = 0;; n++) {
+            std::u16string key = ChunkKey(n, b.k1);
+            bool empty = ReadStorage(key).empty();
+            DeleteStorage(key);
+            if (empty) break;
+        }
+        b.Reset();
+        return;
+    }
+    std::u16string body = u"{\"data\":[";
+    for (int i = 0; i <= b.lastUsed; i++) {
+        const Row& row = b.rows[static_cast<size_t>(i)];
+        if (i > 0) body.push_back(u',');
+        AppendQuoted(body, row.name);
+        body.push_back(u',');
+        AppendQuoted(body, row.text);
+    }
+    body += u"]}";
+    std::u16string sum = Md5U16(body);
+    body += kBodySeparator;
+    body += sum;
+    std::u16string scrambled = Scramble(body, b.K12());
+    if (!storage) return;
+    // A body of an exact multiple of the chunk length still ends with a full chunk that
+    // carries the terminator.
+    size_t chunks = (scrambled.size() + kChunkLength - 1) / kChunkLength;
+    for (size_t n = 0; n < chunks; n++) {
+        std::u16string chunk = scrambled.substr(n * kChunkLength, kChunkLength);
+        if (n + 1 == chunks) chunk += kTerminator;
+        storage->SetString(ChunkKey(static_cast<int>(n), b.k1), chunk);
+    }
+    std::u16string count = U16(std::to_string(chunks));
+    storage->SetString(HeaderKey(b.k2), Scramble(count + u"_" + Md5U16(count), b.K12()));
+    storage->Flush();
+}
+
+void PlayerPrefsPro::DeleteAll() {
+    if (auto* s = Storage()) s->DeleteAll();
+    TheBank().Reset();
+}
+
+void PlayerPrefsPro::Configure(int32_t k1, int32_t k2) {
+    Bank& b = TheBank();
+    b.k1 = k1;
+    b.k2 = k2;
+}
+
+std::vector<PlayerPrefsPro::Row> PlayerPrefsPro::Rows() {
+    EnsureLoaded();
+    Bank& b = TheBank();
+    return {b.rows.begin(), b.rows.begin() + (b.lastUsed + 1)};
+}
+
+bool PlayerPrefsPro::IsLoaded() { return TheBank().loaded; }
+size_t PlayerPrefsPro::Capacity() { return TheBank().rows.size(); }
+
+std::u16string PlayerPrefsPro::Scramble(std::u16string_view text, int32_t k) {
+    std::u16string out(text.size(), u'\0');
+    uint32_t base = static_cast<uint32_t>(k);
+    uint32_t a = 1;
+    for (size_t i = 0; i < text.size(); i++) {
+        out[i] = static_cast<char16_t>(text[i] ^ ((base + a) & 0xFFFFu));
+        a = a == 99 ? 1 : a + 1;
+    }
+    return out;
+}
+
+std::u16string PlayerPrefsPro::HeaderKey(int32_t k2) { return Scramble(u"rsv_linex", k2); }
+
+std::u16string PlayerPrefsPro::ChunkKey(int n, int32_t k1) {
+    int32_t k = static_cast<int32_t>((static_cast<int64_t>(n) + 1 + k1) / 2);
+    return Scramble(u"rsv_line" + U16(std::to_string(n)), k);
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform {
+class KeyValueStorage;
+}
+
+/// The typed, checksummed preference store through which all state is kept between runs.
+/// Values live in an in-memory entry bank, each guarded by an MD5 checksum entry; Save writes
+/// the whole bank as one checksummed, scrambled record cut into chunks of the device storage.
+/// The bank belongs to the current engine::Runtime and is loaded lazily at the first access.
+class PlayerPrefsPro {
+public:
+    static void SetInt(const std::string& key, int32_t value);
+    static int32_t GetInt(const std::string& key, int32_t defaultValue = 0);
+    static void SetFloat(const std::string& key, float value);
+    static float GetFloat(const std::string& key, float defaultValue = 0);
+    static void SetString(const std::string& key, const std::string& value);
+    /// The stored string; a damaged entry reads as no string, which is returned as empty.
+    static std::string GetString(const std::string& key, const std::string& defaultValue = "");
+    /// True when a value of any kind is stored under the key (a damaged one included).
+    static bool HasKey(const std::string& key);
+    /// Writes the whole bank to the device storage and flushes it.
+    static void Save();
+    /// Deletes every key of the application from the device storage and empties the bank.
+    static void DeleteAll();
+
+    /// The record keys K1 and K2 (a setting: every build reading the same data must agree).
+    static void Configure(int32_t k1, int32_t k2);
+    static constexpr int32_t kDefaultK1 = 58213;
+    static constexpr int32_t kDefaultK2 = 90417;
+
+    // --- inspection, for the save tools and tests ------------------------------------------
+    /// One bank row: entry name and entry text (UTF-16 as stored).
+    struct Row {
+        std::u16string name;
+        std::u16string text;
+    };
+    /// The rows in bank order (loads first).
+    static std::vector<Row> Rows();
+    static bool IsLoaded();
+    static size_t Capacity();
+
+    // --- the stored layout, shared with the save tools ----------------------------------------
+    /// The scramble: each code unit XOR (k + (i mod 99) + 1), low 16 bits; its own inverse.
+    static std::u16string Scramble(std::u16string_view text, int32_t k);
+    static std::u16string HeaderKey(int32_t k2);
+    static std::u16string ChunkKey(int n, int32_t k1);
+    static constexpr size_t kChunkLength = 10000;
+};
