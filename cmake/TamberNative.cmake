@@ -13,6 +13,14 @@ if(TAMBER_BUILD_TESTS)
     find_package(GTest REQUIRED)
     include(GoogleTest)
 
+    # Shared fixtures of the game-level tests (tests/support), linked into the upper layers' tests.
+    file(GLOB _tamber_support_sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/support/*.cpp")
+    if(_tamber_support_sources AND TARGET tamber_game)
+        add_library(tamber_test_support STATIC ${_tamber_support_sources})
+        target_link_libraries(tamber_test_support PUBLIC tamber_game GTest::gtest)
+        tamber_define_source_dir(tamber_test_support)
+    endif()
+
     foreach(layer IN ITEMS engine platform store game sdk app)
         set(dir "${CMAKE_SOURCE_DIR}/tests/${layer}")
         tamber_glob_sources(rel "${dir}")
@@ -25,6 +33,9 @@ if(TAMBER_BUILD_TESTS)
         add_executable(${target} ${rel})
         target_link_libraries(${target} PRIVATE tamber_${layer} GTest::gmock GTest::gtest_main)
         tamber_define_source_dir(${target})
+        if(TARGET tamber_test_support AND layer MATCHES "^(game|sdk|app)$")
+            target_link_libraries(${target} PRIVATE tamber_test_support)
+        endif()
         if(layer STREQUAL "platform")
             # The MD5 digest is cross-checked against OpenSSL.
             find_package(OpenSSL REQUIRED COMPONENTS Crypto)
@@ -39,6 +50,14 @@ if(TAMBER_BUILD_TESTS)
             PROPERTIES LABELS ${layer})
         list(APPEND _tamber_test_lists ${target}_TESTS)
     endforeach()
+
+    # --- crash test of the preference store -----------------------------------------------
+    # PlayerPrefsProCrashTest forks children that autosave the game record through SaveManager,
+    # so the store's test executable also links the game layer.
+    if(TARGET tamber_store_tests)
+        target_link_libraries(tamber_store_tests PRIVATE tamber_game)
+    endif()
+    # --- end of the crash test block ------------------------------------------------------
 
     # ctest reads this after the discovered test lists: it adds the label "slow" (see TamberTestLabels.cmake).
     set(_labels_file "${CMAKE_BINARY_DIR}/TamberTestLabels.cmake")

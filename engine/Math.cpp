@@ -50,8 +50,11 @@ Quaternion Quaternion::SlerpUnclamped(Quaternion a, Quaternion b, float t) {
 }
 
 float Quaternion::Angle(Quaternion a, Quaternion b) {
-    float d = std::min(std::fabs(Dot(a, b)), 1.0f);
-    return 2.0f * std::acos(d) * Rad2Deg;
+    // atan2 of the relative rotation stays exact near 0, where acos of a dot just below 1
+    // reads a few hundredths of a degree between equal rotations.
+    Quaternion r = a.Inverse() * b;
+    float s = std::sqrt(r.x * r.x + r.y * r.y + r.z * r.z);
+    return 2.0f * std::atan2(s, std::fabs(r.w)) * Rad2Deg;
 }
 
 Quaternion Quaternion::LookRotation(Vector3 forward, Vector3 up) {

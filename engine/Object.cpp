@@ -101,10 +101,8 @@ GameObject* GameObject::FindChild(std::string_view childName) const {
     return nullptr;
 }
 
-void GameObject::AddMessageHandler(std::string method, std::function<void(std::string_view)> handler) {
-    // The owner is the most recently added component (handlers are added from Awake or the
-    // builder); it gates the handler on being enabled.
-    Component* owner = components_.empty() ? nullptr : components_.back().get();
+void GameObject::AddMessageHandler(std::string method, Component* owner,
+                                   std::function<void(std::string_view)> handler) {
     messageHandlers_.push_back({std::move(method), owner, std::move(handler)});
 }
 

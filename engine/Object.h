@@ -98,8 +98,9 @@ public:
     T* GetComponentInChildren() const;
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
 
-    /// Registers a named handler that animation events and SendMessage call.
-    void AddMessageHandler(std::string method, std::function<void(std::string_view)> handler);
+    /// Registers a named handler that animation events and SendMessage call; it runs only
+    /// while `owner` (when given) is active and enabled.
+    void AddMessageHandler(std::string method, Component* owner, std::function<void(std::string_view)> handler);
     /// Calls the handler named `method` of this object's enabled components; false when none.
     bool SendMessage(std::string_view method, std::string_view argument = {});
 

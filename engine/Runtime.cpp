@@ -10,11 +10,17 @@ namespace engine {
 
 namespace {
 thread_local Runtime* tCurrent = nullptr;
+// Live runtimes of this thread in creation order: when the current one goes, the newest
+// remaining one becomes current, never a runtime already destroyed.
+thread_local std::vector<Runtime*> tLive;
 // Catch-up bound for a timer whose period is far shorter than a frame.
 constexpr int kMaxTimerFiresPerFrame = 64;
 }  // namespace
 
-Runtime::Runtime(uint64_t seed) : random_(seed), previous_(tCurrent) { tCurrent = this; }
+Runtime::Runtime(uint64_t seed) : random_(seed) {
+    tLive.push_back(this);
+    tCurrent = this;
+}
 
 Runtime::~Runtime() {
     Runtime* outer = tCurrent;
@@ -28,7 +34,8 @@ Runtime::~Runtime() {
     timers_.clear();
     globals_.clear();
     services_.clear();
-    tCurrent = (outer == this) ? previous_ : outer;
+    tLive.erase(std::remove(tLive.begin(), tLive.end(), this), tLive.end());
+    tCurrent = outer != this ? outer : tLive.empty() ? nullptr : tLive.back();
 }
 
 Runtime* Runtime::Current() { return tCurrent; }
@@ -217,7 +224,10 @@ void Runtime::ResumeRoutines() {
     for (size_t i = 0; i < n; i++) {
         RoutineEntry& r = routines_[i];
         if (r.stopped) continue;
-        if (!IsAlive(r.ownerId) || !r.owner->isActiveAndEnabled()) {
+        // The object's state ends a routine, not the component's enabled flag: a disabled
+        // component's routines keep running, as its game code expects.
+        GameObject* obj = Resolve(r.ownerId);
+        if (!obj || obj->IsDestroyed() || !obj->activeInHierarchy()) {
             r.stopped = true;
             continue;
         }

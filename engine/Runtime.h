@@ -224,7 +224,6 @@ private:
     uint64_t nextSerial_ = 1;
     uint64_t nextRoutineId_ = 1;
     uint64_t nextPostSeq_ = 1;
-    Runtime* previous_ = nullptr;
 };
 
 // --- template definitions ----------------------------------------------------------------

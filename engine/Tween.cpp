@@ -43,11 +43,13 @@ bool TweenRef::IsActive() const {
 
 namespace Tween {
 namespace {
-TweenRef Start(TweenState s) {
-    Runtime* rt = Runtime::Current();
-    uint64_t id = rt->tweens().Add(std::move(s));
-    return {rt, id};
+TweenRef Start(Runtime& rt, TweenState s) {
+    uint64_t id = rt.tweens().Add(std::move(s));
+    return {&rt, id};
 }
+// A tween on an object belongs to the object's runtime, whichever is current.
+TweenRef Start(GameObject& obj, TweenState s) { return Start(obj.runtime(), std::move(s)); }
+TweenRef Start(TweenState s) { return Start(*Runtime::Current(), std::move(s)); }
 TweenState OnObject(GameObject& obj, TweenKind kind, float duration) {
     TweenState s;
     s.kind = kind;
@@ -61,50 +63,50 @@ TweenState OnObject(GameObject& obj, TweenKind kind, float duration) {
 TweenRef Move(GameObject& obj, Vector3 to, float d) {
     auto s = OnObject(obj, TweenKind::Move, d);
     s.toV = to;
-    return Start(std::move(s));
+    return Start(obj, std::move(s));
 }
 TweenRef MoveLocal(GameObject& obj, Vector3 to, float d) {
     auto s = OnObject(obj, TweenKind::MoveLocal, d);
     s.toV = to;
-    return Start(std::move(s));
+    return Start(obj, std::move(s));
 }
 TweenRef MoveLocalX(GameObject& obj, float to, float d) {
     auto s = OnObject(obj, TweenKind::MoveLocalX, d);
     s.toF = to;
-    return Start(std::move(s));
+    return Start(obj, std::move(s));
 }
 TweenRef MoveLocalY(GameObject& obj, float to, float d) {
     auto s = OnObject(obj, TweenKind::MoveLocalY, d);
     s.toF = to;
-    return Start(std::move(s));
+    return Start(obj, std::move(s));
 }
 TweenRef MoveLocalZ(GameObject& obj, float to, float d) {
     auto s = OnObject(obj, TweenKind::MoveLocalZ, d);
     s.toF = to;
-    return Start(std::move(s));
+    return Start(obj, std::move(s));
 }
 TweenRef Rotate(GameObject& obj, Vector3 toEuler, float d) {
     auto s = OnObject(obj, TweenKind::Rotate, d);
     s.toV = toEuler;
     s.toQ = Quaternion::Euler(toEuler);
-    return Start(std::move(s));
+    return Start(obj, std::move(s));
 }
 TweenRef RotateAround(GameObject& obj, Vector3 axis, float degrees, float d) {
     auto s = OnObject(obj, TweenKind::RotateAround, d);
     s.axis = axis;
     s.toF = degrees;
-    return Start(std::move(s));
+    return Start(obj, std::move(s));
 }
 TweenRef Scale(GameObject& obj, Vector3 to, float d) {
     auto s = OnObject(obj, TweenKind::Scale, d);
     s.toV = to;
-    return Start(std::move(s));
+    return Start(obj, std::move(s));
 }
 TweenRef Color(Image& image, engine::Color to, float d) {
     auto s = OnObject(image.gameObject(), TweenKind::Color, d);
     s.image = &image;
     s.toC = to;
-    return Start(std::move(s));
+    return Start(image.gameObject(), std::move(s));
 }
 TweenRef Value(float from, float to, float d, std::function<void(float)> onUpdate) {
     TweenState s;
@@ -145,6 +147,11 @@ void TweenSystem::KillTarget(ObjectId target) {
         if (t->hasTarget && t->target == target) t->killed = true;
 }
 
+bool TweenSystem::TargetLives(const Runtime& rt, const TweenState& t) {
+    GameObject* obj = rt.Resolve(t.target);
+    return obj && !obj->IsDestroyed();
+}
+
 void TweenSystem::Begin(Runtime& rt, TweenState& t) {
     t.started = true;
     GameObject* obj = t.hasTarget ? rt.Resolve(t.target) : nullptr;
@@ -163,31 +170,33 @@ void TweenSystem::Begin(Runtime& rt, TweenState& t) {
     }
 }
 
-void TweenSystem::Apply(Runtime& rt, TweenState& t, float p) {
+// Eased progress `p` may overshoot 1 (back, spring, elastic); `done` lands exactly on the
+// target, which a lerp at 1 can miss by an ulp.
+void TweenSystem::Apply(Runtime& rt, TweenState& t, float p, bool done) {
+    auto lerpV = [&](Vector3 from, Vector3 to) { return done ? to : Vector3::Lerp(from, to, p); };
+    auto lerpF = [&](float from, float to) { return done ? to : Mathf::LerpUnclamped(from, to, p); };
     if (t.kind == TweenKind::Value) {
-        if (t.onUpdate) t.onUpdate(Mathf::LerpUnclamped(t.fromF, t.toF, p));
+        if (t.onUpdate) t.onUpdate(lerpF(t.fromF, t.toF));
         return;
     }
     GameObject* obj = t.hasTarget ? rt.Resolve(t.target) : nullptr;
     if (!obj) return;
     Transform& tr = obj->transform();
     switch (t.kind) {
-        case TweenKind::Move: tr.SetPosition(Vector3::Lerp(t.fromV, t.toV, p)); break;
-        case TweenKind::MoveLocal: tr.localPosition = Vector3::Lerp(t.fromV, t.toV, p); break;
-        case TweenKind::MoveLocalX: tr.localPosition.x = Mathf::LerpUnclamped(t.fromF, t.toF, p); break;
-        case TweenKind::MoveLocalY: tr.localPosition.y = Mathf::LerpUnclamped(t.fromF, t.toF, p); break;
-        case TweenKind::MoveLocalZ: tr.localPosition.z = Mathf::LerpUnclamped(t.fromF, t.toF, p); break;
-        case TweenKind::Rotate:
-            tr.localRotation = p >= 1 ? t.toQ : Quaternion::SlerpUnclamped(t.fromQ, t.toQ, p);
-            break;
+        case TweenKind::Move: tr.SetPosition(lerpV(t.fromV, t.toV)); break;
+        case TweenKind::MoveLocal: tr.localPosition = lerpV(t.fromV, t.toV); break;
+        case TweenKind::MoveLocalX: tr.localPosition.x = lerpF(t.fromF, t.toF); break;
+        case TweenKind::MoveLocalY: tr.localPosition.y = lerpF(t.fromF, t.toF); break;
+        case TweenKind::MoveLocalZ: tr.localPosition.z = lerpF(t.fromF, t.toF); break;
+        case TweenKind::Rotate: tr.localRotation = done ? t.toQ : Quaternion::SlerpUnclamped(t.fromQ, t.toQ, p); break;
         case TweenKind::RotateAround: {
-            float angle = t.toF * p;
+            float angle = done ? t.toF : t.toF * p;
             tr.Rotate(t.axis, angle - t.appliedAngle);
             t.appliedAngle = angle;
             break;
         }
-        case TweenKind::Scale: tr.localScale = Vector3::Lerp(t.fromV, t.toV, p); break;
-        case TweenKind::Color: t.image->color = engine::Color::Lerp(t.fromC, t.toC, p); break;
+        case TweenKind::Scale: tr.localScale = lerpV(t.fromV, t.toV); break;
+        case TweenKind::Color: t.image->color = done ? t.toC : engine::Color::Lerp(t.fromC, t.toC, p); break;
         default: break;
     }
     if (t.onUpdate) t.onUpdate(p);
@@ -199,8 +208,9 @@ void TweenSystem::Advance(Runtime& rt, float dt, float unscaledDt) {
     for (size_t i = 0; i < n; i++) {
         TweenState& t = *tweens_[i];
         if (t.killed) continue;
-        // A tween whose target is gone ends silently.
-        if (t.hasTarget && !rt.IsAlive(t.target)) {
+        // A tween whose target is gone, or marked for removal, ends silently: its callback
+        // would act on an object that no timer or routine serves any more.
+        if (t.hasTarget && !TargetLives(rt, t)) {
             t.killed = true;
             continue;
         }
@@ -215,7 +225,7 @@ void TweenSystem::Advance(Runtime& rt, float dt, float unscaledDt) {
         t.elapsed += step;
         bool done = t.elapsed >= t.duration;
         float linear = done || t.duration <= 0 ? 1.0f : t.elapsed / t.duration;
-        Apply(rt, t, done ? 1.0f : Evaluate(t.ease, linear));
+        Apply(rt, t, done ? 1.0f : Evaluate(t.ease, linear), done);
         if (done) {
             t.killed = true;
             if (t.onComplete) {

@@ -91,8 +91,9 @@ public:
     size_t Count() const { return tweens_.size(); }
 
 private:
-    void Apply(Runtime& rt, TweenState& t, float progress);
+    void Apply(Runtime& rt, TweenState& t, float progress, bool done);
     void Begin(Runtime& rt, TweenState& t);
+    static bool TargetLives(const Runtime& rt, const TweenState& t);
     std::vector<std::unique_ptr<TweenState>> tweens_;
     uint64_t nextId_ = 1;
 };

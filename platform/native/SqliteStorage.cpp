@@ -46,8 +46,8 @@ int Run(sqlite3_stmt* statement) {
     return result == SQLITE_ROW ? SQLITE_DONE : result;
 }
 
-// SQLite's own default for automatic checkpoints.
-constexpr int CHECKPOINT_PAGES = 1000;
+// 4 MB of 16 KB pages: about a minute of autosaves between checkpoints.
+constexpr int CHECKPOINT_PAGES = 256;
 
 }  // namespace
 
@@ -127,8 +127,8 @@ void SqliteStorage::Open() {
                           nullptr),
           "open");
     // WAL with synchronous=NORMAL: a commit is an append to the log with no fsync, and a crash
-    // still never tears a transaction (a power loss may drop the latest commits).
-    // Larger pages keep a 10000-unit chunk in two pages (the size only applies to a new file).
+    // still never tears a transaction (a power loss may drop the latest commits). Larger pages
+    // keep a 10000-unit chunk in two pages; the size only applies to a new file.
     check(sqlite3_exec(db, "PRAGMA page_size=16384; PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr,
                        nullptr, nullptr),
           "set journal mode");
@@ -139,7 +139,11 @@ void SqliteStorage::Open() {
     prepare("BEGIN IMMEDIATE", &beginStatement);
     prepare("COMMIT", &commitStatement);
     prepare("ROLLBACK", &rollbackStatement);
-    prepare("INSERT OR REPLACE INTO kv (key, kind, int_value, string_value) VALUES (?1, ?2, ?3, ?4)",
+    // An upsert, unlike INSERT OR REPLACE, overwrites a same-sized row in place and so only
+    // rewrites the pages whose bytes changed.
+    prepare("INSERT INTO kv (key, kind, int_value, string_value) VALUES (?1, ?2, ?3, ?4)"
+            " ON CONFLICT (key) DO UPDATE SET"
+            " kind = excluded.kind, int_value = excluded.int_value, string_value = excluded.string_value",
             &upsertStatement);
     prepare("DELETE FROM kv WHERE key = ?1", &deleteStatement);
     prepare("DELETE FROM kv", &deleteAllStatement);

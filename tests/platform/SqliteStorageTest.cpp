@@ -104,20 +104,27 @@ TEST_F(SqliteStorageTest, DeletesReachTheFileOnlyWhenFlushed) {
     EXPECT_EQ(storage->GetInt(u"after"), 1);
 }
 
-// A process killed after one flush keeps that flush whole and nothing written after it.
+// A chunk of text that differs in every unit from one round to the next.
+std::u16string Chunk(int round, int n) { return std::u16string(10000 + n, char16_t(0xD000 + round * 8 + n)); }
+
+// A process killed after a flush keeps that flush whole and nothing written after it. The
+// rounds before it fill the log past the checkpoint size, so checkpoints run meanwhile.
 TEST_F(SqliteStorageTest, KilledProcessKeepsExactlyTheLastFlush) {
+    const int rounds = 300;
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         SqliteStorage storage(path);
-        for (int n = 0; n < 5; ++n) storage.SetString(u"chunk" + std::u16string(1, u'0' + n), AllUnits(10000 + n));
-        storage.SetInt(u"count", 5);
-        storage.SetInt(u"doomed", 1);
-        if (!storage.Flush()) _exit(2);
+        for (int round = 0; round < rounds; ++round) {
+            for (int n = 0; n < 3; ++n) storage.SetString(u"chunk" + std::u16string(1, u'0' + n), Chunk(round, n));
+            storage.SetInt(u"round", round);
+            storage.SetInt(u"doomed", 1);
+            if (!storage.Flush()) _exit(2);
+        }
         storage.SetString(u"chunk0", u"B");
         storage.SetString(u"new", u"B");
         storage.DeleteKey(u"doomed");
-        storage.SetInt(u"count", 6);
+        storage.SetInt(u"round", -1);
         raise(SIGKILL);
         _exit(3);
     }
@@ -126,10 +133,10 @@ TEST_F(SqliteStorageTest, KilledProcessKeepsExactlyTheLastFlush) {
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "child status " << status;
 
     auto storage = Open();
-    for (int n = 0; n < 5; ++n) {
-        EXPECT_EQ(storage->GetString(u"chunk" + std::u16string(1, u'0' + n)), AllUnits(10000 + n)) << n;
+    for (int n = 0; n < 3; ++n) {
+        EXPECT_EQ(storage->GetString(u"chunk" + std::u16string(1, u'0' + n)), Chunk(rounds - 1, n)) << n;
     }
-    EXPECT_EQ(storage->GetInt(u"count"), 5);
+    EXPECT_EQ(storage->GetInt(u"round"), rounds - 1);
     EXPECT_EQ(storage->GetInt(u"doomed"), 1);
     EXPECT_FALSE(storage->HasKey(u"new"));
 }

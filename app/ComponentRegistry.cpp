@@ -1,0 +1,285 @@
+#include "app/ComponentRegistry.h"
+
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+
+#include "engine/Animator.h"
+#include "engine/Audio.h"
+#include "engine/Rendering.h"
+#include "engine/Runtime.h"
+#include "engine/Ui.h"
+#include "game/JuggleController.h"
+#include "game/MoneyEarn.h"
+
+namespace app {
+
+using engine::json::Value;
+
+// --- RefResolver ------------------------------------------------------------------------------
+
+RefResolver::RefResolver(std::string assetName, engine::GameObject& root, const ComponentRegistry& registry)
+    : assetName_(std::move(assetName)), root_(root), registry_(registry) {}
+
+void RefResolver::Enter(std::string objectPath, std::string componentType) {
+    objectPath_ = std::move(objectPath);
+    componentType_ = std::move(componentType);
+    read_.clear();
+}
+
+void RefResolver::Fail(std::string_view field, std::string_view message) const {
+    std::string where = assetName_ + ": object '" + (objectPath_.empty() ? "(root)" : objectPath_) + "'";
+    if (!componentType_.empty()) where += ", " + componentType_;
+    if (!field.empty()) where += ", field '" + std::string(field) + "'";
+    throw std::runtime_error(where + ": " + std::string(message));
+}
+
+const Value* RefResolver::Field(const Value& fields, std::string_view key) {
+    read_.emplace(key);
+    const Value* v = fields.Find(key);
+    return v && !v->IsNull() ? v : nullptr;
+}
+
+std::vector<std::string> RefResolver::UnreadFields(const Value& fields) const {
+    std::vector<std::string> unread;
+    for (const auto& [key, value] : fields.AsMembers())
+        if (key != "type" && read_.find(key) == read_.end()) unread.push_back(key);
+    return unread;
+}
+
+void RefResolver::DeferObject(std::string_view field, std::string path, std::function<void(engine::GameObject&)> assign) {
+    pending_.push_back({objectPath_, componentType_, std::string(field), std::move(path), std::move(assign)});
+}
+
+void RefResolver::ResolveAll() {
+    std::vector<Pending> pending;
+    pending.swap(pending_);
+    for (Pending& p : pending) {
+        Enter(p.objectPath, p.componentType);
+        engine::GameObject* target = Lookup(p.target);
+        if (!target) Fail(p.field, "no object at path '" + p.target + "'");
+        p.assign(*target);
+    }
+}
+
+engine::Component& RefResolver::ComponentNamed(engine::GameObject& obj, const std::string& type,
+                                                std::string_view field) const {
+    if (!registry_.Has(type)) Fail(field, "unknown component type " + type);
+    engine::Component* c = registry_.FindOn(obj, type);
+    if (!c) Fail(field, "object '" + obj.name + "' has no " + type);
+    return *c;
+}
+
+engine::GameObject* RefResolver::Lookup(const std::string& path) const {
+    engine::GameObject* at = &root_;
+    size_t start = 0;
+    if (!path.empty() && path[0] == '/') {
+        // An absolute path starts at a root object of the runtime (scenes built piece by piece).
+        size_t end = path.find('/', 1);
+        std::string first = path.substr(1, end == std::string::npos ? std::string::npos : end - 1);
+        at = nullptr;
+        for (engine::GameObject* obj : root_.runtime().Objects())
+            if (!obj->parent() && !obj->IsDestroyed() && obj->name == first) {
+                at = obj;
+                break;
+            }
+        if (!at || end == std::string::npos) return at;
+        start = end + 1;
+    }
+    while (at && start < path.size()) {
+        size_t end = path.find('/', start);
+        std::string_view name = std::string_view(path).substr(start, end == std::string::npos ? std::string::npos : end - start);
+        engine::GameObject* next = nullptr;
+        for (engine::GameObject* child : at->children())
+            if (child->name == name) {
+                next = child;
+                break;
+            }
+        at = next;
+        start = end == std::string::npos ? path.size() : end + 1;
+    }
+    return at;
+}
+
+// --- ComponentRegistry ------------------------------------------------------------------------
+
+void ComponentRegistry::Add(std::string type, Factory factory) {
+    entries_[std::move(type)] = Entry{std::move(factory), {}};
+}
+
+const ComponentRegistry::Factory* ComponentRegistry::Find(std::string_view type) const {
+    auto it = entries_.find(type);
+    return it == entries_.end() ? nullptr : &it->second.build;
+}
+
+engine::Component* ComponentRegistry::FindOn(engine::GameObject& obj, std::string_view type) const {
+    auto it = entries_.find(type);
+    return it == entries_.end() || !it->second.find ? nullptr : it->second.find(obj);
+}
+
+ComponentRegistry ComponentRegistry::Default() {
+    ComponentRegistry registry;
+    registry.AddEngineComponents();
+    registry.AddJugglerComponents();
+    return registry;
+}
+
+void ComponentRegistry::AddEngineComponents() {
+    using namespace engine;
+    Add<Renderer>("Renderer", [](Renderer& c, const Value& f, RefResolver& r) { ReadString(f, "material", c.material, r); });
+    Add<MeshFilter>("MeshFilter", [](MeshFilter& c, const Value& f, RefResolver& r) { ReadString(f, "mesh", c.mesh, r); });
+    Add<ParticleEffect>("ParticleEffect", [](ParticleEffect& c, const Value& f, RefResolver& r) {
+        ReadFloat(f, "startLifetime", c.startLifetime, r);
+        ReadBool(f, "playing", c.playing, r);
+    });
+    Add<TextMesh>("TextMesh", [](TextMesh& c, const Value& f, RefResolver& r) { ReadString(f, "text", c.text, r); });
+    Add<VirtualCamera>("VirtualCamera", [](VirtualCamera& c, const Value& f, RefResolver& r) {
+        ReadInt(f, "priority", c.priority, r);
+        ReadFloat(f, "noiseAmplitudeGain", c.noiseAmplitudeGain, r);
+        ReadFloat(f, "fieldOfView", c.fieldOfView, r);
+    });
+    Add<Camera>("Camera", [](Camera& c, const Value& f, RefResolver& r) {
+        ReadBool(f, "isMain", c.isMain, r);
+        ReadFloat(f, "fieldOfView", c.fieldOfView, r);
+    });
+    Add<RectTransform>("RectTransform", [](RectTransform& c, const Value& f, RefResolver& r) {
+        ReadVector2(f, "anchoredPosition", c.anchoredPosition, r);
+        ReadVector2(f, "sizeDelta", c.sizeDelta, r);
+    });
+    Add<Text>("Text", [](Text& c, const Value& f, RefResolver& r) {
+        ReadString(f, "text", c.text, r);
+        ReadColor(f, "color", c.color, r);
+    });
+    Add<Image>("Image", [](Image& c, const Value& f, RefResolver& r) {
+        ReadString(f, "sprite", c.sprite, r);
+        ReadColor(f, "color", c.color, r);
+        ReadFloat(f, "fillAmount", c.fillAmount, r);
+    });
+    Add<Button>("Button", [](Button& c, const Value& f, RefResolver& r) { ReadBool(f, "interactable", c.interactable, r); });
+    Add<Slider>("Slider", [](Slider& c, const Value& f, RefResolver& r) {
+        ReadFloat(f, "value", c.value, r);
+        ReadFloat(f, "minValue", c.minValue, r);
+        ReadFloat(f, "maxValue", c.maxValue, r);
+    });
+    Add<AudioSource>("AudioSource", [](AudioSource& c, const Value& f, RefResolver& r) {
+        ReadString(f, "clip", c.clip, r);
+        ReadFloat(f, "volume", c.volume, r);
+        ReadBool(f, "mute", c.mute, r);
+    });
+    // The game plays the animator's states itself; the asset only sets the playback factor.
+    Add<Animator>("Animator", [](Animator& c, const Value& f, RefResolver& r) { ReadFloat(f, "speed", c.speed, r); });
+}
+
+void ComponentRegistry::AddJugglerComponents() {
+    using namespace Tamber;
+    Add<JuggleController>("JuggleController", [](JuggleController& c, const Value& f, RefResolver& r) {
+        ReadEnum(f, "juggleType", c.juggleType,
+                 {{"FirstLevel", JuggleType::FirstLevel},
+                  {"SecondLevel", JuggleType::SecondLevel},
+                  {"ThirdLevel", JuggleType::ThirdLevel},
+                  {"FourthLevel", JuggleType::FourthLevel},
+                  {"FifthLevel", JuggleType::FifthLevel}},
+                 r);
+        ReadRefList(f, "AllBalls", c.AllBalls, r);
+        ReadStringList(f, "JuggleMaterials", c.JuggleMaterials, r);
+        ReadStringList(f, "AllBallMeshes", c.AllBallMeshes, r);
+        ReadStringList(f, "AllBallMaterials", c.AllBallMaterials, r);
+        ReadRef(f, "Man1", c.Man1, r);
+        ReadRef(f, "Man2", c.Man2, r);
+    });
+    Add<MoneyEarn>("MoneyEarn");
+}
+
+// --- field readers ----------------------------------------------------------------------------
+
+void ReadBool(const Value& fields, std::string_view key, bool& out, RefResolver& refs) {
+    const Value* v = refs.Field(fields, key);
+    if (!v) return;
+    if (!v->IsBool()) refs.Fail(key, "expected true or false");
+    out = v->AsBool();
+}
+
+void ReadInt(const Value& fields, std::string_view key, int& out, RefResolver& refs) {
+    const Value* v = refs.Field(fields, key);
+    if (!v) return;
+    std::optional<int64_t> i = v->IsNumber() ? v->AsExactInteger() : std::nullopt;
+    if (!i || *i < INT32_MIN || *i > INT32_MAX) refs.Fail(key, "expected a whole number");
+    out = static_cast<int>(*i);
+}
+
+void ReadFloat(const Value& fields, std::string_view key, float& out, RefResolver& refs) {
+    const Value* v = refs.Field(fields, key);
+    if (!v) return;
+    if (!v->IsNumber() || !std::isfinite(v->AsFloat())) refs.Fail(key, "expected a number");
+    out = v->AsFloat();
+}
+
+void ReadString(const Value& fields, std::string_view key, std::string& out, RefResolver& refs) {
+    const Value* v = refs.Field(fields, key);
+    if (!v) return;
+    if (!v->IsString()) refs.Fail(key, "expected a string");
+    out = v->AsString();
+}
+
+void ReadStringList(const Value& fields, std::string_view key, std::vector<std::string>& out, RefResolver& refs) {
+    const Value* v = refs.Field(fields, key);
+    if (!v) return;
+    if (!v->IsArray()) refs.Fail(key, "expected a list of strings");
+    std::vector<std::string> items;
+    for (const Value& item : v->AsArray()) {
+        if (!item.IsString()) refs.Fail(key, "expected a list of strings");
+        items.push_back(item.AsString());
+    }
+    out = std::move(items);
+}
+
+void ReadFloatList(const Value& fields, std::string_view key, std::vector<float>& out, RefResolver& refs) {
+    const Value* v = refs.Field(fields, key);
+    if (!v) return;
+    if (!v->IsArray()) refs.Fail(key, "expected a list of numbers");
+    std::vector<float> items;
+    for (const Value& item : v->AsArray()) {
+        if (!item.IsNumber()) refs.Fail(key, "expected a list of numbers");
+        items.push_back(item.AsFloat());
+    }
+    out = std::move(items);
+}
+
+namespace {
+// A list of `min`..`max` numbers, or a failure naming the expected shape.
+std::vector<float> ReadNumbers(const Value& fields, std::string_view key, size_t min, size_t max,
+                               const char* shape, RefResolver& refs, bool& present) {
+    const Value* v = refs.Field(fields, key);
+    present = v != nullptr;
+    if (!v) return {};
+    if (!v->IsArray() || v->AsArray().size() < min || v->AsArray().size() > max)
+        refs.Fail(key, std::string("expected ") + shape);
+    std::vector<float> numbers;
+    for (const Value& item : v->AsArray()) {
+        if (!item.IsNumber() || !std::isfinite(item.AsFloat())) refs.Fail(key, std::string("expected ") + shape);
+        numbers.push_back(item.AsFloat());
+    }
+    return numbers;
+}
+}  // namespace
+
+void ReadVector2(const Value& fields, std::string_view key, engine::Vector2& out, RefResolver& refs) {
+    bool present = false;
+    std::vector<float> n = ReadNumbers(fields, key, 2, 2, "[x, y]", refs, present);
+    if (present) out = {n[0], n[1]};
+}
+
+void ReadVector3(const Value& fields, std::string_view key, engine::Vector3& out, RefResolver& refs) {
+    bool present = false;
+    std::vector<float> n = ReadNumbers(fields, key, 3, 3, "[x, y, z]", refs, present);
+    if (present) out = {n[0], n[1], n[2]};
+}
+
+void ReadColor(const Value& fields, std::string_view key, engine::Color& out, RefResolver& refs) {
+    bool present = false;
+    std::vector<float> n = ReadNumbers(fields, key, 3, 4, "[r, g, b] or [r, g, b, a]", refs, present);
+    if (present) out = {n[0], n[1], n[2], n.size() == 4 ? n[3] : 1.0f};
+}
+
+}  // namespace app

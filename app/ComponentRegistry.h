@@ -1,0 +1,225 @@
+#pragma once
+
+#include <functional>
+#include <initializer_list>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "engine/Json.h"
+#include "engine/Math.h"
+#include "engine/Object.h"
+
+namespace app {
+
+class ComponentRegistry;
+
+/// The reading context of one template or scene: it names the place of every error (asset,
+/// object path, component, field) and holds the references to other objects until the whole
+/// tree exists, so a field may point at an object described later in the file.
+class RefResolver {
+public:
+    RefResolver(std::string assetName, engine::GameObject& root, const ComponentRegistry& registry);
+
+    const std::string& assetName() const { return assetName_; }
+    engine::GameObject& root() const { return root_; }
+
+    /// Moves the context to an object (path from the root, "" for the root) and component type.
+    void Enter(std::string objectPath, std::string componentType);
+    /// Throws std::runtime_error "<asset>: object '<path>', <Component>, field '<field>': <message>".
+    [[noreturn]] void Fail(std::string_view field, std::string_view message) const;
+
+    /// The member `key` of `fields`, marked as read; nullptr when absent or null.
+    const engine::json::Value* Field(const engine::json::Value& fields, std::string_view key);
+    /// Members of `fields` that no reader asked for, other than "type".
+    std::vector<std::string> UnreadFields(const engine::json::Value& fields) const;
+
+    /// Calls `assign` with the object at `path` once the tree exists. Paths are relative to the
+    /// root ("Man1", "Balls/Ball0", "" for the root); "/Name/..." starts at a root object of the
+    /// runtime. A path that names no object is reported by ResolveAll.
+    void DeferObject(std::string_view field, std::string path, std::function<void(engine::GameObject&)> assign);
+    /// Like DeferObject for a reference entry: a path, {"object": path, "component": type} or null.
+    template <class T>
+    void DeferRef(std::string_view field, const engine::json::Value& entry, std::function<void(T*)> assign);
+    /// Sets every queued reference, in the order they were read.
+    void ResolveAll();
+
+    /// The component registered as `type` on `obj`; fails when the type or the component is missing.
+    engine::Component& ComponentNamed(engine::GameObject& obj, const std::string& type, std::string_view field) const;
+
+private:
+    struct Pending {
+        std::string objectPath;
+        std::string componentType;
+        std::string field;
+        std::string target;
+        std::function<void(engine::GameObject&)> assign;
+    };
+    engine::GameObject* Lookup(const std::string& path) const;
+
+    std::string assetName_;
+    engine::GameObject& root_;
+    const ComponentRegistry& registry_;
+    std::string objectPath_;
+    std::string componentType_;
+    std::set<std::string, std::less<>> read_;
+    std::vector<Pending> pending_;
+};
+
+/// Maps a component type name of the asset files to the code that adds the component to an
+/// object and sets its fields. Every reader below leaves a field that is absent unchanged and
+/// fails with the place named when it has the wrong kind; a field that no reader asks for is
+/// reported as unknown, so a misspelt field name never passes silently.
+class ComponentRegistry {
+public:
+    using Factory = std::function<void(engine::GameObject&, const engine::json::Value& fields, RefResolver&)>;
+
+    /// Registers a type built by `factory`, which adds the component and reads its fields.
+    /// Such a type cannot be named in a {"object", "component"} reference.
+    void Add(std::string type, Factory factory);
+    /// Registers component T: added to the object, then `readFields` sets its fields.
+    template <class T>
+    void Add(std::string type, std::function<void(T&, const engine::json::Value&, RefResolver&)> readFields = {});
+
+    bool Has(std::string_view type) const { return entries_.find(type) != entries_.end(); }
+    /// The factory of `type`, or nullptr.
+    const Factory* Find(std::string_view type) const;
+    /// The component of `type` on `obj`, or nullptr (also for types registered without T).
+    engine::Component* FindOn(engine::GameObject& obj, std::string_view type) const;
+
+    /// The engine's components (Renderer, MeshFilter, ParticleEffect, TextMesh, VirtualCamera,
+    /// Camera, RectTransform, Text, Image, Button, Slider, AudioSource, Animator).
+    void AddEngineComponents();
+    /// The juggler's components (JuggleController, MoneyEarn).
+    void AddJugglerComponents();
+    /// A registry with the engine's and the juggler's components.
+    static ComponentRegistry Default();
+
+private:
+    struct Entry {
+        Factory build;
+        std::function<engine::Component*(engine::GameObject&)> find;
+    };
+    std::map<std::string, Entry, std::less<>> entries_;
+};
+
+// --- field readers, for factories -------------------------------------------------------------
+
+void ReadBool(const engine::json::Value& fields, std::string_view key, bool& out, RefResolver& refs);
+void ReadInt(const engine::json::Value& fields, std::string_view key, int& out, RefResolver& refs);
+void ReadFloat(const engine::json::Value& fields, std::string_view key, float& out, RefResolver& refs);
+void ReadString(const engine::json::Value& fields, std::string_view key, std::string& out, RefResolver& refs);
+void ReadStringList(const engine::json::Value& fields, std::string_view key, std::vector<std::string>& out,
+                    RefResolver& refs);
+void ReadFloatList(const engine::json::Value& fields, std::string_view key, std::vector<float>& out,
+                   RefResolver& refs);
+/// [x, y]
+void ReadVector2(const engine::json::Value& fields, std::string_view key, engine::Vector2& out, RefResolver& refs);
+/// [x, y, z]
+void ReadVector3(const engine::json::Value& fields, std::string_view key, engine::Vector3& out, RefResolver& refs);
+/// [r, g, b] or [r, g, b, a], components 0..1.
+void ReadColor(const engine::json::Value& fields, std::string_view key, engine::Color& out, RefResolver& refs);
+
+/// An enumeration written by name ("FirstLevel") or by its number.
+template <class E>
+void ReadEnum(const engine::json::Value& fields, std::string_view key, E& out,
+              std::initializer_list<std::pair<std::string_view, E>> names, RefResolver& refs);
+/// A reference to an object (T = engine::GameObject) or to a component of type T.
+template <class T>
+void ReadRef(const engine::json::Value& fields, std::string_view key, engine::Ref<T>& out, RefResolver& refs);
+/// A list of references; null entries stay empty.
+template <class T>
+void ReadRefList(const engine::json::Value& fields, std::string_view key, std::vector<engine::Ref<T>>& out,
+                 RefResolver& refs);
+
+// --- template definitions -----------------------------------------------------------------------
+
+template <class T>
+void ComponentRegistry::Add(std::string type, std::function<void(T&, const engine::json::Value&, RefResolver&)> readFields) {
+    Entry entry;
+    entry.build = [readFields = std::move(readFields)](engine::GameObject& obj, const engine::json::Value& fields,
+                                                       RefResolver& refs) {
+        T& component = obj.AddComponent<T>();
+        if (readFields) readFields(component, fields, refs);
+    };
+    entry.find = [](engine::GameObject& obj) -> engine::Component* { return obj.GetComponent<T>(); };
+    entries_[std::move(type)] = std::move(entry);
+}
+
+template <class T>
+void RefResolver::DeferRef(std::string_view field, const engine::json::Value& entry, std::function<void(T*)> assign) {
+    if (entry.IsNull()) return;
+    std::string path;
+    std::string component;
+    if (entry.IsString()) {
+        path = entry.AsString();
+    } else if (entry.IsObject() && entry.Find("object") && entry.Find("object")->IsString()) {
+        path = entry.Find("object")->AsString();
+        if (const auto* c = entry.Find("component")) {
+            if (!c->IsString()) Fail(field, "\"component\" must be a type name");
+            component = c->AsString();
+        }
+        for (const auto& [k, v] : entry.AsMembers())
+            if (k != "object" && k != "component") Fail(field, "unknown key '" + k + "' in a reference");
+    } else {
+        Fail(field, "expected a path or {\"object\": path, \"component\": type}");
+    }
+    std::string fieldName(field);
+    DeferObject(field, std::move(path), [this, fieldName, component, assign = std::move(assign)](engine::GameObject& obj) {
+        if constexpr (std::is_same_v<T, engine::GameObject>) {
+            if (!component.empty()) Fail(fieldName, "an object reference names no component");
+            assign(&obj);
+        } else {
+            T* target = nullptr;
+            if (component.empty()) {
+                target = obj.GetComponent<T>();
+                if (!target) Fail(fieldName, "object '" + obj.name + "' has no component of the field's type");
+            } else {
+                target = dynamic_cast<T*>(&ComponentNamed(obj, component, fieldName));
+                if (!target) Fail(fieldName, "component " + component + " does not fit the field's type");
+            }
+            assign(target);
+        }
+    });
+}
+
+template <class E>
+void ReadEnum(const engine::json::Value& fields, std::string_view key, E& out,
+              std::initializer_list<std::pair<std::string_view, E>> names, RefResolver& refs) {
+    const engine::json::Value* v = refs.Field(fields, key);
+    if (!v) return;
+    for (const auto& [name, value] : names) {
+        if ((v->IsString() && v->AsString() == name) ||
+            (v->IsNumber() && v->AsExactInteger() == static_cast<int64_t>(value))) {
+            out = value;
+            return;
+        }
+    }
+    std::string known;
+    for (const auto& entry : names) known += (known.empty() ? "" : ", ") + std::string(entry.first);
+    refs.Fail(key, "expected one of " + known);
+}
+
+template <class T>
+void ReadRef(const engine::json::Value& fields, std::string_view key, engine::Ref<T>& out, RefResolver& refs) {
+    const engine::json::Value* v = refs.Field(fields, key);
+    if (!v) return;
+    refs.DeferRef<T>(key, *v, [&out](T* target) { out = target; });
+}
+
+template <class T>
+void ReadRefList(const engine::json::Value& fields, std::string_view key, std::vector<engine::Ref<T>>& out,
+                 RefResolver& refs) {
+    const engine::json::Value* v = refs.Field(fields, key);
+    if (!v) return;
+    if (!v->IsArray()) refs.Fail(key, "expected a list of references");
+    out.assign(v->AsArray().size(), engine::Ref<T>());
+    for (size_t i = 0; i < out.size(); i++)
+        refs.DeferRef<T>(key, v->AsArray()[i], [&out, i](T* target) { out[i] = target; });
+}
+
+}  // namespace app

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+
+#include "app/Assets.h"
+
+namespace app {
+
+/// The folders on disk the native program works with: the data folder, which holds the
+/// device storage, and the assets folder, which holds the shipped files.
+class DataFolder {
+public:
+    /// $XDG_DATA_HOME/tamber, else $HOME/.local/share/tamber; throws std::runtime_error when
+    /// neither variable is set.
+    static std::string Default();
+    /// `flag` when given, else Default().
+    static std::string Choose(const std::string& flag);
+    /// Creates the folder (and its parents) if needed and checks that it is a writable folder;
+    /// throws std::runtime_error naming it otherwise.
+    static void Prepare(const std::string& dir);
+    /// The device storage file of a data folder.
+    static std::string PrefsPath(const std::string& dir);
+
+    /// The assets folder: `flag` when given, else $TAMBER_ASSETS, else the source tree's
+    /// assets/ when it exists, else ../share/tamber/assets next to the program.
+    static std::string AssetsFolder(const std::string& flag, const std::string& executablePath);
+    /// Reads assets from a folder on disk.
+    static AssetSource FolderAssets(const std::string& dir);
+};
+
+}  // namespace app

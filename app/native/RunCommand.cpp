@@ -1,0 +1,82 @@
+#include "app/native/RunCommand.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <ostream>
+
+#include "app/Game.h"
+#include "app/StatusLine.h"
+#include "app/native/DataFolder.h"
+#include "platform/native/SqliteStorage.h"
+
+namespace app {
+
+namespace {
+
+const char* SeverityTag(engine::LogSeverity severity) {
+    switch (severity) {
+        case engine::LogSeverity::Info: return "[info] ";
+        case engine::LogSeverity::Warning: return "[warning] ";
+        case engine::LogSeverity::Error: return "[error] ";
+    }
+    return "";
+}
+
+/// Frames in `seconds` of game time at step `dt`; rounded, so 2 s at 1/60 s are 120 frames.
+int64_t FramesIn(double seconds, float dt) { return std::llround(seconds / static_cast<double>(dt)); }
+
+}  // namespace
+
+RunOptions RunOptions::Parse(const std::vector<std::string>& args) {
+    RunOptions options;
+    CommandLine line("run", args);
+    while (std::optional<std::string> flag = line.NextFlag()) {
+        if (*flag == "--data") options.dataDir = line.Value();
+        else if (*flag == "--assets") options.assetsDir = line.Value();
+        else if (*flag == "--seconds") options.seconds = line.Seconds(false);
+        else if (*flag == "--dt") options.dt = static_cast<float>(line.Seconds(true));
+        else if (*flag == "--seed") options.seed = line.Unsigned();
+        else if (*flag == "--status-every") options.statusEvery = line.Seconds(true);
+        else if (*flag == "--verbose") options.verbose = true;
+        else line.RejectFlag();
+    }
+    if (options.seconds < 0) throw UsageError("run needs --seconds N (see tamber --help)");
+    if (!(options.dt > 0)) throw UsageError("--dt is too small for a 32-bit float step");
+    return options;
+}
+
+int RunCommand(const std::vector<std::string>& args, CommandContext& context) {
+    RunOptions options = RunOptions::Parse(args);
+    std::string dataDir = DataFolder::Choose(options.dataDir);
+    DataFolder::Prepare(dataDir);
+    auto storage = std::make_shared<platform::SqliteStorage>(DataFolder::PrefsPath(dataDir));
+
+    GameOptions gameOptions;
+    gameOptions.seed = options.seed;
+    std::ostream& err = context.err;
+    bool verbose = options.verbose;
+    gameOptions.logSink = [&err, verbose](const engine::LogLine& line) {
+        if (line.severity == engine::LogSeverity::Info && !verbose) return;
+        err << SeverityTag(line.severity) << line.text << '\n';
+    };
+    AssetSource assets = DataFolder::FolderAssets(DataFolder::AssetsFolder(options.assetsDir, context.executablePath));
+    Game game(storage, assets, gameOptions);
+
+    StatusLine status = StatusLine::Standard();
+    auto started = std::chrono::steady_clock::now();
+    auto wallSeconds = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(); };
+    const int64_t frames = FramesIn(options.seconds, options.dt);
+    const int64_t framesPerStatus = options.statusEvery > 0 ? std::max<int64_t>(1, FramesIn(options.statusEvery, options.dt)) : 0;
+    for (int64_t frame = 1; frame <= frames; frame++) {
+        if (context.stopRequested && context.stopRequested()) break;
+        game.Step(options.dt);
+        if (framesPerStatus > 0 && frame % framesPerStatus == 0 && frame != frames)
+            context.out << status.Render(game, wallSeconds()) << std::endl;
+    }
+    context.out << status.Render(game, wallSeconds()) << std::endl;
+    return kExitOk;
+}
+
+}  // namespace app

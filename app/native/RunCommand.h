@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/native/CommandLine.h"
+
+namespace app {
+
+/// What `tamber run` was asked to do.
+struct RunOptions {
+    std::string dataDir;         ///< empty: the default data folder
+    std::string assetsDir;       ///< empty: found as DataFolder::AssetsFolder says
+    double seconds = -1;         ///< game time to play; required
+    float dt = 1.0f / 60.0f;     ///< the fixed frame step
+    uint64_t seed = 1;           ///< seed of the runtime's random source
+    double statusEvery = 0;      ///< game seconds between status lines; 0: only the final one
+    bool verbose = false;        ///< also print the log's information lines
+
+    /// Reads the flags of `tamber run`; throws UsageError.
+    static RunOptions Parse(const std::vector<std::string>& args);
+};
+
+/// `tamber run`: plays the game headless on the data folder's storage at a fixed step, as fast
+/// as possible, printing status lines; returns the exit code.
+int RunCommand(const std::vector<std::string>& args, CommandContext& context);
+
+}  // namespace app

@@ -1,0 +1,195 @@
+#include "app/native/SaveCommand.h"
+
+#include <sqlite3.h>
+
+#include <cstring>
+#include <filesystem>
+#include <ostream>
+#include <stdexcept>
+
+#include "app/Game.h"
+#include "app/native/DataFolder.h"
+#include "engine/Json.h"
+#include "platform/Utf16.h"
+#include "store/RecordInspector.h"
+
+namespace app {
+
+namespace {
+
+constexpr size_t kShownValueLength = 60;  // longer values (the game record) are cut in the table
+
+struct SaveOptions {
+    std::string action;
+    std::string dataDir;
+    std::string assetsDir;
+};
+
+SaveOptions ParseOptions(const std::vector<std::string>& args) {
+    if (args.empty() || args[0].rfind("--", 0) == 0) throw UsageError("save needs show, verify or export (see tamber --help)");
+    SaveOptions options;
+    options.action = args[0];
+    if (options.action != "show" && options.action != "verify" && options.action != "export")
+        throw UsageError("unknown save action '" + options.action + "' (see tamber --help)");
+    CommandLine line("save " + options.action, std::vector<std::string>(args.begin() + 1, args.end()));
+    while (std::optional<std::string> flag = line.NextFlag()) {
+        if (*flag == "--data") options.dataDir = line.Value();
+        else if (*flag == "--assets") options.assetsDir = line.Value();
+        else line.RejectFlag();
+    }
+    return options;
+}
+
+// The units of a blob column; rows of odd length were not written by the storage and are skipped.
+bool ReadUnits(sqlite3_stmt* statement, int column, std::u16string& out) {
+    const int bytes = sqlite3_column_bytes(statement, column);
+    if (bytes % 2 != 0) return false;
+    out.resize(static_cast<size_t>(bytes) / 2);
+    if (bytes > 0) std::memcpy(out.data(), sqlite3_column_blob(statement, column), static_cast<size_t>(bytes));
+    return true;
+}
+
+std::string Cut(const std::string& text, size_t length) {
+    return text.size() <= length ? text : text.substr(0, length - 3) + "...";
+}
+
+std::string Pad(const std::string& text, size_t width) {
+    return text.size() >= width ? text + " " : text + std::string(width - text.size(), ' ');
+}
+
+/// A plain key's value as text (for the table) and as JSON (for the export).
+std::string PlainValueText(const platform::StoredValue& value) {
+    return value.kind == platform::ValueKind::Int ? std::to_string(value.intValue)
+                                                  : platform::Utf16ToUtf8(value.stringValue);
+}
+
+engine::json::Value PlainValueJson(const platform::StoredValue& value) {
+    return value.kind == platform::ValueKind::Int ? engine::json::Value::Integer(value.intValue)
+                                                  : engine::json::Value::String(PlainValueText(value));
+}
+
+void Show(const RecordReport& report, const platform::MemoryStorage& storage, std::ostream& out) {
+    if (!report.present) {
+        out << "no stored record\n";
+    } else {
+        out << "record: " << report.chunkCount << (report.chunkCount == 1 ? " chunk, " : " chunks, ")
+            << report.entries.size() << (report.entries.size() == 1 ? " entry" : " entries");
+        if (report.staleChunks > 0) out << ", " << report.staleChunks << " stale chunks (removed at the next load)";
+        out << "\n\n" << Pad("NAME", 28) << Pad("KIND", 6) << Pad("CHECKSUM", 10) << "VALUE\n";
+        for (const RecordEntry& e : report.entries)
+            out << Pad(e.name, 28) << Pad(e.kind, 6) << Pad(e.checksumOk ? "ok" : "BAD", 10)
+                << Cut(e.value, kShownValueLength) << '\n';
+    }
+    for (const std::string& problem : report.problems) out << "problem: " << problem << '\n';
+    if (!report.plainKeys.empty()) {
+        out << "\nplain keys (not part of the record):\n";
+        for (const std::string& key : report.plainKeys) {
+            const platform::StoredValue* value = storage.Find(platform::Utf8ToUtf16(key));
+            out << "  " << Pad(key, 26) << (value ? Cut(PlainValueText(*value), kShownValueLength) : "") << '\n';
+        }
+    }
+}
+
+engine::json::Value EntryJson(const RecordEntry& e) {
+    using engine::json::Value;
+    Value entry = Value::MakeObject();
+    entry.Add("name", Value::String(e.name));
+    entry.Add("key", Value::String(e.key));
+    entry.Add("kind", Value::String(e.kind));
+    std::optional<Value> value = e.valueJson.empty() ? std::nullopt : engine::json::Parse(e.valueJson);
+    entry.Add("value", value ? *value : Value());
+    entry.Add("checksumOk", Value::Bool(e.checksumOk));
+    return entry;
+}
+
+void Export(const RecordReport& report, const platform::MemoryStorage& storage, std::ostream& out) {
+    using engine::json::Value;
+    Value entries = Value::MakeArray();
+    for (const RecordEntry& e : report.entries) entries.Push(EntryJson(e));
+    Value problems = Value::MakeArray();
+    for (const std::string& problem : report.problems) problems.Push(Value::String(problem));
+    Value plainKeys = Value::MakeArray();
+    for (const std::string& key : report.plainKeys) {
+        Value plain = Value::MakeObject();
+        plain.Add("key", Value::String(key));
+        const platform::StoredValue* value = storage.Find(platform::Utf8ToUtf16(key));
+        plain.Add("value", value ? PlainValueJson(*value) : Value());
+        plainKeys.Push(std::move(plain));
+    }
+    Value root = Value::MakeObject();
+    root.Add("present", Value::Bool(report.present));
+    root.Add("chunks", Value::Integer(report.chunkCount));
+    root.Add("entries", std::move(entries));
+    root.Add("problems", std::move(problems));
+    root.Add("plainKeys", std::move(plainKeys));
+    out << engine::json::Dump(root) << '\n';
+}
+
+int Verify(const RecordReport& report, std::ostream& out) {
+    if (!report.present) {
+        out << "no stored record\n";
+        return kExitFailure;
+    }
+    if (report.Ok()) {
+        out << "record ok: " << report.entries.size() << (report.entries.size() == 1 ? " entry\n" : " entries\n");
+        return kExitOk;
+    }
+    for (const std::string& problem : report.problems) out << "problem: " << problem << '\n';
+    return kExitFailure;
+}
+
+}  // namespace
+
+platform::MemoryStorage ReadStorageSnapshot(const std::string& path) {
+    sqlite3* db = nullptr;
+    auto fail = [&](const char* what) {
+        std::string reason = db ? sqlite3_errmsg(db) : "out of memory";
+        sqlite3_close_v2(db);
+        throw std::runtime_error("cannot read storage " + path + ": " + what + ": " + reason);
+    };
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) fail("open");
+    sqlite3_stmt* select = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT key, kind, int_value, string_value FROM kv", -1, &select, nullptr) != SQLITE_OK)
+        fail("select");
+    platform::MemoryStorage snapshot;
+    int result;
+    while ((result = sqlite3_step(select)) == SQLITE_ROW) {
+        std::u16string key, text;
+        const int kind = sqlite3_column_int(select, 1);
+        if (!ReadUnits(select, 0, key)) continue;
+        if (kind == static_cast<int>(platform::ValueKind::Int))
+            snapshot.LoadCommitted(key, platform::StoredValue::Int(sqlite3_column_int(select, 2)));
+        else if (kind == static_cast<int>(platform::ValueKind::String) && ReadUnits(select, 3, text))
+            snapshot.LoadCommitted(key, platform::StoredValue::String(std::move(text)));
+    }
+    sqlite3_finalize(select);
+    if (result != SQLITE_DONE) fail("read");
+    sqlite3_close_v2(db);
+    return snapshot;
+}
+
+int SaveCommand(const std::vector<std::string>& args, CommandContext& context) {
+    SaveOptions options = ParseOptions(args);
+    std::string path = DataFolder::PrefsPath(DataFolder::Choose(options.dataDir));
+    engine::Log log;
+    log.AddSink([&](const engine::LogLine& line) { context.err << "[warning] " << line.text << '\n'; });
+    StoreKeys keys = Game::ReadStoreKeys(
+        DataFolder::FolderAssets(DataFolder::AssetsFolder(options.assetsDir, context.executablePath)), log);
+
+    // A folder without a storage file has no record; opening one would create it.
+    platform::MemoryStorage storage;
+    std::error_code error;
+    if (std::filesystem::exists(path, error)) storage = ReadStorageSnapshot(path);
+    RecordReport report = RecordInspector::Inspect(storage, keys.k1, keys.k2, storage.Keys());
+
+    if (options.action == "verify") return Verify(report, context.out);
+    if (options.action == "show") {
+        Show(report, storage, context.out);
+        return kExitOk;
+    }
+    Export(report, storage, context.out);
+    if (!report.present) context.err << "no stored record\n";
+    return report.Ok() ? kExitOk : kExitFailure;
+}
+
+}  // namespace app

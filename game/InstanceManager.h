@@ -1,0 +1,25 @@
+#pragma once
+
+#include "engine/Runtime.h"
+
+namespace Tamber {
+
+/// Singleton accessor of the game's scene components: finds the one live component of type T
+/// in the scene and caches it; a destroyed cached component counts as empty.
+template <class T>
+class InstanceManager : public engine::Component {
+public:
+    /// The live component of type T, or nullptr when the scene has none.
+    static T* Instance() {
+        engine::Ref<T>& cached = engine::Runtime::Current()->Global<Cache>().ref;
+        if (!cached) cached = engine::Runtime::Current()->FindObjectOfType<T>();
+        return cached.Get();
+    }
+
+private:
+    struct Cache {
+        engine::Ref<T> ref;
+    };
+};
+
+}  // namespace Tamber

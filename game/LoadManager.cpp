@@ -1,0 +1,14 @@
+#include "game/LoadManager.h"
+
+#include "engine/Runtime.h"
+#include "game/SaveManager.h"
+
+namespace Tamber {
+
+void LoadManager::Awake() { SaveManager::LoadData(*data); }
+
+void LoadManager::Start() { LoadScene(); }
+
+void LoadManager::LoadScene() { runtime().LoadScene(1); }
+
+}  // namespace Tamber

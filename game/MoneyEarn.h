@@ -1,0 +1,13 @@
+#pragma once
+
+#include "engine/Runtime.h"
+
+namespace Tamber {
+
+/// The floating money text: always turned to face the main camera.
+class MoneyEarn : public engine::Component {
+public:
+    void Update() override;
+};
+
+}  // namespace Tamber

@@ -1,0 +1,20 @@
+#pragma once
+
+namespace Tamber {
+
+class GameData;
+
+/// Writes the game record into the preference store and reads it back.
+class SaveManager {
+public:
+    /// Stores the record's JSON under "GameData" and saves the store at once.
+    static void SaveData(GameData& gameData);
+    /// Overwrites the record from the saved text, or stores the record when there is none.
+    /// A saved text that cannot be read, or that would leave the record unplayable, leaves the
+    /// record as it was and is kept under "GameDataUnreadable" so it is not lost.
+    static void LoadData(GameData& gameData);
+    /// True when every list that play indexes is long enough.
+    static bool IsPlayable(const GameData& gameData);
+};
+
+}  // namespace Tamber

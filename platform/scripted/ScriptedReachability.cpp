@@ -1,0 +1,16 @@
+#include "platform/scripted/ScriptedReachability.h"
+
+namespace platform {
+
+bool ScriptedReachability::IsReachable() {
+    calls.push_back("IsReachable");
+    return reachable_;
+}
+
+void ScriptedReachability::SetReachable(bool reachable) {
+    if (reachable == reachable_) return;
+    reachable_ = reachable;
+    answers.Post([this, reachable] { RaiseChanged(reachable); });
+}
+
+}  // namespace platform

@@ -1,0 +1,131 @@
+#include "app/Game.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "app/StatusLine.h"
+#include "app/native/DataFolder.h"
+#include "game/GameData.h"
+#include "game/SaveManager.h"
+#include "platform/MemoryStorage.h"
+#include "store/PlayerPrefsPro.h"
+
+namespace app {
+namespace {
+
+constexpr float kDt = 1.0f / 60.0f;
+
+AssetSource ShippedAssets() { return DataFolder::FolderAssets(std::string(TAMBER_SOURCE_DIR) + "/assets"); }
+
+/// The shipped assets with some files replaced or (as nothing) removed.
+AssetSource ChangedAssets(std::map<std::string, std::optional<std::string>> changes) {
+    AssetSource shipped = ShippedAssets();
+    return [shipped, changes](const std::string& path) -> std::optional<std::string> {
+        auto it = changes.find(path);
+        return it == changes.end() ? shipped(path) : it->second;
+    };
+}
+
+TEST(GameTest, BootOpensTheLoaderWhichStoresTheDefaultRecordAndOpensTheGameScene) {
+    auto storage = std::make_shared<platform::MemoryStorage>();
+    Game game(storage, ShippedAssets());
+    EXPECT_EQ(game.runtime().activeSceneBuildIndex(), 0);
+    EXPECT_NE(game.runtime().Find("LoadManager"), nullptr);
+    // First run: the loader has saved the default record before the game scene opens.
+    EXPECT_TRUE(PlayerPrefsPro::HasKey("GameData"));
+    EXPECT_GT(storage->FlushCount(), 0);
+    EXPECT_EQ(game.data().floors.size(), 21u);
+
+    game.Step(kDt);
+    EXPECT_EQ(game.runtime().activeSceneBuildIndex(), 1);
+    EXPECT_NE(game.runtime().Find("GameScene"), nullptr);
+    EXPECT_EQ(game.runtime().Find("LoadManager"), nullptr);
+}
+
+TEST(GameTest, ASecondBootRestoresTheSavedRecord) {
+    auto storage = std::make_shared<platform::MemoryStorage>();
+    {
+        Game first(storage, ShippedAssets());
+        first.data().TotalMoney(1234.5f);
+        Tamber::SaveManager::SaveData(first.data());
+    }
+    Game second(storage, ShippedAssets());
+    EXPECT_FLOAT_EQ(second.data().TotalMoney(), 1234.5f);
+}
+
+TEST(GameTest, StoreKeysComeFromStoreJsonAndFallBackWithAWarning) {
+    struct Case {
+        const char* what;
+        std::optional<std::string> storeJson;
+        StoreKeys expected;
+        bool warns;
+    };
+    const StoreKeys defaults{PlayerPrefsPro::kDefaultK1, PlayerPrefsPro::kDefaultK2};
+    const Case cases[] = {
+        {"shipped", R"({"K1":58213,"K2":90417})", defaults, false},
+        {"other keys", R"({"K1":-7,"K2":123})", {-7, 123}, false},
+        {"missing", std::nullopt, defaults, true},
+        {"not JSON", "K1=1", defaults, true},
+        {"K2 missing", R"({"K1":1})", defaults, true},
+        {"K1 too large", R"({"K1":4294967296,"K2":1})", defaults, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine::Log log;
+        StoreKeys keys = Game::ReadStoreKeys(ChangedAssets({{"store.json", c.storeJson}}), log);
+        EXPECT_EQ(keys.k1, c.expected.k1);
+        EXPECT_EQ(keys.k2, c.expected.k2);
+        EXPECT_EQ(log.TotalCount(engine::LogSeverity::Warning), c.warns ? 1u : 0u);
+    }
+}
+
+TEST(GameTest, ConfiguredKeysPlaceTheStoredRecord) {
+    auto storage = std::make_shared<platform::MemoryStorage>();
+    Game game(storage, ChangedAssets({{"store.json", R"({"K1":11,"K2":22})"}}));
+    EXPECT_TRUE(storage->HasKey(PlayerPrefsPro::HeaderKey(22)));
+    EXPECT_FALSE(storage->HasKey(PlayerPrefsPro::HeaderKey(PlayerPrefsPro::kDefaultK2)));
+}
+
+TEST(GameTest, UnusableDefaultRecordIsFatal) {
+    const std::pair<const char*, std::optional<std::string>> cases[] = {
+        {"missing", std::nullopt},
+        {"unreadable", "{\"totalMoney\":"},
+        {"not playable", R"({"floors":[]})"},
+    };
+    for (const auto& [what, text] : cases) {
+        SCOPED_TRACE(what);
+        auto storage = std::make_shared<platform::MemoryStorage>();
+        try {
+            Game game(storage, ChangedAssets({{"GameData.json", text}}));
+            ADD_FAILURE() << "booted";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find("GameData.json"), std::string::npos) << e.what();
+        }
+        EXPECT_FALSE(storage->HasKey(PlayerPrefsPro::HeaderKey(PlayerPrefsPro::kDefaultK2)));
+    }
+}
+
+TEST(GameTest, LogSinkSeesTheBootWarnings) {
+    int warnings = 0;
+    GameOptions options;
+    options.logSink = [&](const engine::LogLine& line) { warnings += line.severity == engine::LogSeverity::Warning; };
+    Game game(std::make_shared<platform::MemoryStorage>(), ChangedAssets({{"store.json", std::nullopt}}), options);
+    EXPECT_EQ(warnings, 1);
+}
+
+TEST(StatusLineTest, StandardFieldsInOrderAndAddedFieldsAfterThem) {
+    Game game(std::make_shared<platform::MemoryStorage>(), ShippedAssets());
+    for (int i = 0; i < 90; i++) game.Step(kDt);
+    game.data().TotalMoney(12.5f);
+    StatusLine line = StatusLine::Standard();
+    EXPECT_EQ(line.Render(game, 0.25), R"({"frames":90,"gameSeconds":1.5,"wallSeconds":0.25,"money":12.5,"scene":1})");
+    line.Add("floor", [](const StatusContext& c) { return engine::json::Value::Integer(c.game.data().FloorCount); });
+    EXPECT_EQ(line.Render(game, 0), R"({"frames":90,"gameSeconds":1.5,"wallSeconds":0,"money":12.5,"scene":1,"floor":1})");
+}
+
+}  // namespace
+}  // namespace app

@@ -1,0 +1,123 @@
+#include "app/native/SaveCommand.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include "CommandFixture.h"
+#include "engine/Json.h"
+#include "platform/native/SqliteStorage.h"
+#include "store/PlayerPrefsPro.h"
+
+namespace app {
+namespace {
+
+using testing::Lines;
+
+/// A data folder after one short run, with the plain key an SDK component keeps beside the record.
+class SaveCommandTest : public testing::CommandFixture {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(Run("0.1").code, kExitOk);
+        platform::SqliteStorage storage(Prefs());
+        storage.SetString(u"UserID", u"user-7");
+        ASSERT_TRUE(storage.Flush());
+    }
+
+    testing::CommandResult Save(const std::string& action, const std::string& folder = "") {
+        return Tamber({"save", action, "--data", folder.empty() ? data : folder, "--assets", Assets()});
+    }
+
+    /// Flips one code unit in the middle of the record's first chunk.
+    void TamperWithChunk() {
+        platform::SqliteStorage storage(Prefs());
+        std::u16string key = PlayerPrefsPro::ChunkKey(0, PlayerPrefsPro::kDefaultK1);
+        std::u16string chunk = storage.GetString(key);
+        ASSERT_FALSE(chunk.empty());
+        chunk[chunk.size() / 2] ^= 0x0004;
+        storage.SetString(key, chunk);
+        ASSERT_TRUE(storage.Flush());
+    }
+
+    std::string FileBytes(const std::filesystem::path& path) {
+        std::ifstream file(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+};
+
+TEST_F(SaveCommandTest, GoodRecordVerifiesShowsAndExports) {
+    testing::CommandResult verify = Save("verify");
+    EXPECT_EQ(verify.code, kExitOk) << verify.err;
+    EXPECT_EQ(verify.out, "record ok: 1 entry\n");
+
+    testing::CommandResult show = Save("show");
+    EXPECT_EQ(show.code, kExitOk);
+    EXPECT_NE(show.out.find("str$GameData"), std::string::npos) << show.out;
+    EXPECT_NE(show.out.find("UserID"), std::string::npos) << show.out;
+    EXPECT_EQ(show.out.find("problem"), std::string::npos) << show.out;
+
+    testing::CommandResult exported = Save("export");
+    EXPECT_EQ(exported.code, kExitOk);
+    std::optional<engine::json::Value> json = engine::json::Parse(exported.out);
+    ASSERT_TRUE(json) << exported.out;
+    const engine::json::Value& entry = json->Find("entries")->AsArray().at(0);
+    EXPECT_EQ(entry.Find("name")->AsString(), "str$GameData");
+    EXPECT_EQ(entry.Find("kind")->AsString(), "str");
+    EXPECT_TRUE(entry.Find("checksumOk")->AsBool());
+    EXPECT_EQ(entry.Find("value")->AsString().rfind("{\"totalMoney\":0,", 0), 0u);
+    EXPECT_TRUE(json->Find("problems")->AsArray().empty());
+    const engine::json::Value& plain = json->Find("plainKeys")->AsArray().at(0);
+    EXPECT_EQ(plain.Find("key")->AsString(), "UserID");
+    EXPECT_EQ(plain.Find("value")->AsString(), "user-7");
+}
+
+TEST_F(SaveCommandTest, TamperedChunkFailsVerifyAndExport) {
+    TamperWithChunk();
+    testing::CommandResult verify = Save("verify");
+    EXPECT_EQ(verify.code, kExitFailure);
+    EXPECT_NE(verify.out.find("problem: the body's checksum does not match"), std::string::npos) << verify.out;
+
+    testing::CommandResult exported = Save("export");
+    EXPECT_EQ(exported.code, kExitFailure);
+    std::optional<engine::json::Value> json = engine::json::Parse(exported.out);
+    ASSERT_TRUE(json) << exported.out;
+    EXPECT_FALSE(json->Find("problems")->AsArray().empty());
+
+    EXPECT_EQ(Save("show").code, kExitOk);
+}
+
+TEST_F(SaveCommandTest, InspectingNeverWritesTheStorage) {
+    std::filesystem::path folder = data;
+    std::map<std::string, std::string> before;
+    for (const auto& file : std::filesystem::directory_iterator(folder)) before[file.path().filename()] = FileBytes(file);
+    for (const char* action : {"show", "verify", "export"}) Save(action);
+    std::map<std::string, std::string> after;
+    for (const auto& file : std::filesystem::directory_iterator(folder)) after[file.path().filename()] = FileBytes(file);
+    EXPECT_TRUE(before == after);
+}
+
+TEST_F(SaveCommandTest, FolderWithoutRecord) {
+    std::string empty = (root / "empty").string();
+    testing::CommandResult verify = Save("verify", empty);
+    EXPECT_EQ(verify.code, kExitFailure);
+    EXPECT_EQ(verify.out, "no stored record\n");
+    testing::CommandResult show = Save("show", empty);
+    EXPECT_EQ(show.code, kExitOk);
+    EXPECT_EQ(show.out, "no stored record\n");
+    EXPECT_EQ(Save("export", empty).code, kExitOk);
+    EXPECT_FALSE(std::filesystem::exists(empty));
+}
+
+TEST_F(SaveCommandTest, WrongActionIsAUsageError) {
+    for (const char* action : {"repair", "--data"}) {
+        testing::CommandResult result = Save(action);
+        EXPECT_EQ(result.code, kExitUsage);
+        EXPECT_EQ(result.err.rfind("tamber: ", 0), 0u);
+    }
+}
+
+}  // namespace
+}  // namespace app

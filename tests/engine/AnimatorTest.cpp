@@ -1,0 +1,208 @@
+#include "engine/Animator.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/Runtime.h"
+
+namespace engine {
+namespace {
+
+/// Receives the clip's events through the object's message handlers.
+class Hand : public Component {
+public:
+    std::vector<std::string> heard;  ///< "method:argument"
+    int catches = 0, throws = 0;
+    std::function<void()> onCatch;
+
+    void Awake() override {
+        gameObject().AddMessageHandler("Catch", this, [this](std::string_view arg) {
+            catches++;
+            heard.push_back("Catch:" + std::string(arg));
+            if (onCatch) onCatch();
+        });
+        gameObject().AddMessageHandler("Throw", this, [this](std::string_view arg) {
+            throws++;
+            heard.push_back("Throw:" + std::string(arg));
+        });
+    }
+};
+
+class AnimatorTest : public ::testing::Test {
+protected:
+    Runtime rt{5};
+    Animator* animator = nullptr;
+    Hand* hand = nullptr;
+
+    void SetUp() override {
+        rt.RegisterClip({"Juggle", 1.0f, true, {{0.7f, "Throw", "left"}, {0.2f, "Catch", ""}}});
+        rt.RegisterClip({"Idle", 2.0f, true, {}});
+        rt.RegisterClip({"Quick", 0.1f, true, {{0.5f, "Catch", ""}}});
+        GameObject& man = rt.CreateObject("man");
+        hand = &man.AddComponent<Hand>();
+        animator = &man.AddComponent<Animator>();
+    }
+};
+
+TEST_F(AnimatorTest, EventsFireOncePerCycleInTimeOrder) {
+    animator->Play("Juggle");
+    rt.Advance(10, 1.0f / 60);
+    EXPECT_EQ(hand->catches, 10);
+    EXPECT_EQ(hand->throws, 10);
+    ASSERT_GE(hand->heard.size(), 2u);
+    EXPECT_EQ(hand->heard[0], "Catch:");
+    EXPECT_EQ(hand->heard[1], "Throw:left");
+}
+
+TEST_F(AnimatorTest, SeveralCyclesInOneFrameEachFireButAHitchIsBounded) {
+    animator->Play("Quick");
+    for (int i = 0; i < 4; i++) rt.Step(0.25f);  // 2.5 cycles a frame
+    EXPECT_EQ(hand->catches, 10);
+
+    Runtime local;
+    local.RegisterClip({"Quick", 0.1f, true, {{0.5f, "Catch", ""}}});
+    GameObject& man = local.CreateObject("man");
+    Hand& h = man.AddComponent<Hand>();
+    Animator& a = man.AddComponent<Animator>();
+    a.Play("Quick");
+    a.SetFloat("speed", 1000);
+    local.Step(0.25f);  // 2500 cycles in one frame
+    EXPECT_GT(h.catches, 0);
+    EXPECT_LT(h.catches, 20);
+    EXPECT_NEAR(a.cyclePosition(), 2500, 1e-3) << "the position still moves on in full";
+}
+
+TEST_F(AnimatorTest, SpeedFloatAndFieldScalePlayback) {
+    struct Case {
+        float field;
+        float speedFloat;  ///< < 0: not set
+        double cycles;     ///< after one second of a 1 s clip
+    };
+    for (Case c : {Case{1, -1, 1}, Case{1, 2, 2}, Case{0.5f, 2, 1}, Case{1, 0, 0}, Case{3, 1, 3}}) {
+        Runtime local;
+        local.RegisterClip({"Juggle", 1.0f, true, {{0.2f, "Catch", ""}}});
+        GameObject& man = local.CreateObject("man");
+        Hand& h = man.AddComponent<Hand>();
+        Animator& a = man.AddComponent<Animator>();
+        a.speed = c.field;
+        if (c.speedFloat >= 0) a.SetFloat("speed", c.speedFloat);
+        a.Play("Juggle");
+        local.Advance(1, 0.125f);
+        EXPECT_NEAR(a.cyclePosition(), c.cycles, 1e-6) << c.field << " x " << c.speedFloat;
+        EXPECT_EQ(h.catches, static_cast<int>(c.cycles)) << c.field << " x " << c.speedFloat;
+    }
+}
+
+TEST_F(AnimatorTest, PlayAtANormalisedTimeStartsFromItsFractionalPart) {
+    struct Case {
+        float start;
+        float normalized;  ///< right after Play
+        std::vector<std::string> heard;  ///< in the next half second
+    };
+    const Case cases[] = {
+        {0, 0, {"Catch:"}},
+        {0.5f, 0.5f, {"Throw:left"}},
+        {1, 0, {"Catch:"}},
+        {1.25f, 0.25f, {"Throw:left"}},
+    };
+    for (const Case& c : cases) {
+        Runtime local;
+        local.RegisterClip({"Juggle", 1.0f, true, {{0.2f, "Catch", ""}, {0.7f, "Throw", "left"}}});
+        GameObject& man = local.CreateObject("man");
+        Hand& h = man.AddComponent<Hand>();
+        Animator& a = man.AddComponent<Animator>();
+        a.Play("Juggle", 0, c.start);
+        EXPECT_FLOAT_EQ(a.normalizedTime(), c.normalized) << c.start;
+        EXPECT_EQ(a.currentState(), "Juggle");
+        local.Advance(0.5, 0.1f);
+        EXPECT_EQ(h.heard, c.heard) << c.start;
+    }
+}
+
+TEST_F(AnimatorTest, PlayingTheSameStateDoesNotRestartIt) {
+    animator->Play("Juggle");
+    rt.Advance(0.5, 0.125f);
+    animator->Play("Juggle");
+    EXPECT_FLOAT_EQ(animator->normalizedTime(), 0.5f);
+    animator->Play("Idle");
+    EXPECT_EQ(animator->currentState(), "Idle");
+    EXPECT_EQ(animator->normalizedTime(), 0);
+    rt.Advance(1, 0.125f);
+    EXPECT_FLOAT_EQ(animator->normalizedTime(), 0.5f) << "Idle lasts two seconds";
+    animator->Play("Juggle", 0, 0);  // the explicit form always restarts
+    EXPECT_EQ(animator->normalizedTime(), 0);
+}
+
+TEST_F(AnimatorTest, HandlerThatSwitchesStateEndsTheAdvance) {
+    animator->Play("Juggle");
+    hand->onCatch = [this] { animator->Play("Idle"); };
+    rt.Step(0.9f);  // passes Catch at 0.2; the Throw at 0.7 belongs to the old state
+    EXPECT_EQ(hand->heard, (std::vector<std::string>{"Catch:"}));
+    EXPECT_EQ(animator->currentState(), "Idle");
+}
+
+TEST_F(AnimatorTest, TriggersAreCountedAndParametersRead) {
+    animator->SetTrigger("Jump");
+    animator->SetTrigger("Jump");
+    animator->SetTrigger("Wave");
+    EXPECT_EQ(animator->triggerCount(), 3u);
+    EXPECT_EQ(animator->lastTrigger(), "Wave");
+    animator->SetBool("Happy", true);
+    EXPECT_TRUE(animator->GetBool("Happy"));
+    EXPECT_FALSE(animator->GetBool("Sad"));
+    EXPECT_EQ(animator->GetFloat("missing"), 0);
+}
+
+TEST_F(AnimatorTest, DisabledOrInactiveAnimatorStandsStill) {
+    animator->Play("Juggle");
+    rt.Advance(0.1, 0.05f);
+    double at = animator->cyclePosition();
+    animator->SetEnabled(false);
+    rt.Advance(1, 0.05f);
+    EXPECT_EQ(animator->cyclePosition(), at);
+    EXPECT_EQ(hand->catches, 0);
+    animator->SetEnabled(true);
+    animator->gameObject().SetActive(false);
+    rt.Advance(1, 0.05f);
+    EXPECT_EQ(animator->cyclePosition(), at);
+    animator->gameObject().SetActive(true);
+    rt.Advance(0.2, 0.05f);
+    EXPECT_EQ(hand->catches, 1) << "resumes where it stood";
+}
+
+TEST_F(AnimatorTest, EventsSkipAHandlerWhoseComponentIsDisabled) {
+    animator->Play("Juggle");
+    hand->SetEnabled(false);
+    rt.Advance(1, 0.125f);
+    EXPECT_EQ(hand->catches, 0);
+    EXPECT_FALSE(animator->gameObject().SendMessage("Catch"));
+}
+
+TEST_F(AnimatorTest, HandlerAddedDuringABuildBelongsToTheComponentThatAddedIt) {
+    // The listener wakes at the end of the build, after a later component was added.
+    rt.BeginBuild();
+    GameObject& man = rt.CreateObject("built");
+    Hand& h = man.AddComponent<Hand>();
+    Animator& a = man.AddComponent<Animator>();
+    rt.EndBuild();
+    a.Play("Juggle");
+    h.SetEnabled(false);
+    rt.Advance(1, 0.125f);
+    EXPECT_EQ(h.catches, 0) << "the disabled listener must not hear the event";
+    h.SetEnabled(true);
+    rt.Advance(1, 0.125f);
+    EXPECT_EQ(h.catches, 1);
+}
+
+TEST_F(AnimatorTest, UnknownStateAndEmptyAnimatorDoNothing) {
+    animator->Play("NoSuchClip");
+    rt.Advance(1, 0.125f);
+    EXPECT_EQ(animator->currentState(), "NoSuchClip");
+    EXPECT_EQ(animator->cyclePosition(), 0);
+    EXPECT_EQ(hand->catches, 0);
+}
+
+}  // namespace
+}  // namespace engine
