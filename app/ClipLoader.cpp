@@ -49,7 +49,8 @@ engine::AnimationClip ParseClip(std::string_view text, std::string_view fileName
     CheckKeys(root, {"name", "length", "loop", "events"}, fileName, "clip");
     engine::AnimationClip clip;
     const Value* name = root.Find("name");
-    if (!name || !name->IsString() || name->AsString().empty()) Fail(fileName, "clip", "\"name\" must be a string");
+    if (!name || !name->IsString() || name->AsString().empty())
+        Fail(fileName, "clip", "\"name\" must be a string");
     clip.name = name->AsString();
     const Value* length = root.Find("length");
     if (!length || !length->IsNumber() || !(length->AsFloat() > 0) || !std::isfinite(length->AsFloat()))

@@ -48,7 +48,8 @@ std::vector<std::string> RefResolver::UnreadFields(const Value& fields) const {
     return unread;
 }
 
-void RefResolver::DeferObject(std::string_view field, std::string path, std::function<void(engine::GameObject&)> assign) {
+void RefResolver::DeferObject(std::string_view field, std::string path,
+                              std::function<void(engine::GameObject&)> assign) {
     pending_.push_back({objectPath_, componentType_, std::string(field), std::move(path), std::move(assign)});
 }
 
@@ -64,7 +65,7 @@ void RefResolver::ResolveAll() {
 }
 
 engine::Component& RefResolver::ComponentNamed(engine::GameObject& obj, const std::string& type,
-                                                std::string_view field) const {
+                                               std::string_view field) const {
     if (!registry_.Has(type)) Fail(field, "unknown component type " + type);
     engine::Component* c = registry_.FindOn(obj, type);
     if (!c) Fail(field, "object '" + obj.name + "' has no " + type);
@@ -89,7 +90,8 @@ engine::GameObject* RefResolver::Lookup(const std::string& path) const {
     }
     while (at && start < path.size()) {
         size_t end = path.find('/', start);
-        std::string_view name = std::string_view(path).substr(start, end == std::string::npos ? std::string::npos : end - start);
+        std::string_view name =
+            std::string_view(path).substr(start, end == std::string::npos ? std::string::npos : end - start);
         engine::GameObject* next = nullptr;
         for (engine::GameObject* child : at->children())
             if (child->name == name) {
@@ -127,13 +129,17 @@ ComponentRegistry ComponentRegistry::Default() {
 
 void ComponentRegistry::AddEngineComponents() {
     using namespace engine;
-    Add<Renderer>("Renderer", [](Renderer& c, const Value& f, RefResolver& r) { ReadString(f, "material", c.material, r); });
-    Add<MeshFilter>("MeshFilter", [](MeshFilter& c, const Value& f, RefResolver& r) { ReadString(f, "mesh", c.mesh, r); });
+    Add<Renderer>("Renderer", [](Renderer& c, const Value& f, RefResolver& r) {
+        ReadString(f, "material", c.material, r);
+    });
+    Add<MeshFilter>("MeshFilter",
+                    [](MeshFilter& c, const Value& f, RefResolver& r) { ReadString(f, "mesh", c.mesh, r); });
     Add<ParticleEffect>("ParticleEffect", [](ParticleEffect& c, const Value& f, RefResolver& r) {
         ReadFloat(f, "startLifetime", c.startLifetime, r);
         ReadBool(f, "playing", c.playing, r);
     });
-    Add<TextMesh>("TextMesh", [](TextMesh& c, const Value& f, RefResolver& r) { ReadString(f, "text", c.text, r); });
+    Add<TextMesh>("TextMesh",
+                  [](TextMesh& c, const Value& f, RefResolver& r) { ReadString(f, "text", c.text, r); });
     Add<VirtualCamera>("VirtualCamera", [](VirtualCamera& c, const Value& f, RefResolver& r) {
         ReadInt(f, "priority", c.priority, r);
         ReadFloat(f, "noiseAmplitudeGain", c.noiseAmplitudeGain, r);
@@ -156,7 +162,9 @@ void ComponentRegistry::AddEngineComponents() {
         ReadColor(f, "color", c.color, r);
         ReadFloat(f, "fillAmount", c.fillAmount, r);
     });
-    Add<Button>("Button", [](Button& c, const Value& f, RefResolver& r) { ReadBool(f, "interactable", c.interactable, r); });
+    Add<Button>("Button", [](Button& c, const Value& f, RefResolver& r) {
+        ReadBool(f, "interactable", c.interactable, r);
+    });
     Add<Slider>("Slider", [](Slider& c, const Value& f, RefResolver& r) {
         ReadFloat(f, "value", c.value, r);
         ReadFloat(f, "minValue", c.minValue, r);
@@ -168,7 +176,8 @@ void ComponentRegistry::AddEngineComponents() {
         ReadBool(f, "mute", c.mute, r);
     });
     // The game plays the animator's states itself; the asset only sets the playback factor.
-    Add<Animator>("Animator", [](Animator& c, const Value& f, RefResolver& r) { ReadFloat(f, "speed", c.speed, r); });
+    Add<Animator>("Animator",
+                  [](Animator& c, const Value& f, RefResolver& r) { ReadFloat(f, "speed", c.speed, r); });
 }
 
 void ComponentRegistry::AddJugglerComponents() {
@@ -222,7 +231,8 @@ void ReadString(const Value& fields, std::string_view key, std::string& out, Ref
     out = v->AsString();
 }
 
-void ReadStringList(const Value& fields, std::string_view key, std::vector<std::string>& out, RefResolver& refs) {
+void ReadStringList(const Value& fields, std::string_view key, std::vector<std::string>& out,
+                    RefResolver& refs) {
     const Value* v = refs.Field(fields, key);
     if (!v) return;
     if (!v->IsArray()) refs.Fail(key, "expected a list of strings");
@@ -257,7 +267,8 @@ std::vector<float> ReadNumbers(const Value& fields, std::string_view key, size_t
         refs.Fail(key, std::string("expected ") + shape);
     std::vector<float> numbers;
     for (const Value& item : v->AsArray()) {
-        if (!item.IsNumber() || !std::isfinite(item.AsFloat())) refs.Fail(key, std::string("expected ") + shape);
+        if (!item.IsNumber() || !std::isfinite(item.AsFloat()))
+            refs.Fail(key, std::string("expected ") + shape);
         numbers.push_back(item.AsFloat());
     }
     return numbers;

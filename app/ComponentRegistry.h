@@ -41,7 +41,8 @@ public:
     /// Calls `assign` with the object at `path` once the tree exists. Paths are relative to the
     /// root ("Man1", "Balls/Ball0", "" for the root); "/Name/..." starts at a root object of the
     /// runtime. A path that names no object is reported by ResolveAll.
-    void DeferObject(std::string_view field, std::string path, std::function<void(engine::GameObject&)> assign);
+    void DeferObject(std::string_view field, std::string path,
+                     std::function<void(engine::GameObject&)> assign);
     /// Like DeferObject for a reference entry: a path, {"object": path, "component": type} or null.
     template <class T>
     void DeferRef(std::string_view field, const engine::json::Value& entry, std::function<void(T*)> assign);
@@ -49,7 +50,8 @@ public:
     void ResolveAll();
 
     /// The component registered as `type` on `obj`; fails when the type or the component is missing.
-    engine::Component& ComponentNamed(engine::GameObject& obj, const std::string& type, std::string_view field) const;
+    engine::Component& ComponentNamed(engine::GameObject& obj, const std::string& type,
+                                      std::string_view field) const;
 
 private:
     struct Pending {
@@ -83,7 +85,8 @@ public:
     void Add(std::string type, Factory factory);
     /// Registers component T: added to the object, then `readFields` sets its fields.
     template <class T>
-    void Add(std::string type, std::function<void(T&, const engine::json::Value&, RefResolver&)> readFields = {});
+    void Add(std::string type,
+             std::function<void(T&, const engine::json::Value&, RefResolver&)> readFields = {});
 
     bool Has(std::string_view type) const { return entries_.find(type) != entries_.end(); }
     /// The factory of `type`, or nullptr.
@@ -118,11 +121,14 @@ void ReadStringList(const engine::json::Value& fields, std::string_view key, std
 void ReadFloatList(const engine::json::Value& fields, std::string_view key, std::vector<float>& out,
                    RefResolver& refs);
 /// [x, y]
-void ReadVector2(const engine::json::Value& fields, std::string_view key, engine::Vector2& out, RefResolver& refs);
+void ReadVector2(const engine::json::Value& fields, std::string_view key, engine::Vector2& out,
+                 RefResolver& refs);
 /// [x, y, z]
-void ReadVector3(const engine::json::Value& fields, std::string_view key, engine::Vector3& out, RefResolver& refs);
+void ReadVector3(const engine::json::Value& fields, std::string_view key, engine::Vector3& out,
+                 RefResolver& refs);
 /// [r, g, b] or [r, g, b, a], components 0..1.
-void ReadColor(const engine::json::Value& fields, std::string_view key, engine::Color& out, RefResolver& refs);
+void ReadColor(const engine::json::Value& fields, std::string_view key, engine::Color& out,
+               RefResolver& refs);
 
 /// An enumeration written by name ("FirstLevel") or by its number.
 template <class E>
@@ -139,10 +145,11 @@ void ReadRefList(const engine::json::Value& fields, std::string_view key, std::v
 // --- template definitions -----------------------------------------------------------------------
 
 template <class T>
-void ComponentRegistry::Add(std::string type, std::function<void(T&, const engine::json::Value&, RefResolver&)> readFields) {
+void ComponentRegistry::Add(std::string type,
+                            std::function<void(T&, const engine::json::Value&, RefResolver&)> readFields) {
     Entry entry;
-    entry.build = [readFields = std::move(readFields)](engine::GameObject& obj, const engine::json::Value& fields,
-                                                       RefResolver& refs) {
+    entry.build = [readFields = std::move(readFields)](engine::GameObject& obj,
+                                                       const engine::json::Value& fields, RefResolver& refs) {
         T& component = obj.AddComponent<T>();
         if (readFields) readFields(component, fields, refs);
     };
@@ -151,7 +158,8 @@ void ComponentRegistry::Add(std::string type, std::function<void(T&, const engin
 }
 
 template <class T>
-void RefResolver::DeferRef(std::string_view field, const engine::json::Value& entry, std::function<void(T*)> assign) {
+void RefResolver::DeferRef(std::string_view field, const engine::json::Value& entry,
+                           std::function<void(T*)> assign) {
     if (entry.IsNull()) return;
     std::string path;
     std::string component;
@@ -169,22 +177,26 @@ void RefResolver::DeferRef(std::string_view field, const engine::json::Value& en
         Fail(field, "expected a path or {\"object\": path, \"component\": type}");
     }
     std::string fieldName(field);
-    DeferObject(field, std::move(path), [this, fieldName, component, assign = std::move(assign)](engine::GameObject& obj) {
-        if constexpr (std::is_same_v<T, engine::GameObject>) {
-            if (!component.empty()) Fail(fieldName, "an object reference names no component");
-            assign(&obj);
-        } else {
-            T* target = nullptr;
-            if (component.empty()) {
-                target = obj.GetComponent<T>();
-                if (!target) Fail(fieldName, "object '" + obj.name + "' has no component of the field's type");
-            } else {
-                target = dynamic_cast<T*>(&ComponentNamed(obj, component, fieldName));
-                if (!target) Fail(fieldName, "component " + component + " does not fit the field's type");
-            }
-            assign(target);
-        }
-    });
+    DeferObject(field, std::move(path),
+                [this, fieldName, component, assign = std::move(assign)](engine::GameObject& obj) {
+                    if constexpr (std::is_same_v<T, engine::GameObject>) {
+                        if (!component.empty()) Fail(fieldName, "an object reference names no component");
+                        assign(&obj);
+                    } else {
+                        T* target = nullptr;
+                        if (component.empty()) {
+                            target = obj.GetComponent<T>();
+                            if (!target)
+                                Fail(fieldName,
+                                     "object '" + obj.name + "' has no component of the field's type");
+                        } else {
+                            target = dynamic_cast<T*>(&ComponentNamed(obj, component, fieldName));
+                            if (!target)
+                                Fail(fieldName, "component " + component + " does not fit the field's type");
+                        }
+                        assign(target);
+                    }
+                });
 }
 
 template <class E>
@@ -205,7 +217,8 @@ void ReadEnum(const engine::json::Value& fields, std::string_view key, E& out,
 }
 
 template <class T>
-void ReadRef(const engine::json::Value& fields, std::string_view key, engine::Ref<T>& out, RefResolver& refs) {
+void ReadRef(const engine::json::Value& fields, std::string_view key, engine::Ref<T>& out,
+             RefResolver& refs) {
     const engine::json::Value* v = refs.Field(fields, key);
     if (!v) return;
     refs.DeferRef<T>(key, *v, [&out](T* target) { out = target; });

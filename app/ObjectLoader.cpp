@@ -10,7 +10,8 @@ using engine::json::Value;
 
 namespace {
 
-constexpr std::string_view kObjectKeys[] = {"name", "active", "position", "rotation", "scale", "components", "children"};
+constexpr std::string_view kObjectKeys[] = {"name",  "active",     "position", "rotation",
+                                            "scale", "components", "children"};
 
 // Walks an object entry; builds it when `refs` is set, else only checks its shape.
 class TreeReader {
@@ -22,7 +23,8 @@ public:
         if (!desc.IsObject()) Fail(path, "", "expected an object entry");
         for (const auto& [key, value] : desc.AsMembers())
             if (!IsObjectKey(key)) Fail(path, key, "unknown key");
-        if (const Value* name = desc.Find("name"); name && !name->IsString()) Fail(path, "name", "expected a string");
+        if (const Value* name = desc.Find("name"); name && !name->IsString())
+            Fail(path, "name", "expected a string");
         ReadTransform(desc, path, obj);
         if (const Value* components = desc.Find("components")) {
             if (!components->IsArray()) Fail(path, "components", "expected a list of component entries");
@@ -52,7 +54,8 @@ private:
         throw std::runtime_error(where + ": " + std::string(message));
     }
 
-    std::optional<engine::Vector3> ReadVector(const Value& desc, const std::string& path, std::string_view key) const {
+    std::optional<engine::Vector3> ReadVector(const Value& desc, const std::string& path,
+                                              std::string_view key) const {
         const Value* v = desc.Find(key);
         if (!v) return std::nullopt;
         if (!v->IsArray() || v->AsArray().size() != 3) Fail(path, key, "expected [x, y, z]");
@@ -105,8 +108,9 @@ private:
     std::string_view assetName_;
 };
 
-std::string RegisterSharedTemplate(engine::Runtime& runtime, std::shared_ptr<const ComponentRegistry> registry,
-                                   std::string_view text, std::string_view fileName) {
+std::string RegisterSharedTemplate(engine::Runtime& runtime,
+                                   std::shared_ptr<const ComponentRegistry> registry, std::string_view text,
+                                   std::string_view fileName) {
     auto tree = std::make_shared<const Value>(ParseAsset(text, fileName));
     const Value* name = tree->Find("name");
     if (!name || !name->IsString() || name->AsString().empty())
@@ -152,13 +156,15 @@ void FillObjectTree(engine::GameObject& root, const Value& description, const Co
     refs.ResolveAll();
 }
 
-void ValidateObjectTree(const Value& description, const ComponentRegistry& registry, std::string_view assetName) {
+void ValidateObjectTree(const Value& description, const ComponentRegistry& registry,
+                        std::string_view assetName) {
     TreeReader(nullptr, registry, assetName).Read(description, "", nullptr);
 }
 
-std::string RegisterTemplate(engine::Runtime& runtime, const ComponentRegistry& registry, std::string_view text,
-                             std::string_view fileName) {
-    return RegisterSharedTemplate(runtime, std::make_shared<const ComponentRegistry>(registry), text, fileName);
+std::string RegisterTemplate(engine::Runtime& runtime, const ComponentRegistry& registry,
+                             std::string_view text, std::string_view fileName) {
+    return RegisterSharedTemplate(runtime, std::make_shared<const ComponentRegistry>(registry), text,
+                                  fileName);
 }
 
 std::vector<std::string> RegisterTemplates(engine::Runtime& runtime, const ComponentRegistry& registry,

@@ -37,8 +37,8 @@ void ValidateObjectTree(const engine::json::Value& description, const ComponentR
 
 /// Registers the template in `text` (an object entry whose "name" is the template name) with the
 /// runtime; a copy of `registry` builds it. Returns the template name.
-std::string RegisterTemplate(engine::Runtime& runtime, const ComponentRegistry& registry, std::string_view text,
-                             std::string_view fileName);
+std::string RegisterTemplate(engine::Runtime& runtime, const ComponentRegistry& registry,
+                             std::string_view text, std::string_view fileName);
 
 /// Registers every template listed in templates/index.json (a list of file names inside
 /// templates/). Returns their names; throws std::runtime_error on a missing or faulty file.

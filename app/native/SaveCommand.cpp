@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <ostream>
@@ -47,6 +48,25 @@ bool ReadUnits(sqlite3_stmt* statement, int column, std::u16string& out) {
     out.resize(static_cast<size_t>(bytes) / 2);
     if (bytes > 0) std::memcpy(out.data(), sqlite3_column_blob(statement, column), static_cast<size_t>(bytes));
     return true;
+}
+
+/// A read-only URI of the file. Without a write-ahead log the file is complete and opened as
+/// immutable, which leaves no -shm or -wal file behind; with one (a game is running or was
+/// killed) the log must be read too, and SQLite's side files exist already.
+std::string SnapshotUri(const std::string& path) {
+    std::string uri = "file:";
+    for (char c : path) {
+        if (c == '%' || c == '?' || c == '#') {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned char>(c));
+            uri += escaped;
+        } else {
+            uri += c;
+        }
+    }
+    std::error_code error;
+    bool logged = std::filesystem::exists(path + "-wal", error);
+    return uri + (logged ? "?mode=ro" : "?mode=ro&immutable=1");
 }
 
 std::string Cut(const std::string& text, size_t length) {
@@ -147,7 +167,8 @@ platform::MemoryStorage ReadStorageSnapshot(const std::string& path) {
         sqlite3_close_v2(db);
         throw std::runtime_error("cannot read storage " + path + ": " + what + ": " + reason);
     };
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) fail("open");
+    if (sqlite3_open_v2(SnapshotUri(path).c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) != SQLITE_OK)
+        fail("open");
     sqlite3_stmt* select = nullptr;
     if (sqlite3_prepare_v2(db, "SELECT key, kind, int_value, string_value FROM kv", -1, &select, nullptr) != SQLITE_OK)
         fail("select");

@@ -117,10 +117,10 @@ TEST(PlayerPrefsProCrashTest, KilledAutosaveAlwaysLeavesACompleteSavedRecord) {
     }
 
     std::mt19937 random(20240611);
-    std::uniform_int_distribution<int> delayMicros(0, 30000);
+    std::uniform_int_distribution<int> delayMicros(0, 25000);
     const auto started = std::chrono::steady_clock::now();
     int64_t lastSaved = 0;
-    int kills = 0, failures = 0, childErrors = 0, savesReported = 0, unchanged = 0;
+    int kills = 0, failures = 0, childErrors = 0, savesReported = 0, unchanged = 0, unreported = 0;
     while (kills < kKills && std::chrono::steady_clock::now() - started < kTimeBudget) {
         int report[2];
         ASSERT_EQ(pipe(report), 0);
@@ -131,6 +131,14 @@ TEST(PlayerPrefsProCrashTest, KilledAutosaveAlwaysLeavesACompleteSavedRecord) {
             RunAutosave(path, shipped, lastSaved + 1, report[1]);
         }
         close(report[1]);
+        // Most kills hit the autosave loop: wait for its first save; the others hit start-up.
+        int64_t confirmed = lastSaved, money = 0;
+        bool inLoop = kills % 8 != 0;
+        if (inLoop && read(report[0], &money, sizeof money) == sizeof money) {
+            EXPECT_EQ(money, confirmed + 1);
+            confirmed = money;
+            savesReported++;
+        }
         usleep(useconds_t(delayMicros(random)));
         kill(child, SIGKILL);
         int status = 0;
@@ -139,7 +147,6 @@ TEST(PlayerPrefsProCrashTest, KilledAutosaveAlwaysLeavesACompleteSavedRecord) {
         if (!(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)) childErrors++;
 
         // Saves the child finished; the one after the last may have been committed unreported.
-        int64_t confirmed = lastSaved, money = 0;
         while (read(report[0], &money, sizeof money) == sizeof money) {
             EXPECT_EQ(money, confirmed + 1);
             confirmed = money;
@@ -158,12 +165,14 @@ TEST(PlayerPrefsProCrashTest, KilledAutosaveAlwaysLeavesACompleteSavedRecord) {
         }
         if (r.hasRecord && r.money >= 0) {
             if (r.money == lastSaved) unchanged++;
+            if (r.money == confirmed + 1) unreported++;
             lastSaved = r.money;
         }
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::cout << "kills " << kills << ", failures " << failures << ", saves reported " << savesReported
-              << ", kills before any new save " << unchanged << ", " << seconds << " s\n";
+              << ", kills before any new save " << unchanged << ", kills after a commit not yet reported "
+              << unreported << ", " << seconds << " s\n";
     RecordProperty("kills", kills);
     RecordProperty("failures", failures);
     EXPECT_EQ(childErrors, 0) << "a child ended other than by the kill";
