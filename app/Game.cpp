@@ -3,6 +3,9 @@
 #include <optional>
 #include <stdexcept>
 
+#include "app/ClipLoader.h"
+#include "app/GameRegistry.h"
+#include "app/ObjectLoader.h"
 #include "app/Scenes.h"
 #include "engine/Json.h"
 #include "engine/JsonRecord.h"
@@ -40,7 +43,10 @@ void Game::Boot(std::shared_ptr<platform::KeyValueStorage> storage, const AssetS
     StoreKeys keys = ReadStoreKeys(assets, runtime_.log());
     PlayerPrefsPro::Configure(keys.k1, keys.k2);
     ReadDefaultRecord(assets, *data_);
-    RegisterScenes(runtime_, *data_);
+    RegisterClips(runtime_, assets);
+    ComponentRegistry registry = GameRegistry();
+    RegisterTemplates(runtime_, registry, assets);
+    RegisterScenes(runtime_, *data_, registry, assets);
     runtime_.LoadSceneNow(kLoadingScene);
 }
 

@@ -1,5 +1,9 @@
 #include "app/StatusLine.h"
 
+#include "game/PatternManager.h"
+#include "game/PatternName.h"
+#include "store/PlayerPrefsPro.h"
+
 #include <cmath>
 
 #include "app/Game.h"
@@ -22,6 +26,19 @@ StatusLine StatusLine::Standard() {
     line.Add("wallSeconds", [](const StatusContext& c) { return Seconds(c.wallSeconds); });
     line.Add("money", [](const StatusContext& c) { return Value::Float(c.game.data().TotalMoney()); });
     line.Add("scene", [](const StatusContext& c) { return Value::Integer(c.game.runtime().activeSceneBuildIndex()); });
+    line.Add("jugglers", [](const StatusContext& c) {
+        // The roster's count per level, as the roster keeps it in the record.
+        Value counts = Value::MakeArray();
+        const auto& floors = c.game.data().floors;
+        if (floors.size() > 1)
+            for (int32_t n : floors[1].JuggleTypeCounts) counts.Push(Value::Integer(n));
+        return counts;
+    });
+    line.Add("pattern", [](const StatusContext&) {
+        Tamber::PatternManager* patterns = Tamber::PatternManager::Instance();
+        return patterns ? Value::String(Tamber::PatternName::DisplayName(patterns->patternType)) : Value();
+    });
+    line.Add("patternBegin", [](const StatusContext&) { return Value::Integer(PlayerPrefsPro::GetInt("PatternBegin")); });
     return line;
 }
 

@@ -289,12 +289,23 @@ GameObject& Runtime::Instantiate(const std::string& templateName, Vector3 positi
     auto it = templates_.find(templateName);
     if (it == templates_.end()) throw std::invalid_argument("no resource template named " + templateName);
     BeginBuild();
-    GameObject& obj = NewObject(templateName, parent);
-    it->second(obj);
-    obj.transform().SetPosition(position);
-    obj.transform().SetRotation(rotation);
+    GameObject* obj = nullptr;
+    try {
+        obj = &NewObject(templateName, parent);
+        it->second(*obj);
+    } catch (...) {
+        // A broken template must not leave the build open: nothing created later would wake.
+        if (obj) MarkDestroyed(*obj);
+        pendingWake_.erase(std::remove_if(pendingWake_.begin(), pendingWake_.end(),
+                                          [](Component* c) { return c->gameObject().IsDestroyed(); }),
+                           pendingWake_.end());
+        EndBuild();
+        throw;
+    }
+    obj->transform().SetPosition(position);
+    obj->transform().SetRotation(rotation);
     EndBuild();
-    return obj;
+    return *obj;
 }
 
 void Runtime::EndBuild() {

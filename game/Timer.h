@@ -12,8 +12,6 @@ public:
     /// The label showing the count; taken from this object when the scene leaves it empty.
     engine::Ref<engine::Text> TimerText;
 
-    void Awake() override;
-
     /// Counts down from 20 and broadcasts OnBonusExit after the second in which 1 was shown.
     engine::Routine Cooldown();
     /// Starts Cooldown on this component.

@@ -21,6 +21,7 @@ const std::u16string kValueSeparator = u"<\u00A6\u00A7\u00A6>";
 const std::u16string kBodySeparator = u"<\u00A6%\u00A6>";
 const std::u16string kTerminator = u"<\u00A6@\u00A6>";
 constexpr size_t kRowStep = 100;
+constexpr long long kMaxChunks = 100000;
 
 struct Bank {
     std::vector<PlayerPrefsPro::Row> rows = std::vector<PlayerPrefsPro::Row>(kRowStep);
@@ -28,7 +29,7 @@ struct Bank {
     bool loaded = false;
     int32_t k1 = PlayerPrefsPro::kDefaultK1;
     int32_t k2 = PlayerPrefsPro::kDefaultK2;
-    int32_t K12() const { return (k1 + k2) / 2; }
+    int32_t K12() const { return static_cast<int32_t>((static_cast<int64_t>(k1) + k2) / 2); }
     void Reset() {
         rows.assign(kRowStep, {});
         lastUsed = -1;
@@ -283,7 +284,9 @@ void LoadRecord() {
         std::u16string countText = plain.substr(0, at);
         if (!two || Md5U16(countText) != plain.substr(at + 1)) LogRecordWarning();
         long long count = 0;
-        if (!ParseDecimal(countText, count)) {
+        // A count beyond any record this store writes is a damaged header, not a reason to
+        // read millions of chunks at start-up.
+        if (!ParseDecimal(countText, count) || count > kMaxChunks) {
             // A header that names no chunk count is a damaged record.
             LogRecordWarning();
             return;

@@ -42,7 +42,7 @@ TEST(GameTest, BootOpensTheLoaderWhichStoresTheDefaultRecordAndOpensTheGameScene
 
     game.Step(kDt);
     EXPECT_EQ(game.runtime().activeSceneBuildIndex(), 1);
-    EXPECT_NE(game.runtime().Find("GameScene"), nullptr);
+    EXPECT_NE(game.runtime().Find("GameManager"), nullptr);
     EXPECT_EQ(game.runtime().Find("LoadManager"), nullptr);
 }
 

@@ -23,7 +23,9 @@ TEST_F(RunCommandTest, TwoSecondsAtTheDefaultStepAre120FramesAndLeaveTheStorage)
     std::vector<std::string> lines = Lines(result.out);
     ASSERT_EQ(lines.size(), 1u) << result.out;
     EXPECT_EQ(lines[0].rfind(R"({"frames":120,"gameSeconds":2,"wallSeconds":)", 0), 0u) << lines[0];
-    EXPECT_NE(lines[0].find(R"("money":0,"scene":1})"), std::string::npos) << lines[0];
+    // The jugglers have earned in those two seconds.
+    EXPECT_EQ(lines[0].find(R"("money":0,)"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find(R"("scene":1)"), std::string::npos) << lines[0];
     EXPECT_TRUE(std::filesystem::is_regular_file(Prefs()));
     EXPECT_EQ(result.err, "");
 }
@@ -60,7 +62,7 @@ TEST_F(RunCommandTest, StopRequestEndsTheRunWithTheFinalStatusLine) {
 }
 
 TEST_F(RunCommandTest, WarningsOfTheGameGoToStderr) {
-    std::filesystem::copy(Assets(), root / "assets");
+    std::filesystem::copy(Assets(), root / "assets", std::filesystem::copy_options::recursive);
     std::filesystem::remove(root / "assets" / "store.json");
     testing::CommandResult result =
         Tamber({"run", "--data", data, "--assets", (root / "assets").string(), "--seconds", "0"});

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "engine/Runtime.h"
+
+namespace Tamber {
+
+/// Marks the stadium scenery of bonus mode; the game controller shows and hides it.
+class Stadium : public engine::Component {};
+
+}  // namespace Tamber
