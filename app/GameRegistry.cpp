@@ -8,6 +8,10 @@ ComponentRegistry GameRegistry() {
     ComponentRegistry registry = ComponentRegistry::Default();
     AddRosterComponents(registry);
     AddPatternComponents(registry);
+    AddInterfaceComponents(registry);
+    AddFloorComponents(registry);
+    AddShopComponents(registry);
+    AddCameraComponents(registry);
     return registry;
 }
 

@@ -2,6 +2,9 @@
 
 # C functions the front end calls (leading underscore, as emscripten wants). Extend with list(APPEND).
 set(TAMBER_WEB_EXPORTED_FUNCTIONS _malloc _free)
+# The browser bridge (app/web/WebMain.cpp) and the storage preload (platform/web/IndexedDbStorage.cpp).
+list(APPEND TAMBER_WEB_EXPORTED_FUNCTIONS _tamber_boot _tamber_step _tamber_scratch _tamber_pointer _tamber_click
+    _tamber_key _tamber_pause _tamber_quit _tamber_online _tamber_storage_scratch _tamber_storage_preload)
 # Runtime helpers the front end uses on the module object.
 set(TAMBER_WEB_EXPORTED_RUNTIME_METHODS ccall cwrap HEAP8 HEAPU8 HEAP16 HEAPU16 HEAP32 HEAPU32 HEAPF32 HEAPF64
     UTF8ToString stringToUTF8 lengthBytesUTF8)
@@ -30,4 +33,11 @@ if(EXISTS "${_tamber_web_main}")
         target_link_options(tamber_web PRIVATE "SHELL:--js-library \"${js}\"")
     endforeach()
     set_property(TARGET tamber_web APPEND PROPERTY LINK_DEPENDS ${_tamber_js_libraries})
+
+    # The text assets ride inside the module at /assets; the sounds are fetched by the front end.
+    file(GLOB_RECURSE _tamber_web_assets CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/assets/*")
+    list(FILTER _tamber_web_assets EXCLUDE REGEX "\\.(wav|md)$")
+    target_link_options(tamber_web PRIVATE "SHELL:--embed-file \"${CMAKE_SOURCE_DIR}/assets@/assets\""
+        "SHELL:--exclude-file \"*.wav\"" "SHELL:--exclude-file \"*.md\"")
+    set_property(TARGET tamber_web APPEND PROPERTY LINK_DEPENDS ${_tamber_web_assets})
 endif()

@@ -10,13 +10,13 @@ namespace Tamber {
 /// pressable and shows its ready decoration.
 class Bonus : public engine::Component {
 public:
-    engine::Ref<engine::Image> FillImage;          ///< the meter (0..1)
+    engine::Ref<engine::Image> FillImage;            ///< the meter (0..1)
     engine::Ref<engine::GameObject> animationImage;  ///< shown while the meter is full
     engine::Ref<engine::GameObject> TutorialClick;   ///< hint hand, only before the first bonus
     engine::Animator* anim = nullptr;                ///< the button's own animator, taken at start
     float normalFillTimeInSeconds = 1000;
     float firstTimeFillTimeInSeconds = 666.67f;
-    float fillRate = 0;                              ///< fill per second, recomputed every frame
+    float fillRate = 0;  ///< fill per second, recomputed every frame
 
     void OnEnable() override;
     void OnDisable() override;

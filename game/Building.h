@@ -12,8 +12,8 @@ class GameManager;
 /// A set of building objects, hidden while bonus mode runs in the stadium.
 class Building : public engine::Component {
 public:
-    GameManager* manager = nullptr;  ///< found at creation
-    GameData* data = nullptr;        ///< the game controller's record
+    GameManager* manager = nullptr;                          ///< found at creation
+    GameData* data = nullptr;                                ///< the game controller's record
     std::vector<engine::Ref<engine::GameObject>> AllFloors;  ///< the objects shown or hidden
 
     void Awake() override;

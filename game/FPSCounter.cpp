@@ -12,8 +12,10 @@ void FPSCounter::Update() {
         timer -= dt;
     else
         timer = refresh;
-    // A paused frame has no rate: keep the last one.
-    if (timer <= 0 && dt > 0) avgFramerate = std::trunc(1.0f / dt);
+    // A paused frame has no rate: keep the last one. The small allowance keeps the smoothing's
+    // rounding from showing a steady 60 FPS as 59.
+    bool paused = runtime().time.deltaTime <= 0 || dt <= 0;
+    if (timer <= 0 && !paused) avgFramerate = std::floor(1.0f / dt + 1e-3f);
     if (m_Text) m_Text->text = Label();
 }
 

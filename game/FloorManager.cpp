@@ -14,10 +14,13 @@ namespace Tamber {
 namespace {
 constexpr float kArrowCheckPeriod = 0.05f;
 
-void PlaySound(const char* name) { EventManager::Broadcast(GameEvent::OnPlaySound, EventArg(std::string(name))); }
+void PlaySound(const char* name) {
+    EventManager::Broadcast(GameEvent::OnPlaySound, EventArg(std::string(name)));
+}
 
 void SetArrowActive(const engine::Ref<engine::GameObject>& arrow, bool active) {
-    if (auto* animator = arrow ? arrow->GetComponent<engine::Animator>() : nullptr) animator->SetBool("Active", active);
+    if (auto* animator = arrow ? arrow->GetComponent<engine::Animator>() : nullptr)
+        animator->SetBool("Active", active);
 }
 }  // namespace
 
@@ -78,7 +81,8 @@ void FloorManager::OnFloorUp() {
         .OnComplete([game, landed] {
             if (!game) return;
             game->_isFloorReady = true;
-            if (auto* office = landed ? landed->GetComponent<OfficeFloor>() : nullptr) office->SpawnParticle();
+            if (auto* office = landed ? landed->GetComponent<OfficeFloor>() : nullptr)
+                office->SpawnParticle();
             PlaySound("SoundFloorUp");
             // Real time, so a paused or slowed game still brings the jugglers back.
             engine::Tween::DelayedCall(kUnhideDelay, [game] {

@@ -13,10 +13,10 @@ class GameManager;
 /// the player may use them, and moves the game in and out of bonus mode.
 class FloorManager : public engine::Component {
 public:
-    GameManager* manager = nullptr;  ///< found at creation
-    GameData* data = nullptr;        ///< the game controller's record
+    GameManager* manager = nullptr;                          ///< found at creation
+    GameData* data = nullptr;                                ///< the game controller's record
     std::vector<engine::Ref<engine::GameObject>> AllFloors;  ///< the 20 office floors; index i is floor i + 1
-    engine::Ref<engine::GameObject> ButtonFloorUp;    ///< up arrow; its animator has the bool "Active"
+    engine::Ref<engine::GameObject> ButtonFloorUp;           ///< up arrow; its animator has the bool "Active"
     engine::Ref<engine::GameObject> ButtonFloorDown;  ///< down arrow; its animator has the bool "Active"
 
     void Awake() override;

@@ -25,9 +25,28 @@ void FloorUp::Awake() {
 }
 
 void FloorUp::Start() {
+    BindButtons();
     InvokeRepeating(&FloorUp::CheckActivePassive, kPanelPeriod, kPanelPeriod);
     InvokeRepeating(&FloorUp::CostUpdate, kPanelPeriod, kPanelPeriod);
     InvokeRepeating(&FloorUp::CheckTutorialClick, kPanelPeriod, kPanelPeriod);
+}
+
+void FloorUp::BindButtons() {
+    engine::Ref<FloorUp> self(this);
+    for (auto& button : BuyButtonElements)
+        if (button)
+            button->AddListener([self] {
+                if (self) self->BuyNextFloor();
+            });
+    // The arrows' moves belong to the panel; it is looked up at the click.
+    if (auto* up = gameObject().GetComponent<engine::Button>())
+        up->AddListener([] {
+            if (UIManager* ui = UIManager::Instance()) ui->FloorUpButton();
+        });
+    if (auto* down = FloorDownButton ? FloorDownButton->GetComponent<engine::Button>() : nullptr)
+        down->AddListener([] {
+            if (UIManager* ui = UIManager::Instance()) ui->FloorDownButton();
+        });
 }
 
 void FloorUp::BuyNextFloor() {

@@ -94,7 +94,7 @@ void JuggleManager::OnMergeJuggle() {
 
     // Last to first; the first in roster order creates the merged juggler.
     for (auto it = merge.jugglers.rbegin(); it != merge.jugglers.rend(); ++it) {
-        JuggleOf(*it)->SpawnEnable = it + 1 == merge.jugglers.rend();
+        JuggleOf(*it)->SpawnEnable = it == merge.jugglers.rbegin();
         MergeStep(*it, level);
     }
 }
@@ -157,12 +157,11 @@ void JuggleManager::CheckJuggleTypes() {
     for (size_t i = 0; i < data->JuggleTypeBools.size(); i++)
         data->JuggleTypeBools[i] = i < counts.size() && counts[i] > 2;
 
-    // The counts now show every finished merge as it is; merges whose jugglers are all gone
-    // without a merged one (removed by other means) have nothing left to account for.
+    // A merge whose three are gone is now in the counts as it ended.
     merges_.erase(std::remove_if(merges_.begin(), merges_.end(),
                                  [](const Merge& m) {
-                                     return m.spawned || std::none_of(m.jugglers.begin(), m.jugglers.end(),
-                                                                      [](const auto& j) { return bool(j); });
+                                     return std::none_of(m.jugglers.begin(), m.jugglers.end(),
+                                                         [](const auto& j) { return bool(j); });
                                  }),
                   merges_.end());
 }
@@ -243,10 +242,7 @@ void JuggleManager::MergeEnd(const Ref<GameObject>& juggle, int level) {
     bool spawn = JuggleOf(juggle)->SpawnEnable;
     runtime().Destroy(*juggle);
     manager->_isAvailableToMerge = true;
-    if (!spawn) return;
-    for (Merge& m : merges_)
-        if (std::find(m.jugglers.begin(), m.jugglers.end(), juggle) != m.jugglers.end()) m.spawned = true;
-    SpawnMerged(level);
+    if (spawn) SpawnMerged(level);
 }
 
 void JuggleManager::SpawnMerged(int level) {

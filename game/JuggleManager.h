@@ -37,11 +37,10 @@ public:
     static constexpr float kMergeLock = 1.5f;
 
 private:
-    /// A merge between its start and the first recount that sees its merged juggler.
+    /// A merge between its start and the first recount after its three are gone.
     struct Merge {
         int level = 0;
         std::vector<engine::Ref<engine::GameObject>> jugglers;  ///< the three leaving
-        bool spawned = false;  ///< the merged juggler exists
     };
 
     void LoadJuggles();

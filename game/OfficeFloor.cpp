@@ -28,8 +28,10 @@ void OfficeFloor::SpawnParticle() {
 }
 
 void OfficeFloor::CheckActiveFloor() {
-    if (manager && manager->activeFloor.Get() == &gameObject()) ShowProps();
-    else HideProprs();
+    if (manager && manager->activeFloor.Get() == &gameObject())
+        ShowProps();
+    else
+        HideProprs();
 }
 
 void OfficeFloor::ShowProps() {

@@ -12,8 +12,8 @@ class GameManager;
 /// One office floor: its furniture and the smoke puffs shown when it lands.
 class OfficeFloor : public engine::Component {
 public:
-    GameManager* manager = nullptr;  ///< found at creation
-    GameData* data = nullptr;        ///< the game controller's record
+    GameManager* manager = nullptr;                                    ///< found at creation
+    GameData* data = nullptr;                                          ///< the game controller's record
     std::vector<engine::Ref<engine::GameObject>> particleSpawnPoints;  ///< where the puffs appear
     std::vector<engine::Ref<engine::GameObject>> allProps;             ///< the floor's furniture
 

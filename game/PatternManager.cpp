@@ -5,7 +5,7 @@
 #include "game/EventManager.h"
 #include "game/GameManager.h"
 #include "game/JuggleController.h"
-#include "platform/Vibration.h"
+#include "game/Haptics.h"
 #include "store/PlayerPrefsPro.h"
 
 namespace Tamber {
@@ -33,7 +33,7 @@ void PatternManager::Update() {
         NewPatternCooldown = data ? data->NewPatternCooldown : 0;
         EventManager::Broadcast(GameEvent::OnSetNewPattern);
         if (manager) manager->RandomRefereeSound();
-        if (auto* vibration = runtime().Service<platform::Vibration>()) vibration->Vibrate(30);
+        Haptics::Vibrate(30);
     }
 }
 
@@ -54,7 +54,7 @@ void PatternManager::OnSetNewPattern() {
     SelectNextPattern();
     OrganizePattern();
     NewPatternCooldown = data ? data->NewPatternCooldown : 0;
-    if (auto* vibration = runtime().Service<platform::Vibration>()) vibration->VibratePeek();
+    Haptics::Peek();
 }
 
 void PatternManager::OnReorganizePattern() {

@@ -42,12 +42,15 @@ void Skyscraper::SetIcon(int i) {
     if (engine::GameObject* picture = icon->GetChild(0)) {
         if (auto* image = picture->GetComponent<engine::Image>()) {
             auto index = static_cast<size_t>(i);
-            if (!owned) image->sprite = QuestionMartImage;
-            else if (index < SpriteSort.size()) image->sprite = SpriteSort[index];
+            if (!owned)
+                image->sprite = QuestionMartImage;
+            else if (index < SpriteSort.size())
+                image->sprite = SpriteSort[index];
         }
     }
     icon->SetActive(i <= data->FloorIndex);
-    if (auto* animator = icon->GetComponent<engine::Animator>()) animator->SetBool("Active", data->FloorCount == i + 1);
+    if (auto* animator = icon->GetComponent<engine::Animator>())
+        animator->SetBool("Active", data->FloorCount == i + 1);
 }
 
 }  // namespace Tamber

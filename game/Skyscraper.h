@@ -15,13 +15,14 @@ class GameManager;
 /// logo, the next one with a question mark, the current one highlighted.
 class Skyscraper : public engine::Component {
 public:
-    GameManager* manager = nullptr;  ///< found at creation
-    GameData* data = nullptr;        ///< the game controller's record
+    GameManager* manager = nullptr;       ///< found at creation
+    GameData* data = nullptr;             ///< the game controller's record
     std::vector<std::string> SpriteSort;  ///< company logo of each floor; index i for floor i + 1
-    std::vector<engine::Ref<engine::GameObject>> CompanySort;  ///< icons: picture as first child, animator "Active"
-    std::string QuestionMartImage;                 ///< shown for the next floor, not yet owned
-    engine::Ref<engine::Image> SkyScraperSlider;   ///< fill: floors owned out of 20
-    engine::Ref<engine::GameObject> TopPart;       ///< the roof, sitting on the highest floor owned
+    std::vector<engine::Ref<engine::GameObject>>
+        CompanySort;                              ///< icons: picture as first child, animator "Active"
+    std::string QuestionMartImage;                ///< shown for the next floor, not yet owned
+    engine::Ref<engine::Image> SkyScraperSlider;  ///< fill: floors owned out of 20
+    engine::Ref<engine::GameObject> TopPart;      ///< the roof, sitting on the highest floor owned
 
     void Awake() override;
     void Start() override;

@@ -60,7 +60,8 @@ void AddFloorComponents(ComponentRegistry& registry) {
         ReadFloat(f, "normalFillTimeInSeconds", c.normalFillTimeInSeconds, r);
         ReadFloat(f, "firstTimeFillTimeInSeconds", c.firstTimeFillTimeInSeconds, r);
     });
-    registry.Add<Timer>("Timer", [](Timer& c, const Value& f, RefResolver& r) { ReadRef(f, "TimerText", c.TimerText, r); });
+    registry.Add<Timer>(
+        "Timer", [](Timer& c, const Value& f, RefResolver& r) { ReadRef(f, "TimerText", c.TimerText, r); });
 }
 
 }  // namespace app

@@ -122,9 +122,13 @@ TEST(StatusLineTest, StandardFieldsInOrderAndAddedFieldsAfterThem) {
     for (int i = 0; i < 90; i++) game.Step(kDt);
     game.data().TotalMoney(12.5f);
     StatusLine line = StatusLine::Standard();
-    EXPECT_EQ(line.Render(game, 0.25), R"({"frames":90,"gameSeconds":1.5,"wallSeconds":0.25,"money":12.5,"scene":1})");
-    line.Add("floor", [](const StatusContext& c) { return engine::json::Value::Integer(c.game.data().FloorCount); });
-    EXPECT_EQ(line.Render(game, 0), R"({"frames":90,"gameSeconds":1.5,"wallSeconds":0,"money":12.5,"scene":1,"floor":1})");
+    // The line grows with the game; its first fields and the order of added ones stay put.
+    std::string standard = line.Render(game, 0.25);
+    EXPECT_EQ(standard.rfind(R"({"frames":90,"gameSeconds":1.5,"wallSeconds":0.25,"money":12.5,"scene":1,)", 0), 0u)
+        << standard;
+    line.Add("extra", [](const StatusContext& c) { return engine::json::Value::Integer(c.game.data().FloorCount); });
+    std::string extended = line.Render(game, 0);
+    EXPECT_EQ(extended.substr(extended.size() - 11), R"(,"extra":1})") << extended;
 }
 
 }  // namespace

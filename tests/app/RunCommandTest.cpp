@@ -50,7 +50,7 @@ TEST_F(RunCommandTest, ASecondRunRestoresTheStoredRecord) {
     }
     testing::CommandResult result = Run("0.1");
     ASSERT_EQ(result.code, kExitOk) << result.err;
-    EXPECT_NE(result.out.find(R"("money":1234.5,"scene":1})"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find(R"("money":1234.5,"scene":1,)"), std::string::npos) << result.out;
 }
 
 TEST_F(RunCommandTest, StopRequestEndsTheRunWithTheFinalStatusLine) {

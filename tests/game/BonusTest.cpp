@@ -1,5 +1,3 @@
-#include "game/Bonus.h"
-
 #include <gtest/gtest.h>
 
 #include <any>
@@ -8,6 +6,7 @@
 #include <vector>
 
 #include "engine/Animator.h"
+#include "game/Bonus.h"
 #include "game/EventManager.h"
 #include "game/FloorManager.h"
 #include "game/GameManager.h"
@@ -34,6 +33,8 @@ protected:
     }
     float Fill() const { return meter->FillImage->fillAmount; }
 
+    static constexpr float kLongFrame = 0.25f;
+
     Bonus* meter = nullptr;
     engine::Button* pressable = nullptr;
     engine::Animator* animator = nullptr;
@@ -47,14 +48,19 @@ TEST_F(BonusTest, MeterFillsInTwoThirdsOfTheTimeBeforeTheFirstBonus) {
     for (Case c : {Case{0, 666.67}, Case{1, 1000}}) {
         SCOPED_TRACE(c.seconds);
         PlayerPrefsPro::SetInt("BonusOpened", c.opened);
-        if (!meter) BuildMeter();
+        if (!meter) {
+            BuildMeter();
+            StepFrames(1);
+            manager->CancelInvoke();  // half an hour of autosaves is not what this measures
+        }
         meter->FillImage->fillAmount = 0;
-        StepSeconds(c.seconds * 0.99);
+        // Long frames: the meter counts frame time, and minutes of 1/60 s frames are slow.
+        rt.Advance(c.seconds * 0.99, kLongFrame);
         EXPECT_LT(Fill(), 1);
         EXPECT_NEAR(Fill(), 0.99f, 0.002f);
         EXPECT_FLOAT_EQ(data.BonusFillAmount, Fill());
         EXPECT_FALSE(pressable->interactable);
-        StepSeconds(c.seconds * 0.02);
+        rt.Advance(c.seconds * 0.02, kLongFrame);
         EXPECT_EQ(Fill(), 1);
         EXPECT_TRUE(pressable->interactable);
     }

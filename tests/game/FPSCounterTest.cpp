@@ -34,14 +34,16 @@ TEST_F(FPSCounterTest, ShowsTheSmoothedRateEveryFrameWithoutARefresh) {
 }
 
 TEST_F(FPSCounterTest, RateChangesOnlyAtTheRefresh) {
-    counter->refresh = 0.5f;
+    counter->refresh = 1;
     counter->display = "fps: {0}";
     rt.EndBuild();
-    Run(40, 1.0f / 60);  // the first refresh falls after 0.5 s
+    Run(30, 1.0f / 60);
+    EXPECT_EQ(label->text, "fps: 0") << "before the first refresh";
+    Run(40, 1.0f / 60);
     EXPECT_EQ(label->text, "fps: 60");
-    Run(10, 1.0f / 20);  // the smoothed frame time follows within a few frames
+    Run(10, 1.0f / 20);
     EXPECT_EQ(label->text, "fps: 60") << "held until the next refresh";
-    Run(20, 1.0f / 20);
+    Run(45, 1.0f / 20);
     EXPECT_EQ(label->text, "fps: 20");
 }
 

@@ -1,5 +1,3 @@
-#include "game/FloorManager.h"
-
 #include <gtest/gtest.h>
 
 #include <any>
@@ -9,6 +7,7 @@
 
 #include "engine/Animator.h"
 #include "game/EventManager.h"
+#include "game/FloorManager.h"
 #include "game/GameManager.h"
 #include "game/OfficeFloor.h"
 #include "store/PlayerPrefsPro.h"
@@ -19,6 +18,9 @@ namespace {
 
 struct SoundSpy {
     SoundSpy() { EventManager::AddHandler(GameEvent::OnPlaySound, Handler1(this, &SoundSpy::OnPlaySound)); }
+    ~SoundSpy() {
+        EventManager::RemoveHandler(GameEvent::OnPlaySound, Handler1(this, &SoundSpy::OnPlaySound));
+    }
     void OnPlaySound(const EventArg& name) { sounds[std::any_cast<std::string>(name)]++; }
     std::map<std::string, int> sounds;
 };
@@ -50,7 +52,9 @@ protected:
         }
         Boot();
     }
-    engine::GameObject& FloorObject(int number) { return *floors->AllFloors[static_cast<size_t>(number - 1)]; }
+    engine::GameObject& FloorObject(int number) {
+        return *floors->AllFloors[static_cast<size_t>(number - 1)];
+    }
     float LocalY(int number) { return FloorObject(number).transform().localPosition.y; }
     static float Home(int number) { return static_cast<float>(number - 1) * GameManager::kFloorHeight; }
     bool JugglersShown() const {

@@ -1,5 +1,3 @@
-#include "game/FloorUp.h"
-
 #include <gtest/gtest.h>
 
 #include <any>
@@ -7,6 +5,7 @@
 #include <string>
 
 #include "game/EventManager.h"
+#include "game/FloorUp.h"
 #include "game/GameManager.h"
 #include "store/PlayerPrefsPro.h"
 #include "tests/support/GameFixture.h"
@@ -16,6 +15,9 @@ namespace {
 
 struct SoundSpy {
     SoundSpy() { EventManager::AddHandler(GameEvent::OnPlaySound, Handler1(this, &SoundSpy::OnPlaySound)); }
+    ~SoundSpy() {
+        EventManager::RemoveHandler(GameEvent::OnPlaySound, Handler1(this, &SoundSpy::OnPlaySound));
+    }
     void OnPlaySound(const EventArg& name) { sounds[std::any_cast<std::string>(name)]++; }
     std::map<std::string, int> sounds;
 };
@@ -25,7 +27,8 @@ protected:
     FloorUpTest() {
         // Floor n + 1 costs 1000 × (n + 1) when n floors are owned.
         data.CostNewFloor.assign(22, 0);
-        for (size_t i = 0; i < data.CostNewFloor.size(); i++) data.CostNewFloor[i] = 1000.0f * static_cast<float>(i + 1);
+        for (size_t i = 0; i < data.CostNewFloor.size(); i++)
+            data.CostNewFloor[i] = 1000.0f * static_cast<float>(i + 1);
         panel = &Add<FloorUp>("FloorUp");
         upArrow = &panel->gameObject().AddComponent<engine::Button>();
         downArrow = &Add<engine::Button>("FloorDownButton");
@@ -87,7 +90,7 @@ TEST_F(FloorUpTest, OnlyMoneyAboveThePriceBuysTheNextFloor) {
 TEST_F(FloorUpTest, AfterBuyingTheArrowsWaitForMergesAndMoves) {
     data.TotalMoney(5000);
     Refresh();
-    panel->BuyNextFloor();
+    EXPECT_TRUE(buy->Click());
     Refresh();
     EXPECT_EQ(data.FloorIndex, 2);
     EXPECT_FALSE(panel->BuyButton->activeSelf());

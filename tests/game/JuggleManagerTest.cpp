@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/Rendering.h"
 #include "game/EventManager.h"
 #include "game/GameManager.h"
 #include "game/JuggleController.h"
@@ -147,7 +148,7 @@ TEST_F(JuggleManagerTest, MergeTakesTheFirstThreeOfTheLowestLevelAndLeavesOneOfT
     EXPECT_EQ(Levels(), (std::vector<int>{0, 1, 1, 1, 1}));
     EXPECT_TRUE(manager->AllJuggles[0] == fourth);
     EXPECT_EQ(data.floors[1].JuggleTypeCounts, (Counts{1, 4, 0, 0, 0}));
-    EXPECT_FALSE(manager->_canMerge);
+    EXPECT_TRUE(manager->_canMerge) << "four second-level jugglers can merge next";
     EXPECT_FALSE(roster->_canMergeCooldown);
     EXPECT_EQ(CountObjects("MergeSmoke"), 0);
     ExpectAngles({144, 108, 72, 36, 0});

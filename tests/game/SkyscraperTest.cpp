@@ -1,10 +1,9 @@
-#include "game/Skyscraper.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "engine/Animator.h"
+#include "game/Skyscraper.h"
 #include "tests/support/GameFixture.h"
 
 namespace Tamber {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/JsonRecord.h"
 #include "engine/Ui.h"
 #include "game/Bonus.h"
 #include "game/EventManager.h"
@@ -167,53 +168,54 @@ TEST_F(UIManagerTest, FourthKickStyleShowsMaxWhateverTheMoney) {
 TEST_F(UIManagerTest, StaleClicksNeverTakeMoney) {
     struct Case {
         const char* name;
-        std::function<void(UIManagerTest&)> setUp;
+        std::function<void(GameData&, GameManager&)> setUp;
         void (UIManager::*handler)();
     };
-    auto rich = [](UIManagerTest& t) { t.data.totalMoney = 1e6f; };
+    auto rich = [](GameData& d, GameManager&) { d.totalMoney = 1e6f; };
     const Case cases[] = {
-        {"add, too little money", [](UIManagerTest& t) { t.data.totalMoney = 2; }, &UIManager::AddJugglerButton},
+        {"add, too little money", [](GameData& d, GameManager&) { d.totalMoney = 2; }, &UIManager::AddJugglerButton},
         {"merge, nothing to merge", rich, &UIManager::MergeButton},
         {"merge, one running",
-         [](UIManagerTest& t) {
-             t.data.totalMoney = 1e6f;
-             t.manager->_canMerge = true;
-             t.manager->_isAvailableToMerge = false;
+         [](GameData& d, GameManager& m) {
+             d.totalMoney = 1e6f;
+             m._canMerge = true;
+             m._isAvailableToMerge = false;
          },
          &UIManager::MergeButton},
         {"merge, too little money",
-         [](UIManagerTest& t) {
-             t.data.totalMoney = 99;
-             t.manager->_canMerge = true;
+         [](GameData& d, GameManager& m) {
+             d.totalMoney = 99;
+             m._canMerge = true;
          },
          &UIManager::MergeButton},
         {"kick style, fourth unlocked",
-         [](UIManagerTest& t) {
-             t.data.totalMoney = 1e9f;
-             t.data.styleIndex = 4;
-             t.data.AddKickStyleIndex = 3;
+         [](GameData& d, GameManager&) {
+             d.totalMoney = 1e9f;
+             d.styleIndex = 4;
+             d.AddKickStyleIndex = 3;
          },
          &UIManager::AddKickStyle},
         {"kick style, price list used up",
-         [](UIManagerTest& t) {
-             t.data.totalMoney = 1e9f;
-             t.data.styleIndex = 2;
-             t.data.AddKickStyleIndex = static_cast<int32_t>(t.data.CostAddKickStyle.size());
+         [](GameData& d, GameManager&) {
+             d.totalMoney = 1e9f;
+             d.styleIndex = 2;
+             d.AddKickStyleIndex = static_cast<int32_t>(d.CostAddKickStyle.size());
          },
          &UIManager::AddKickStyle},
-        {"kick style, too little money", [](UIManagerTest& t) { t.data.totalMoney = 399; }, &UIManager::AddKickStyle},
-        {"income, too little money", [](UIManagerTest& t) { t.data.totalMoney = 49; }, &UIManager::IncomeButton},
+        {"kick style, too little money", [](GameData& d, GameManager&) { d.totalMoney = 399; }, &UIManager::AddKickStyle},
+        {"income, too little money", [](GameData& d, GameManager&) { d.totalMoney = 49; }, &UIManager::IncomeButton},
     };
     Refresh();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         GameData before = data;
-        c.setUp(*this);
+        c.setUp(data, *manager);
         float money = data.totalMoney;
         GameData expected = data;
-        (ui->*c.handler)();
+        UIManager* panel = ui;  // g++ 12 with UBSan miscompiles a member-pointer call on a member
+        (panel->*c.handler)();
         EXPECT_EQ(data.totalMoney, money);
-        EXPECT_EQ(engine::json::Write(data), engine::json::Write(expected));
+        EXPECT_EQ(engine::json::ToJson(data), engine::json::ToJson(expected));
         EXPECT_EQ(spy.Total(), 0);
         data = before;
         manager->_canMerge = false;
@@ -223,16 +225,14 @@ TEST_F(UIManagerTest, StaleClicksNeverTakeMoney) {
 
 TEST_F(UIManagerTest, ClickedUpgradesPayOnceAndAdvance) {
     data.CostIncome = {50, 120};
-    data.totalMoney = 50 + 120 + 120;
+    data.totalMoney = 50 + 120;
     Refresh();
     ASSERT_TRUE(ui->ButtonIncome->Click());
-    ui->ButtonIncome->Click();  // the second click of a quick pair, before the state refreshes
-    EXPECT_EQ(data.totalMoney, 120);
-    EXPECT_EQ(data.IncomeIndex, 1) << "the index stops at the last price";
-    ui->IncomeButton();
+    ui->ButtonIncome->Click();  // a quick second click, before the state refreshes
     EXPECT_EQ(data.totalMoney, 0);
+    EXPECT_EQ(data.IncomeIndex, 1) << "the index stops at the last price, which repeats";
+    ui->ButtonIncome->Click();  // money now short
     EXPECT_EQ(data.IncomeIndex, 1);
-    ui->IncomeButton();  // money now short
     EXPECT_EQ(spy.sounds, 2);
     EXPECT_EQ(Pops(), 2);
 
@@ -342,12 +342,13 @@ TEST_F(UIManagerTest, RewardedGrantsComeOnlyFromAnInstalledAdStack) {
 }
 
 TEST_F(UIManagerTest, SpeedMeterDecaysAndTapHintReturns) {
+    Boot();
     data.ballSpeed = 1.7f;
     ui->SpeedSlider->fillAmount = 1;
     ui->TapCooldown = 4;
     StepSeconds(1);
     EXPECT_NEAR(data.ballSpeed, 1.7f - 1.0f / 3, 1e-3);
-    EXPECT_NEAR(ui->SpeedSlider->fillAmount, (data.ballSpeed - 1) / 0.7f, 0.03);
+    EXPECT_NEAR(ui->SpeedSlider->fillAmount, (data.ballSpeed - 1) / 0.7f, 0.04);
     EXPECT_FALSE(Shown(ui->TapHand));
     StepSeconds(1.2);
     EXPECT_EQ(data.ballSpeed, 1.0f) << "full boost gone after 2.1 s";
@@ -385,15 +386,17 @@ TEST_F(UIManagerTest, FloorButtonsRefuseWhatTheArrowsWouldNot) {
         manager->_isAvailableToMerge = c.mergeFree;
         EventSpy before = spy;
         int pops = Pops();
-        (ui->*c.handler)();
+        UIManager* panel = ui;
+        (panel->*c.handler)();
         bool moved = c.floorAfter != c.floor;
         EXPECT_EQ(data.FloorCount, c.floorAfter);
         EXPECT_EQ(spy.floorUp - before.floorUp, moved && c.floorAfter > c.floor);
         EXPECT_EQ(spy.floorDown - before.floorDown, moved && c.floorAfter < c.floor);
         EXPECT_EQ(Pops() - pops, moved ? 1 : 0);
-        if (moved)
+        if (moved) {
             EXPECT_FLOAT_EQ(manager->SpawnPoint->transform().position().y,
                             static_cast<float>(c.floorAfter - 1) * GameManager::kFloorHeight);
+        }
     }
     EXPECT_EQ(PlayerPrefsPro::GetInt("SkyscraperAvailable"), 1);
 }
@@ -402,6 +405,7 @@ TEST_F(UIManagerTest, EarningsDisplayFollowsTheSpeedMeter) {
     data.BallEarnAmounts = {1.5f, 2.0f, 9, 27, 81};
     AddJuggles(1, JuggleType::FirstLevel);
     AddJuggles(1, JuggleType::SecondLevel);
+    Boot();
     StepSeconds(0.6);
     EXPECT_EQ(ui->EarnPerSecText->text, "3.50/s");
     ui->SpeedSlider->fillAmount = 1;

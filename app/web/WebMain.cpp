@@ -1,0 +1,96 @@
+// The WebAssembly module's entry points, called by web/src/core/Core.ts. Per-frame traffic is
+// plain calls and typed arrays over the module's memory; text crosses as UTF-16 code units
+// written into the scratch buffer, never through UTF-8 conversion in JS.
+#include <emscripten/emscripten.h>
+
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/web/WebBridge.h"
+#include "platform/Utf16.h"
+
+namespace {
+
+std::unique_ptr<app::WebBridge>& Bridge() {
+    static std::unique_ptr<app::WebBridge> bridge;
+    return bridge;
+}
+
+std::vector<uint16_t>& Scratch() {
+    static std::vector<uint16_t> scratch(256);
+    return scratch;
+}
+
+// The first `units` code units of the scratch buffer as UTF-8 (names of objects and widgets).
+std::string ScratchText(int32_t units) {
+    std::vector<uint16_t>& scratch = Scratch();
+    if (units < 0 || size_t(units) > scratch.size()) return {};
+    return platform::Utf16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(scratch.data()), size_t(units)));
+}
+
+engine::InputEvent::Type PointerType(int32_t kind) {
+    using T = engine::InputEvent::Type;
+    return kind == 0 ? T::PointerDown : kind == 1 ? T::PointerUp : T::Drag;
+}
+
+}  // namespace
+
+int main() { return 0; }
+
+extern "C" {
+
+/// Boots the game once the storage is preloaded; 1 on success, 0 when the assets are unusable
+/// (the reason is on the console).
+EMSCRIPTEN_KEEPALIVE int32_t tamber_boot(double seed) {
+    try {
+        Bridge() = std::make_unique<app::WebBridge>(static_cast<uint64_t>(seed));
+        return 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "tamber: cannot boot: %s\n", e.what());
+        return 0;
+    }
+}
+
+/// Runs one frame and returns the address of the view header (see app/web/ViewWriter.h).
+EMSCRIPTEN_KEEPALIVE const int32_t* tamber_step(float dt) {
+    return Bridge() ? Bridge()->Step(dt) : nullptr;
+}
+
+/// A buffer of at least `units` UTF-16 code units for the next call's text.
+EMSCRIPTEN_KEEPALIVE uint16_t* tamber_scratch(int32_t units) {
+    std::vector<uint16_t>& scratch = Scratch();
+    if (units > 0 && size_t(units) > scratch.size()) scratch.resize(size_t(units));
+    return scratch.data();
+}
+
+/// Pointer down (0), up (1) or drag (2) on the object named in the scratch buffer.
+EMSCRIPTEN_KEEPALIVE void tamber_pointer(int32_t kind, int32_t nameUnits, float x, float y, float dx, float dy) {
+    if (Bridge()) Bridge()->Pointer(PointerType(kind), ScratchText(nameUnits), {x, y}, {dx, dy});
+}
+
+/// A click on the widget named in the scratch buffer.
+EMSCRIPTEN_KEEPALIVE void tamber_click(int32_t nameUnits) {
+    if (Bridge()) Bridge()->Click(ScratchText(nameUnits));
+}
+
+/// A key pressed, named in the scratch buffer ("c", "space").
+EMSCRIPTEN_KEEPALIVE void tamber_key(int32_t nameUnits) {
+    if (Bridge()) Bridge()->Key(ScratchText(nameUnits));
+}
+
+EMSCRIPTEN_KEEPALIVE void tamber_pause(int32_t paused) {
+    if (Bridge()) Bridge()->Pause(paused != 0);
+}
+
+EMSCRIPTEN_KEEPALIVE void tamber_quit() {
+    if (Bridge()) Bridge()->Quit();
+}
+
+EMSCRIPTEN_KEEPALIVE void tamber_online(int32_t online) {
+    if (Bridge()) Bridge()->SetOnline(online != 0);
+}
+
+}

@@ -1,0 +1,41 @@
+// Builds the page into web/dist: the bundle from src/, index.html, the core's module
+// (build/wasm/bin/tamber_web.mjs + .wasm) and the sound clips of assets/sounds.
+import { build } from 'esbuild';
+import { cpSync, existsSync, mkdirSync, readdirSync, rmSync } from 'node:fs';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const root = join(here, '..');
+const dist = join(here, 'dist');
+const wasmBin = process.env.TAMBER_WASM_DIR ?? join(root, 'build', 'wasm', 'bin');
+
+rmSync(dist, { recursive: true, force: true });
+mkdirSync(join(dist, 'sounds'), { recursive: true });
+
+await build({
+  entryPoints: [join(here, 'src', 'main.ts')],
+  bundle: true,
+  format: 'esm',
+  target: 'es2022',
+  minify: true,
+  sourcemap: false,
+  outfile: join(dist, 'app.js'),
+  logLevel: 'warning',
+});
+
+cpSync(join(here, 'src', 'index.html'), join(dist, 'index.html'));
+cpSync(join(here, 'src', 'style.css'), join(dist, 'style.css'));
+for (const file of ['tamber_web.mjs', 'tamber_web.wasm']) {
+  const from = join(wasmBin, file);
+  if (!existsSync(from)) {
+    console.error(`build: ${from} is missing; run \`make wasm\` first`);
+    process.exit(1);
+  }
+  cpSync(from, join(dist, file));
+}
+const sounds = join(root, 'assets', 'sounds');
+if (existsSync(sounds)) {
+  for (const file of readdirSync(sounds)) if (file.endsWith('.wav')) cpSync(join(sounds, file), join(dist, 'sounds', file));
+}
+console.log(`build: web/dist ready`);

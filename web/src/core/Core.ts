@@ -1,0 +1,178 @@
+// The WebAssembly core as the front end sees it: boot, one step per frame, input by name.
+// Per-frame traffic is plain exported calls and typed arrays over the module's memory; text
+// crosses as UTF-16 code units (no UTF-8 conversion).
+import { Header, Obj, Wid, WidFlag, type LogEntry, type View, type ViewObject, type WidgetState } from './View';
+
+/** The parts of the emscripten module this file uses. */
+export interface TamberModule {
+  HEAPU8: Uint8Array;
+  HEAPU16: Uint16Array;
+  HEAP32: Int32Array;
+  HEAPF32: Float32Array;
+  _tamber_boot(seed: number): number;
+  _tamber_step(dt: number): number;
+  _tamber_scratch(units: number): number;
+  _tamber_pointer(kind: number, nameUnits: number, x: number, y: number, dx: number, dy: number): void;
+  _tamber_click(nameUnits: number): void;
+  _tamber_key(nameUnits: number): void;
+  _tamber_pause(paused: number): void;
+  _tamber_quit(): void;
+  _tamber_online(online: number): void;
+}
+
+export const enum PointerKind { Down = 0, Up = 1, Drag = 2 }
+
+const SEVERITIES: LogEntry['severity'][] = ['info', 'warning', 'error'];
+
+function units(heap: Uint16Array, start: number, length: number): string {
+  let out = '';
+  for (let i = 0; i < length; i += 4096) {
+    out += String.fromCharCode.apply(null, Array.from(heap.subarray(start + i, start + Math.min(length, i + 4096))));
+  }
+  return out;
+}
+
+export class Core {
+  private strings: string[] = [];
+  private readonly view: View = { frame: 0, time: 0, timeScale: 1, scene: -1, objects: [], widgets: [], sounds: [], haptics: [], log: [] };
+  private readonly pool: ViewObject[] = [];
+
+  constructor(private readonly module: TamberModule) {}
+
+  /** Boots the game; call after the storage preload. False when the core could not start. */
+  boot(seed: number): boolean {
+    return this.module._tamber_boot(seed) === 1;
+  }
+
+  /** Runs one frame of `dt` seconds and decodes what it reports. */
+  step(dt: number): View {
+    const header = this.module._tamber_step(dt);
+    if (!header) throw new Error('the core is not booted');
+    const h = this.module.HEAP32.subarray(header >> 2, (header >> 2) + 32);
+    const f32 = this.module.HEAPF32;
+    if (h[Header.StringsReset]) this.strings = [];
+    this.readStrings(h[Header.StringsPtr], h[Header.StringsUnits], h[Header.StringsCount]);
+    const v = this.view;
+    v.frame = h[Header.Frame];
+    v.time = f32[(header >> 2) + Header.Time];
+    v.timeScale = f32[(header >> 2) + Header.TimeScale];
+    v.scene = h[Header.Scene];
+    this.readObjects(h[Header.ObjectsPtr], h[Header.ObjectCount], h[Header.ObjectStride]);
+    const textStart = h[Header.TextPtr] >> 1;
+    this.readWidgets(h[Header.WidgetsPtr], h[Header.WidgetCount], h[Header.WidgetStride], textStart);
+    v.sounds.length = 0;
+    for (let i = 0, at = h[Header.SoundsPtr] >> 2; i < h[Header.SoundCount]; i++, at += 2) {
+      v.sounds.push({ clip: this.str(this.module.HEAP32[at]) ?? '', volume: f32[at + 1] });
+    }
+    v.haptics.length = 0;
+    for (let i = 0, at = h[Header.HapticsPtr] >> 2; i < h[Header.HapticCount]; i++) v.haptics.push(this.module.HEAP32[at + i]);
+    v.log.length = 0;
+    const heap16 = this.module.HEAPU16;
+    for (let i = 0, at = h[Header.LogPtr] >> 2; i < h[Header.LogCount]; i++, at += 3) {
+      const w = this.module.HEAP32;
+      v.log.push({ severity: SEVERITIES[w[at]] ?? 'info', text: units(heap16, textStart + w[at + 1], w[at + 2]) });
+    }
+    return v;
+  }
+
+  pointer(kind: PointerKind, target: string, x: number, y: number, dx = 0, dy = 0): void {
+    this.module._tamber_pointer(kind, this.writeScratch(target), x, y, dx, dy);
+  }
+  click(widget: string): void { this.module._tamber_click(this.writeScratch(widget)); }
+  key(name: string): void { this.module._tamber_key(this.writeScratch(name)); }
+  pause(paused: boolean): void { this.module._tamber_pause(paused ? 1 : 0); }
+  quit(): void { this.module._tamber_quit(); }
+  online(online: boolean): void { this.module._tamber_online(online ? 1 : 0); }
+
+  private str(id: number): string | null {
+    return id >= 0 && id < this.strings.length ? this.strings[id] : null;
+  }
+
+  private writeScratch(text: string): number {
+    const at = this.module._tamber_scratch(text.length) >> 1;
+    const heap = this.module.HEAPU16;  // after the call, which may have grown the memory
+    for (let i = 0; i < text.length; i++) heap[at + i] = text.charCodeAt(i);
+    return text.length;
+  }
+
+  private readStrings(pointer: number, count: number, entries: number): void {
+    const heap = this.module.HEAPU16;
+    let at = pointer >> 1;
+    const end = at + count;
+    for (let n = 0; n < entries && at < end; n++) {
+      const length = heap[at] | (heap[at + 1] << 16);
+      at += 2;
+      this.strings.push(units(heap, at, length));
+      at += length;
+    }
+  }
+
+  private readObjects(pointer: number, count: number, stride: number): void {
+    const i32 = this.module.HEAP32;
+    const f32 = this.module.HEAPF32;
+    const objects = this.view.objects;
+    objects.length = 0;
+    for (let n = 0; n < count; n++) {
+      const b = (pointer >> 2) + n * stride;
+      const o = this.pool[n] ?? (this.pool[n] = blankObject());
+      o.index = i32[b + Obj.Index];
+      o.key = i32[b + Obj.Generation] * 1048576 + o.index;
+      o.parent = i32[b + Obj.Parent];
+      o.name = this.str(i32[b + Obj.Name]) ?? '';
+      o.position[0] = f32[b + Obj.Position]; o.position[1] = f32[b + Obj.Position + 1]; o.position[2] = f32[b + Obj.Position + 2];
+      for (let k = 0; k < 4; k++) o.rotation[k] = f32[b + Obj.Rotation + k];
+      for (let k = 0; k < 3; k++) o.scale[k] = f32[b + Obj.Scale + k];
+      o.mesh = this.str(i32[b + Obj.Mesh]);
+      o.material = this.str(i32[b + Obj.Material]);
+      o.state = this.str(i32[b + Obj.State]);
+      o.stateTime = f32[b + Obj.StateTime];
+      o.triggers = i32[b + Obj.Triggers];
+      o.lastTrigger = this.str(i32[b + Obj.LastTrigger]);
+      o.text = this.str(i32[b + Obj.Text]);
+      o.flags = i32[b + Obj.Flags];
+      o.effect = f32[b + Obj.Effect];
+      o.shake = f32[b + Obj.Shake];
+      o.speed = f32[b + Obj.Speed];
+      o.priority = i32[b + Obj.Priority];
+      objects.push(o);
+    }
+  }
+
+  private readWidgets(pointer: number, count: number, stride: number, textStart: number): void {
+    const i32 = this.module.HEAP32;
+    const f32 = this.module.HEAPF32;
+    const heap16 = this.module.HEAPU16;
+    const widgets = this.view.widgets;
+    widgets.length = 0;
+    for (let n = 0; n < count; n++) {
+      const b = (pointer >> 2) + n * stride;
+      const flags = i32[b + Wid.Flags];
+      const w: WidgetState = {
+        name: this.str(i32[b + Wid.Name]) ?? '',
+        alive: (flags & WidFlag.Alive) !== 0,
+        active: (flags & WidFlag.Active) !== 0,
+        text: flags & WidFlag.HasText ? units(heap16, textStart + i32[b + Wid.TextOffset], i32[b + Wid.TextLength]) : null,
+        image: (flags & WidFlag.HasImage) !== 0,
+        button: (flags & WidFlag.HasButton) !== 0,
+        interactable: (flags & WidFlag.Interactable) !== 0,
+        slider: (flags & WidFlag.HasSlider) !== 0,
+        scale: [f32[b + Wid.Scale], f32[b + Wid.Scale + 1]],
+        fill: f32[b + Wid.Fill],
+        color: [f32[b + Wid.Color], f32[b + Wid.Color + 1], f32[b + Wid.Color + 2], f32[b + Wid.Color + 3]],
+        sprite: this.str(i32[b + Wid.Sprite]),
+        sliderValue: f32[b + Wid.SliderValue],
+        position: [f32[b + Wid.Anchored], f32[b + Wid.Anchored + 1]],
+        parent: this.str(i32[b + Wid.Parent]),
+      };
+      widgets.push(w);
+    }
+  }
+}
+
+function blankObject(): ViewObject {
+  return {
+    key: 0, index: 0, parent: -1, name: '', position: [0, 0, 0], rotation: [0, 0, 0, 1], scale: [1, 1, 1],
+    mesh: null, material: null, state: null, stateTime: 0, triggers: 0, lastTrigger: null, text: null, flags: 0,
+    effect: 0, shake: 0, speed: 1, priority: 0,
+  };
+}
