@@ -12,6 +12,7 @@ ComponentRegistry GameRegistry() {
     AddFloorComponents(registry);
     AddShopComponents(registry);
     AddCameraComponents(registry);
+    AddSettingsComponents(registry);
     return registry;
 }
 

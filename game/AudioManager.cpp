@@ -6,7 +6,9 @@
 
 namespace Tamber {
 
-void AudioManager::OnEnable() { EventManager::AddHandler(GameEvent::OnPlaySound, Handler1(this, &AudioManager::OnPlaySound)); }
+void AudioManager::OnEnable() {
+    EventManager::AddHandler(GameEvent::OnPlaySound, Handler1(this, &AudioManager::OnPlaySound));
+}
 
 void AudioManager::OnDisable() {
     EventManager::RemoveHandler(GameEvent::OnPlaySound, Handler1(this, &AudioManager::OnPlaySound));

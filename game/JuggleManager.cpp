@@ -94,7 +94,7 @@ void JuggleManager::OnMergeJuggle() {
 
     // Last to first; the first in roster order creates the merged juggler.
     for (auto it = merge.jugglers.rbegin(); it != merge.jugglers.rend(); ++it) {
-        JuggleOf(*it)->SpawnEnable = it == merge.jugglers.rbegin();
+        JuggleOf(*it)->SpawnEnable = it + 1 == merge.jugglers.rend();
         MergeStep(*it, level);
     }
 }

@@ -11,13 +11,13 @@ namespace Tamber {
 /// which is built afresh each time the settings button is pressed.
 class SettingsManager : public engine::Component {
 public:
-    engine::Ref<engine::Button> soundButton;                ///< sound switch, may be absent
-    engine::Ref<engine::Button> vibrationButton;            ///< vibration switch, may be absent
-    engine::Ref<engine::GameObject> soundDeactiveImage;     ///< shown over the sound switch while sound is off
-    engine::Ref<engine::GameObject> vibrationDeactiveImage; ///< shown over the vibration switch while it is off
-    engine::Ref<ToggleSwitch> soundSwitch;                  ///< knob of the sound switch, may be absent
-    engine::Ref<ToggleSwitch> vibrationSwitch;              ///< knob of the vibration switch, may be absent
-    engine::Ref<engine::Button> closeButton;                ///< closes the panel, may be absent
+    engine::Ref<engine::Button> soundButton;                 ///< sound switch, may be absent
+    engine::Ref<engine::Button> vibrationButton;             ///< vibration switch, may be absent
+    engine::Ref<engine::GameObject> soundDeactiveImage;      ///< shown while sound is off
+    engine::Ref<engine::GameObject> vibrationDeactiveImage;  ///< shown while vibration is off
+    engine::Ref<ToggleSwitch> soundSwitch;                   ///< knob of the sound switch, may be absent
+    engine::Ref<ToggleSwitch> vibrationSwitch;               ///< knob of the vibration switch, may be absent
+    engine::Ref<engine::Button> closeButton;                 ///< closes the panel, may be absent
 
     static constexpr const char* SOUND_ENABLED_KEY = "SoundEnabled";
     static constexpr const char* VIBRATION_ENABLED_KEY = "VibrationEnabled";

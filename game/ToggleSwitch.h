@@ -15,8 +15,8 @@ public:
     engine::Ref<engine::Image> backgroundImage;              ///< the background, coloured by state
     engine::Color backgroundOnColor{0.30f, 0.85f, 0.39f, 1};
     engine::Color backgroundOffColor{0.55f, 0.55f, 0.58f, 1};
-    std::function<void(bool)> OnToggle;                      ///< told the new state on every change
-    bool isToggled = true;                                   ///< current state
+    std::function<void(bool)> OnToggle;  ///< told the new state on every change
+    bool isToggled = true;               ///< current state
 
     /// Seconds the knob and the colour take to change.
     static constexpr float kAnimationSeconds = 0.3f;

@@ -131,6 +131,7 @@ void UIManager::BindButtons() {
     Bind(ButtonOf(RWIncomeButton), this, &UIManager::RWIncome);
     Bind(ButBonus.Get(), this, &UIManager::ButtonBonus);
     Bind(ButtonOf(ShopButton), this, &UIManager::ShopOpen);
+    Bind(SettingsButton.Get(), this, &UIManager::Settings);
 }
 
 // --- every frame ------------------------------------------------------------------------------

@@ -44,6 +44,7 @@ public:
     engine::Ref<engine::GameObject> SkyscraperImage;   ///< shown by scale
     engine::Ref<engine::GameObject> BonusTimer;        ///< the bonus countdown
     engine::Ref<engine::GameObject> Main;              ///< normal-play display; shown by scale
+    engine::Ref<engine::Button> SettingsButton;        ///< opens the settings panel (bound here, as a scene would)
 
     /// The roster's ceiling: no juggler is bought beyond it.
     static constexpr size_t kMaxJuggles = 24;

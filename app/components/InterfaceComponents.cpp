@@ -38,6 +38,7 @@ void AddInterfaceComponents(ComponentRegistry& registry) {
         ReadRef(f, "SkyscraperImage", c.SkyscraperImage, r);
         ReadRef(f, "BonusTimer", c.BonusTimer, r);
         ReadRef(f, "Main", c.Main, r);
+        ReadRef(f, "SettingsButton", c.SettingsButton, r);
     });
     registry.Add<FPSCounter>("FPSCounter", [](FPSCounter& c, const Value& f, RefResolver& r) {
         ReadFloat(f, "refresh", c.refresh, r);

@@ -206,7 +206,8 @@ TEST_F(StandInAttributionTest, PartnerParametersAsTheClientStoresThem) {
     event.AddPartnerParameter("level_name", "");
     event.AddPartnerParameter("name", "second");
     attribution.TrackEvent(event);
-    const auto& parameters = Last().Find("partnerParameters")->AsMembers();
+    const Value tracked = Last();
+    const auto& parameters = tracked.Find("partnerParameters")->AsMembers();
     ASSERT_EQ(parameters.size(), 1u);
     EXPECT_EQ(parameters[0].second.AsString(), "second");  // the later value wins
     EXPECT_EQ(runtime.log().Count("[Adjust] Partner parameter with an empty key or value dropped"), 2);

@@ -1,10 +1,9 @@
-#include "sdk/Logger.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "engine/Runtime.h"
+#include "sdk/Logger.h"
 
 namespace Orvel::SDK {
 namespace {

@@ -30,7 +30,8 @@ void IronSourceRewardedManager::OnAdEnded() {
 
 void IronSourceRewardedManager::RewardedVideoOnAdClosedEvent(const platform::AdInfo&) { OnAdEnded(); }
 
-void IronSourceRewardedManager::RewardedVideoOnAdRewardedEvent(const platform::AdInfo&, const platform::Reward&) {
+void IronSourceRewardedManager::RewardedVideoOnAdRewardedEvent(const platform::AdInfo&,
+                                                               const platform::Reward&) {
     OnAdEnded();
 }
 
