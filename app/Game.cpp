@@ -6,11 +6,13 @@
 #include "app/ClipLoader.h"
 #include "app/GameRegistry.h"
 #include "app/ObjectLoader.h"
+#include "app/PlayStats.h"
 #include "app/Scenes.h"
 #include "engine/Json.h"
 #include "engine/JsonRecord.h"
 #include "game/GameData.h"
 #include "game/SaveManager.h"
+#include "platform/CountingVibration.h"
 #include "platform/KeyValueStorage.h"
 #include "store/PlayerPrefsPro.h"
 
@@ -34,6 +36,9 @@ std::optional<int32_t> ReadKey(const engine::json::Value& settings, const char* 
 Game::Game(std::shared_ptr<platform::KeyValueStorage> storage, AssetSource assets, GameOptions options)
     : runtime_(options.seed), data_(&runtime_.Global<Tamber::GameData>()) {
     if (options.logSink) runtime_.log().AddSink(std::move(options.logSink));
+    if (options.installServices) options.installServices(runtime_);
+    if (!runtime_.Service<platform::Vibration>())
+        runtime_.SetService<platform::Vibration>(std::make_shared<platform::CountingVibration>(&runtime_.log()));
     Boot(std::move(storage), assets);
 }
 
@@ -47,6 +52,9 @@ void Game::Boot(std::shared_ptr<platform::KeyValueStorage> storage, const AssetS
     ComponentRegistry registry = GameRegistry();
     RegisterTemplates(runtime_, registry, assets);
     RegisterScenes(runtime_, *data_, registry, assets);
+    engine::GameObject& stats = runtime_.CreateObject("PlayStats");
+    stats.AddComponent<PlayStats>();
+    runtime_.DontDestroyOnLoad(stats);
     runtime_.LoadSceneNow(kLoadingScene);
 }
 

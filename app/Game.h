@@ -22,6 +22,9 @@ namespace app {
 struct GameOptions {
     uint64_t seed = 1;                                   ///< seed of the runtime's random source
     std::function<void(const engine::LogLine&)> logSink; ///< sees every log line, boot included
+    /// Installs the host's platform services before the scenes open; a host that installs no
+    /// vibration gets one that counts and logs.
+    std::function<void(engine::Runtime&)> installServices;
 };
 
 /// The record keys of the preference store, a setting shipped as assets/store.json.

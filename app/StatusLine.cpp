@@ -1,6 +1,8 @@
 #include "app/StatusLine.h"
 
+#include "app/PlayStats.h"
 #include "game/PatternManager.h"
+#include "platform/CountingVibration.h"
 #include "game/PatternName.h"
 #include "store/PlayerPrefsPro.h"
 
@@ -39,6 +41,33 @@ StatusLine StatusLine::Standard() {
         return patterns ? Value::String(Tamber::PatternName::DisplayName(patterns->patternType)) : Value();
     });
     line.Add("patternBegin", [](const StatusContext&) { return Value::Integer(PlayerPrefsPro::GetInt("PatternBegin")); });
+    line.Add("floor", [](const StatusContext& c) { return Value::Integer(c.game.data().FloorCount); });
+    line.Add("floorsOwned", [](const StatusContext& c) { return Value::Integer(c.game.data().FloorIndex); });
+    line.Add("styleIndex", [](const StatusContext& c) { return Value::Integer(c.game.data().styleIndex); });
+    line.Add("incomeIndex", [](const StatusContext& c) { return Value::Integer(c.game.data().IncomeIndex); });
+    line.Add("merges", [](const StatusContext&) {
+        PlayStats* stats = PlayStats::Instance();
+        return Value::Integer(stats ? stats->merges : 0);
+    });
+    line.Add("skinsOwned", [](const StatusContext& c) {
+        const Tamber::GameData& d = c.game.data();
+        return Value::Integer(int(d.skinWatermelon) + int(d.skinTiger) + int(d.skinSmiley) + int(d.skinWhell));
+    });
+    line.Add("bonusPlays", [](const StatusContext&) {
+        PlayStats* stats = PlayStats::Instance();
+        return Value::Integer(stats ? stats->bonusPlays : 0);
+    });
+    line.Add("sounds", [](const StatusContext& c) {
+        Value counts = Value::MakeObject();
+        for (const auto& [clip, n] : c.game.runtime().SoundCounts()) counts.Add(clip, Value::Integer(n));
+        return counts;
+    });
+    line.Add("haptics", [](const StatusContext& c) {
+        Value counts = Value::MakeObject();
+        if (auto* v = dynamic_cast<platform::CountingVibration*>(c.game.runtime().Service<platform::Vibration>()))
+            for (const auto& [kind, n] : v->Counts()) counts.Add(kind, Value::Integer(n));
+        return counts;
+    });
     return line;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/ClipLoader.h"
+#include "app/GameRegistry.h"
 #include "app/ObjectLoader.h"
 #include "engine/Rendering.h"
 #include "engine/Runtime.h"
@@ -65,12 +66,12 @@ protected:
     }
 
     engine::Runtime rt{1};
-    app::ComponentRegistry registry = app::ComponentRegistry::Default();
+    app::ComponentRegistry registry = app::GameRegistry();
 };
 
 TEST_F(ObjectLoaderTest, ShippedTemplatesRegisterFromTheIndex) {
     auto names = app::RegisterTemplates(rt, registry, SourceAssets());
-    EXPECT_EQ(names, (std::vector<std::string>{"JugglePrefab", "MoneyEarn", "MergeSmoke"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"JugglePrefab", "MoneyEarn", "MergeSmoke", "SettingsPanel"}));
 
     GameObject& money = rt.Instantiate("MoneyEarn", {1, 2, 3}, {});
     EXPECT_NE(money.GetComponent<Tamber::MoneyEarn>(), nullptr);

@@ -1,0 +1,121 @@
+#include "sdk/InternetManager.h"
+
+#include <string>
+
+#include "engine/Tween.h"
+#include "platform/AppLifecycle.h"
+#include "platform/Reachability.h"
+
+namespace Orvel::SDK {
+
+namespace {
+constexpr float kPanelTweenSeconds = 0.5f;
+}  // namespace
+
+InternetManager::Slot& InternetManager::CurrentSlot() { return engine::Runtime::Current()->Global<Slot>(); }
+
+InternetManager* InternetManager::Instance() { return CurrentSlot().instance.Get(); }
+
+void InternetManager::Awake() {
+    if (Instance()) {
+        runtime().Destroy(gameObject());
+        return;
+    }
+    CurrentSlot().instance = this;
+    runtime().DontDestroyOnLoad(gameObject());
+}
+
+void InternetManager::OnDestroy() {
+    if (CurrentSlot().instance.Get() == this) CurrentSlot().instance = nullptr;
+}
+
+void InternetManager::Start() {
+    if (!uiPanel) {
+        // The periodic check still runs from the first frame, so closing works without a panel.
+        runtime().log().Error("InternetManager: UI Panel is not assigned.");
+        return;
+    }
+    UpdateConnectionStatus();
+    if (!isInternetCheckerEnabled) {
+        HidePanel();
+        return;
+    }
+    CheckConnection();
+    nextCheckTime = Now() + checkInterval;
+}
+
+void InternetManager::Update() {
+    if (Now() >= nextCheckTime) {
+        CheckConnection();
+        nextCheckTime = Now() + checkInterval;
+    }
+    // Once the close is asked for, the host ends the app; frames that still run ask no more.
+    if (!closing_ && isGracePeriodActive && useGracePeriod && Now() >= gracePeriodEndTime) {
+        runtime().log().Warning("InternetManager: Grace period expired, closing app.");
+        CloseApp();
+    }
+}
+
+bool InternetManager::GetIsConnected() {
+    platform::Reachability* reachability = runtime().Service<platform::Reachability>();
+    return !reachability || reachability->IsReachable();
+}
+
+void InternetManager::CheckConnection() {
+    bool connected = GetIsConnected();
+    if (connected)
+        HidePanel();
+    else
+        ShowPanel();
+    if (useGracePeriod) {
+        if (connected) {
+            isGracePeriodActive = false;
+        } else if (!isGracePeriodActive) {
+            // Further losses do not restart a running countdown.
+            isGracePeriodActive = true;
+            gracePeriodEndTime = Now() + gracePeriod;
+        }
+    }
+    UpdateConnectionStatus();
+}
+
+void InternetManager::UpdateConnectionStatus() {
+    bool status = GetIsConnected();
+    std::string text;
+    if (status == previousStatus) {
+        text = "No change in connection status: Internet connection is ";
+    } else {
+        OnConnectionStatusChanged.Raise(status);
+        text = "Updated connection status: Internet connection is ";
+    }
+    runtime().log().Info(text + (status ? "available" : "not available") + ".");
+    previousStatus = status;
+    nextCheckTime = Now() + checkInterval;
+}
+
+void InternetManager::ShowPanel() {
+    engine::GameObject* panel = uiPanel.Get();
+    if (!panel) return;
+    panel->SetActive(true);
+    engine::Tween::Scale(*panel, engine::Vector3::One(), kPanelTweenSeconds).SetEase(engine::Ease::OutBack);
+}
+
+void InternetManager::HidePanel() {
+    engine::GameObject* panel = uiPanel.Get();
+    if (!panel) return;
+    engine::Ref<engine::GameObject> target = panel;
+    engine::Tween::Scale(*panel, engine::Vector3::Zero(), kPanelTweenSeconds)
+        .SetEase(engine::Ease::InBack)
+        .OnComplete([target] {
+            if (target) target->SetActive(false);
+        });
+}
+
+void InternetManager::CloseApp() {
+    closing_ = true;
+    if (auto* lifecycle = runtime().Service<platform::AppLifecycle>()) lifecycle->CloseApp("no internet connection");
+}
+
+double InternetManager::Now() const { return runtime().time.time; }
+
+}  // namespace Orvel::SDK

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "engine/Runtime.h"
+#include "sdk/Scripts/Ads/AdParameter.h"  // Event
+
+namespace Orvel::SDK {
+
+/// The connectivity watchdog: covers the game with a panel while the device has no network
+/// path, announces each change of state, and closes the app when the connection stays lost past
+/// a grace period. One per process; it survives scene loads, and a second one destroys itself.
+/// Its lines go straight to the platform log, without the SDK logger's tag.
+class InternetManager : public engine::Component {
+public:
+    /// The watchdog of the current runtime, or nullptr while none exists.
+    static InternetManager* Instance();
+
+    engine::Ref<engine::GameObject> uiPanel;   ///< the no-connection panel, set in the scene
+    float checkInterval = 60;                  ///< seconds between periodic checks
+    bool useGracePeriod = true;                ///< whether a lost connection closes the app
+    float gracePeriod = 10;                    ///< seconds from detecting the loss to closing
+    bool isInternetCheckerEnabled = false;     ///< whether a check is made at start-up
+    OrvelSDK::Ads::Event<bool> OnConnectionStatusChanged;  ///< the new state, when it differs from the last seen
+
+    double nextCheckTime = 0;                  ///< game clock of the next periodic check
+    bool isGracePeriodActive = false;          ///< a loss was seen and the countdown to closing runs
+    double gracePeriodEndTime = 0;             ///< game clock at which the app closes
+    bool previousStatus = true;                ///< last state seen; the app starts out assuming a connection
+
+    /// Whether the platform reports the internet reachable, asked afresh (no service: true).
+    bool GetIsConnected();
+
+    void Awake() override;
+    void Start() override;
+    void Update() override;
+    void OnDestroy() override;
+
+private:
+    struct Slot {
+        engine::Ref<InternetManager> instance;
+    };
+    static Slot& CurrentSlot();
+
+    void CheckConnection();
+    void UpdateConnectionStatus();
+    void ShowPanel();
+    void HidePanel();
+    void CloseApp();
+    double Now() const;
+
+    bool closing_ = false;  ///< the close was asked for; the host ends the app
+};
+
+}  // namespace Orvel::SDK

@@ -1,0 +1,3 @@
+#include "sdk/OrvelSDKRemoteConfigs.h"
+
+// Constants only; everything is in the header.

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "engine/Runtime.h"
+#include "sdk/Scripts/Ads/AdBracketManager.h"
+#include "sdk/Scripts/Ads/AdParameter.h"
+
+namespace OrvelSDK::Ads {
+
+/// The ads policy: scene thresholds, the pre-interstitial period, the parameters in force and
+/// the switch that turns ads off. One per process; it survives scene loads, and a second one
+/// destroys itself when created. It must start before the interstitial controller starts.
+class AdsManager : public engine::Component {
+public:
+    /// The policy of the current runtime, or nullptr while none exists.
+    static AdsManager* Instance();
+
+    int FIRST_AD_SCENE = 1;                        ///< rewarded ads and interstitials from this build index on
+    int FIRST_INT_SCENE = 2;                       ///< interstitials are counted down and shown from this build index on
+    int PRE_INTERSTITIAL_TIMER = 0;                ///< play seconds, once per install, before the first interstitial
+    engine::Ref<AdBracketManager> adBracketManager;///< set in the scene
+    AdParameter currentAdParameter;                ///< the parameters in force
+    bool ADS_DISABLED = false;                     ///< while set, no interstitials and new banners are not loaded
+    Event<bool> OnAdsToggled;                      ///< raised with true when ads were switched on
+
+    void Awake() override;
+    /// Takes the default bracket's parameters and follows the bracket manager's choices.
+    void Start() override;
+    void OnDestroy() override;
+
+    AdParameter GetAdParameter() const { return currentAdParameter; }
+    /// The host's switch for ads: ADS_DISABLED becomes !enable, then OnAdsToggled(enable).
+    void ToggleAds(bool enable);
+
+private:
+    struct Slot {
+        engine::Ref<AdsManager> instance;
+    };
+    static Slot& CurrentSlot();
+
+    int bracketListener_ = 0;
+};
+
+}  // namespace OrvelSDK::Ads

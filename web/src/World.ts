@@ -1,0 +1,298 @@
+// The 3D world: owns the scene, the camera and the renderer, and each frame draws what the
+// core reports. Objects are matched by their stable id; a drawable lives as long as its object.
+import {
+  Color, DirectionalLight, Fog, Group, HemisphereLight, PerspectiveCamera, Quaternion, Scene, Vector3, type Object3D,
+} from 'three';
+import { Ball, BallShapes } from './components/ball';
+import { FireTrail, SmokePuff } from './components/effects';
+import { createCity, createOfficeFloor, FloorParts } from './components/floor';
+import { Player, PlayerParts } from './components/juggler';
+import { MoneyText } from './components/moneyText';
+import { Placeholders } from './components/props';
+import { SkinLibrary, spotTexture } from './components/skins';
+import { createStadium } from './components/stadium';
+import { toPosition, toRotation } from './core/Coordinates';
+import { ObjFlag, type View, type ViewObject } from './core/View';
+import { createRenderer } from './systems/renderer';
+import { Resizer } from './systems/resizer';
+import { ballFlight } from './components/flight';
+
+const BALL_MESHES = new Set(['Ball', 'Watermelon', 'Tiger', 'Smiley', 'Whell']);
+const FLOOR_NAME = /^(Office)?Floor[ _-]?\(?\d+\)?$|^OfficeFloor/i;
+const FLOOR_MESH = /^(Office)?Floor$|OfficeFloor/i;
+/** Where the scene's camera sits until the core reports one (the game scene's own place). */
+const FALLBACK_CAMERA = { position: [0, 23.5, -30], rotation: [0.258819, 0, 0, 0.9659258] };
+
+interface Drawable { object: Object3D; update?(o: ViewObject, delta: number): void; dispose?(): void; }
+
+/** What the world drew last frame, for the tests and the developer console. */
+export interface SceneCounts { jugglers: number; players: number; balls: number; floors: number; moneyTexts: number; fires: number; }
+
+export class World {
+  readonly scene = new Scene();
+  readonly camera = new PerspectiveCamera(60, 9 / 16, 0.1, 1000);
+  private readonly renderer;
+  private readonly resizer: Resizer;
+  private readonly skins = new SkinLibrary();
+  private readonly shapes = new BallShapes();
+  private readonly playerParts = new PlayerParts();
+  private readonly floorParts = new FloorParts();
+  private readonly placeholders = new Placeholders();
+  private readonly spot = spotTexture();
+  private readonly drawables = new Map<number, Drawable>();
+  private readonly puffs: SmokePuff[] = [];
+  private readonly puffed = new Set<number>();
+  private readonly city = createCity();
+  private readonly fallbackFloor: Group;
+  private readonly byIndex = new Map<number, ViewObject>();
+  private readonly children = new Map<number, ViewObject[]>();
+  private readonly tmpPosition = new Vector3();
+  private readonly tmpRotation = new Quaternion();
+  counts: SceneCounts = { jugglers: 0, players: 0, balls: 0, floors: 0, moneyTexts: 0, fires: 0 };
+
+  constructor(canvas: HTMLCanvasElement, stage: HTMLElement) {
+    this.renderer = createRenderer(canvas);
+    this.scene.background = new Color('#8fd3ff');
+    this.scene.fog = new Fog('#8fd3ff', 80, 320);
+    this.scene.add(new HemisphereLight('#ffffff', '#8d99ae', 1.6));
+    const sun = new DirectionalLight('#fff4e0', 2.2);
+    sun.position.set(-20, 40, 25);
+    this.scene.add(sun, this.city.root);
+    this.fallbackFloor = new Group();
+    this.fallbackFloor.add(createOfficeFloor(this.floorParts));
+    this.scene.add(this.fallbackFloor);
+    this.resizer = new Resizer(stage, this.camera, this.renderer);
+    this.placeCamera(FALLBACK_CAMERA.position, FALLBACK_CAMERA.rotation, 60, 0);
+  }
+
+  /** Draws one frame of what the core reported. */
+  draw(view: View, delta: number): void {
+    this.index(view.objects);
+    const counts: SceneCounts = { jugglers: 0, players: 0, balls: 0, floors: 0, moneyTexts: 0, fires: 0 };
+    const seen = new Set<number>();
+    let stadium = false;
+    for (const o of view.objects) {
+      const kind = this.kindOf(o);
+      if (!kind) continue;
+      if (kind === 'juggler') { counts.jugglers++; continue; }
+      if (kind === 'smoke') { this.puff(o); seen.add(o.key); continue; }
+      seen.add(o.key);
+      let d = this.drawables.get(o.key);
+      if (!d) {
+        d = this.create(kind, o);
+        this.drawables.set(o.key, d);
+        this.scene.add(d.object);
+      }
+      d.update?.(o, delta);
+      if (kind === 'player') counts.players++;
+      else if (kind === 'ball') counts.balls++;
+      else if (kind === 'floor') counts.floors++;
+      else if (kind === 'money') counts.moneyTexts++;
+      else if (kind === 'stadium') stadium = true;
+    }
+    for (const [key, d] of this.drawables) {
+      if (seen.has(key)) continue;
+      this.scene.remove(d.object);
+      d.dispose?.();
+      this.drawables.delete(key);
+    }
+    for (const key of this.puffed) if (!seen.has(key)) this.puffed.delete(key);
+    for (let i = this.puffs.length - 1; i >= 0; i--) if (!this.puffs[i].tick(delta)) this.puffs.splice(i, 1);
+    // Until the scene has office floors of its own, one stands where the jugglers play.
+    this.fallbackFloor.visible = counts.floors === 0 && !stadium;
+    this.followCamera(view.objects);
+    for (const d of this.drawables.values()) if (d instanceof FireDrawable && d.burning) counts.fires++;
+    this.counts = counts;
+    this.renderer.render(this.scene, this.camera);
+  }
+
+  private index(objects: readonly ViewObject[]): void {
+    this.byIndex.clear();
+    this.children.clear();
+    for (const o of objects) {
+      this.byIndex.set(o.index, o);
+      if (o.parent < 0) continue;
+      let list = this.children.get(o.parent);
+      if (!list) this.children.set(o.parent, (list = []));
+      list.push(o);
+    }
+  }
+
+  private childrenOf(o: ViewObject): readonly ViewObject[] { return this.children.get(o.index) ?? []; }
+
+  private isJuggler(o: ViewObject): boolean {
+    return (o.flags & ObjFlag.Animator) !== 0 && this.childrenOf(o).some((c) => c.name === 'Man1');
+  }
+
+  private isPlayer(o: ViewObject): boolean {
+    return this.childrenOf(o).some((c) => c.mesh === 'Man');
+  }
+
+  private kindOf(o: ViewObject): string | null {
+    if (o.flags & ObjFlag.TextMesh) return 'money';
+    if (this.isJuggler(o)) return 'juggler';
+    if (this.isPlayer(o)) return 'player';
+    if ((o.mesh && BALL_MESHES.has(o.mesh)) || /^(Ball_|Skin_)/.test(o.material ?? '')) return 'ball';
+    if (o.name.startsWith('MergeSmoke') && o.flags & ObjFlag.Particle) return 'smoke';
+    if (o.name === 'FireTrail' && o.flags & ObjFlag.Particle) return 'fire';
+    if (o.name === 'Stadium') return 'stadium';
+    if (FLOOR_NAME.test(o.name) || (o.mesh && FLOOR_MESH.test(o.mesh))) return 'floor';
+    // Parts of the models above, drawn by them.
+    if (o.mesh === 'Man' || o.mesh === 'Glow' || o.name === 'Outfit') return null;
+    if (o.flags & ObjFlag.Mesh && o.mesh) return 'prop';
+    return null;
+  }
+
+  private create(kind: string, o: ViewObject): Drawable {
+    switch (kind) {
+      case 'player': return new PlayerDrawable(this, new Player(this.playerParts));
+      case 'ball': return new BallDrawable(this, new Ball(this.shapes, this.skins));
+      case 'fire': return new FireDrawable(this, new FireTrail(this.spot));
+      case 'money': return new MoneyDrawable(new MoneyText());
+      case 'stadium': return new StaticDrawable(createStadium());
+      case 'floor': return new StaticDrawable({ root: createOfficeFloor(this.floorParts), dispose() {} });
+      default: return new StaticDrawable({ root: this.placeholders.create(o.material), dispose() {} });
+    }
+  }
+
+  private puff(o: ViewObject): void {
+    if (this.puffed.has(o.key)) return;
+    this.puffed.add(o.key);
+    this.puffs.push(new SmokePuff(this.spot, toPosition(o.position), Math.max(0.3, o.effect), this.scene));
+  }
+
+  // --- helpers the drawables use --------------------------------------------------------------
+
+  /** The object's parent as reported this frame. */
+  parentOf(o: ViewObject): ViewObject | undefined { return o.parent >= 0 ? this.byIndex.get(o.parent) : undefined; }
+  childNamed(o: ViewObject, name: string): ViewObject | undefined { return this.childrenOf(o).find((c) => c.name === name); }
+  childWith(o: ViewObject, test: (c: ViewObject) => boolean): ViewObject | undefined { return this.childrenOf(o).find(test); }
+  isJugglerRoot(o: ViewObject | undefined): o is ViewObject { return !!o && this.isJuggler(o); }
+
+  /** Places `target` at the object's world transform. */
+  place(target: Object3D, o: ViewObject, withScale = true): void {
+    toPosition(o.position, target.position);
+    toRotation(o.rotation, target.quaternion);
+    if (withScale) target.scale.set(o.scale[0], o.scale[1], o.scale[2]);
+  }
+
+  private followCamera(objects: readonly ViewObject[]): void {
+    let best: ViewObject | null = null;
+    let main: ViewObject | null = null;
+    for (const o of objects) {
+      if (o.flags & ObjFlag.VirtualCamera && (!best || o.priority > best.priority)) best = o;
+      if (o.flags & ObjFlag.Camera && !main) main = o;
+    }
+    const source = best ?? main;
+    if (source) this.placeCamera(source.position, source.rotation, source.effect || 60, best ? best.shake : 0);
+    else this.placeCamera(FALLBACK_CAMERA.position, FALLBACK_CAMERA.rotation, 60, 0);
+  }
+
+  private placeCamera(position: readonly number[], rotation: readonly number[], fov: number, shake: number): void {
+    toPosition(position, this.tmpPosition);
+    toRotation(rotation, this.tmpRotation);
+    this.camera.position.copy(this.tmpPosition);
+    this.camera.quaternion.copy(this.tmpRotation);
+    if (shake > 0) {
+      this.camera.rotateX((Math.random() - 0.5) * 0.01 * shake);
+      this.camera.rotateY((Math.random() - 0.5) * 0.01 * shake);
+    }
+    if (this.camera.fov !== fov) {
+      this.camera.fov = fov;
+      this.camera.updateProjectionMatrix();
+    }
+  }
+
+  /** Where the ball object `key` was drawn this frame. */
+  ballPosition(key: number, out: Vector3): Vector3 | null {
+    const d = this.drawables.get(key);
+    return d ? out.copy(d.object.position) : null;
+  }
+
+  dispose(): void {
+    for (const d of this.drawables.values()) d.dispose?.();
+    for (const p of this.puffs) p.dispose();
+    this.drawables.clear();
+    this.city.dispose();
+    this.skins.dispose();
+    this.shapes.dispose();
+    this.playerParts.dispose();
+    this.floorParts.dispose();
+    this.placeholders.dispose();
+    this.spot.dispose();
+    this.resizer.dispose();
+    this.renderer.dispose();
+  }
+}
+
+class StaticDrawable implements Drawable {
+  readonly object: Object3D;
+  constructor(private readonly model: { root: Object3D; dispose(): void }) { this.object = model.root; }
+  update(o: ViewObject): void {
+    toPosition(o.position, this.object.position);
+    toRotation(o.rotation, this.object.quaternion);
+    this.object.scale.set(o.scale[0], o.scale[1], o.scale[2]);
+  }
+  dispose(): void { this.model.dispose(); }
+}
+
+class PlayerDrawable implements Drawable {
+  readonly object: Object3D;
+  constructor(private readonly world: World, private readonly player: Player) { this.object = player.root; }
+  update(o: ViewObject, delta: number): void {
+    this.world.place(this.object, o);
+    const outfit = this.world.childWith(o, (c) => /^Outfit/.test(c.material ?? '')) ?? this.world.childWith(o, (c) => c.material !== null);
+    this.player.update(delta, o.speed, o.triggers, o.lastTrigger, outfit?.material ?? null);
+  }
+}
+
+class BallDrawable implements Drawable {
+  readonly object: Object3D;
+  private readonly at = new Vector3();
+  constructor(private readonly world: World, private readonly ball: Ball) { this.object = ball.root; }
+  update(o: ViewObject): void {
+    const glow = this.world.childWith(o, (c) => c.mesh === 'Glow');
+    this.ball.look(o.mesh, o.material, glow?.material ?? null, glow ? glow.scale[0] / Math.max(1e-3, o.scale[0]) : 1);
+    const root = this.world.parentOf(o);
+    const man1 = root && this.world.childNamed(root, 'Man1');
+    const man2 = root && this.world.childNamed(root, 'Man2');
+    if (this.world.isJugglerRoot(root) && man1 && man2) {
+      const flight = ballFlight(root.state, root.stateTime, toPosition(man1.position), toPosition(man2.position), this.at);
+      this.object.position.copy(flight.position);
+      this.object.quaternion.identity();
+      this.ball.roll(flight.turns);
+      this.object.scale.set(o.scale[0], o.scale[1], o.scale[2]);
+      this.object.lookAt(toPosition(man2.position));
+    } else {
+      this.world.place(this.object, o);
+    }
+  }
+  dispose(): void { this.ball.dispose(); }
+}
+
+class FireDrawable implements Drawable {
+  readonly object: Object3D;
+  burning = false;
+  private readonly ballAt = new Vector3();
+  constructor(private readonly world: World, private readonly trail: FireTrail) { this.object = trail.points; }
+  update(o: ViewObject, delta: number): void {
+    const ball = this.world.parentOf(o);
+    const flames = this.world.childNamed(o, 'Flames')?.effect ?? o.effect;
+    const sparks = this.world.childNamed(o, 'Sparks')?.effect ?? 0;
+    this.burning = o.effect > 0;
+    // The trail follows the drawn ball, which flies its arc in the front end.
+    const drawn = ball ? this.world.ballPosition(ball.key, this.ballAt) : null;
+    this.trail.tick(delta, drawn ?? toPosition(o.position, this.ballAt), this.burning ? Math.max(flames, 0.1) : 0, sparks);
+  }
+  dispose(): void { this.trail.dispose(); }
+}
+
+class MoneyDrawable implements Drawable {
+  readonly object: Object3D;
+  constructor(private readonly text: MoneyText) { this.object = text.sprite; }
+  update(o: ViewObject): void {
+    toPosition(o.position, this.object.position);
+    this.text.set(o.text ?? '', o.scale[1]);
+  }
+  dispose(): void { this.text.dispose(); }
+}

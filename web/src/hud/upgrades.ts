@@ -1,0 +1,26 @@
+import { el, syncButton, widgetButton, type Click, type Panel } from './dom';
+import type { WidgetStore } from './WidgetStore';
+
+/** The upgrade buttons with their prices (or MAX): add a juggler, merge, income. */
+const UPGRADES: [button: string, price: string, caption: string][] = [
+  ['ButtonAddJuggle', 'AddJuggleText', 'Add'],
+  ['ButtonMerge', 'MergeText', 'Merge'],
+  ['ButtonIncome', 'IncomeText', 'Income'],
+];
+
+export function createUpgradesPanel(hud: HTMLElement, store: WidgetStore, click: Click): Panel {
+  const panel = el('div', 'panel upgrades', hud);
+  const rows = UPGRADES.map(([name, priceName, caption]) => {
+    store.claim(name, priceName);
+    const b = widgetButton(name, '', panel, click);
+    el('span', 'caption', b).textContent = caption;
+    const price = el('span', 'price', b);
+    price.dataset.widget = priceName;
+    return { b, name, priceName, price };
+  });
+  return {
+    update(s) {
+      for (const r of rows) syncButton(r.b, s, r.name, r.price, s.has(r.priceName) ? r.priceName : r.name);
+    },
+  };
+}
