@@ -164,6 +164,10 @@ std::string FormatShortest(T value, int maxDigits, ReadBack readBack) {
 }  // namespace
 
 std::string FormatFloat(float value) {
+    // Whole numbers below 2^24 are exact as floats and their digits are the shortest text; the
+    // saved record is mostly such prices, written ten times a second.
+    if (value == std::trunc(value) && std::fabs(value) < 16777216.0f && !(value == 0 && std::signbit(value)))
+        return FormatInt(static_cast<int64_t>(value));
     return FormatShortest(value, 9, [](const char* s) { return std::strtof(s, nullptr); });
 }
 

@@ -452,8 +452,13 @@ GameObject* Runtime::FindIncludingInactive(std::string_view name) const {
 }
 
 Camera* Runtime::MainCamera() const {
+    if (Camera* cached = mainCamera_.Get(); cached && cached->isMain && cached->isActiveAndEnabled()) return cached;
+    mainCamera_ = nullptr;
     for (Component* c : components_)
-        if (auto* cam = dynamic_cast<Camera*>(c); cam && cam->isMain && cam->isActiveAndEnabled()) return cam;
+        if (auto* cam = dynamic_cast<Camera*>(c); cam && cam->isMain && cam->isActiveAndEnabled()) {
+            mainCamera_ = cam;
+            return cam;
+        }
     return nullptr;
 }
 

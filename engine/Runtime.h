@@ -17,6 +17,7 @@
 #include "engine/Log.h"
 #include "engine/Object.h"
 #include "engine/Random.h"
+#include "engine/Rendering.h"
 #include "engine/Routine.h"
 #include "engine/Tween.h"
 
@@ -217,6 +218,7 @@ private:
     std::map<std::string, int> soundCounts_;
     std::unordered_map<std::type_index, std::shared_ptr<void>> services_;
     std::vector<std::pair<std::type_index, std::shared_ptr<void>>> globals_;
+    mutable Ref<Camera> mainCamera_;  ///< cached: many texts face the camera every frame
     int activeScene_ = -1;
     int requestedScene_ = -1;
     int nextListener_ = 1;
