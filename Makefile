@@ -46,8 +46,14 @@ debug: deps
 	cmake --preset debug
 	cmake --build --preset debug -j $(JOBS)
 
-play: build
-	build/bin/tamber run --seconds 60
+# The game in the browser: the WebAssembly core and the front end built into web/dist, served
+# on http://127.0.0.1:$(PORT)/ (PORT=0 picks a free port).
+PORT ?= 8080
+play: wasm
+	cd web && if [[ ! -f node_modules/.package-lock.json || package-lock.json -nt node_modules/.package-lock.json ]]; then \
+	    npm ci --no-audit --no-fund; fi
+	cd web && npm run --silent build
+	cd web && PORT=$(PORT) node serve.mjs
 
 bench: deps
 	cmake --preset release

@@ -5,6 +5,7 @@
 
 #include "app/ClipLoader.h"
 #include "app/GameRegistry.h"
+#include "app/components/SdkRegistrations.h"
 #include "app/ObjectLoader.h"
 #include "app/PlayStats.h"
 #include "app/Scenes.h"
@@ -48,6 +49,7 @@ void Game::Boot(std::shared_ptr<platform::KeyValueStorage> storage, const AssetS
     StoreKeys keys = ReadStoreKeys(assets, runtime_.log());
     PlayerPrefsPro::Configure(keys.k1, keys.k2);
     ReadDefaultRecord(assets, *data_);
+    ConfigureAdjustTokens(assets, runtime_.log());
     RegisterClips(runtime_, assets);
     ComponentRegistry registry = GameRegistry();
     RegisterTemplates(runtime_, registry, assets);

@@ -1,6 +1,9 @@
 #include "app/GameRegistry.h"
 
 #include "app/components/Registrations.h"
+#include "app/components/SdkAdsPolicyRegistrations.h"
+#include "app/components/SdkRegistrations.h"
+#include "app/components/SdkStartupRegistrations.h"
 
 namespace app {
 
@@ -13,6 +16,9 @@ ComponentRegistry GameRegistry() {
     AddShopComponents(registry);
     AddCameraComponents(registry);
     AddSettingsComponents(registry);
+    AddSdkEventComponents(registry);
+    AddSdkAdsPolicyComponents(registry);
+    AddSdkStartupComponents(registry);
     return registry;
 }
 

@@ -19,7 +19,8 @@ need_file libssl-dev /usr/include/openssl/md5.h
 { have_cmd em++ && [[ -e /usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake ]]; } || missing+=(emscripten)
 need_cmd nodejs node
 need_cmd npm npm
-# Hook for the browser tests: add chromium here once web/ needs it.
+# The browser tests drive Debian's chromium headless (never a downloaded browser).
+{ have_cmd chromium || [[ -n "${CHROMIUM:-}" ]]; } || missing+=(chromium)
 
 if ((${#missing[@]} == 0)); then
     exit 0

@@ -186,6 +186,10 @@ def main_display():
         button("ShopButton", -430, 320, sprite="ShopButton", scale=[0, 0, 0], extra=[
             {"type": "ShopButton", "tutorialClick": "Canvas/Main/ShopButton/ShopHand"}], children=[hand("ShopHand")]),
         button("SettingsButton", 430, 560, sprite="Settings"),
+        widget("LevelPanel", 0, 640, [{"type": "LevelManager",
+                                       "progressBar": {"object": "Canvas/Main/LevelPanel/LevelBar", "component": "Image"},
+                                       "levelText": {"object": "Canvas/Main/LevelPanel/LevelText", "component": "Text"}}],
+               [image("LevelBar", 0, 0, "LevelFill", 0.0, w=300, h=24), text("LevelText", -190, 0, "1")]),
         floor_panel(),
         button("FloorDown", 430, 80, sprite="ArrowDown", extra=[{"type": "Animator"}]),
         skyscraper_picture(),

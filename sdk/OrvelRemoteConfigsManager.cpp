@@ -84,8 +84,8 @@ bool OrvelRemoteConfigsManager::Fetch(const std::string& key, const std::string&
         // A text that does not parse as the type ends here too.
         throw std::runtime_error("Unsupported type: " + typeName);
     } catch (const std::exception& failure) {
-        engine::Runtime::Current()->log().Error("OrvelSDK Error fetching remote config value for key: " + key +
-                                                ". Exception: " + failure.what());
+        engine::Runtime::Current()->log().Error(
+            "OrvelSDK Error fetching remote config value for key: " + key + ". Exception: " + failure.what());
         return false;
     }
 }
@@ -115,9 +115,12 @@ bool OrvelRemoteConfigsManager::Parse(const std::string& text, std::string& out)
 }
 
 bool OrvelRemoteConfigsManager::Parse(const std::string& text, bool& out) {
-    if (EqualsIgnoringCase(text, "true")) out = true;
-    else if (EqualsIgnoringCase(text, "false")) out = false;
-    else return false;
+    if (EqualsIgnoringCase(text, "true"))
+        out = true;
+    else if (EqualsIgnoringCase(text, "false"))
+        out = false;
+    else
+        return false;
     return true;
 }
 

@@ -22,7 +22,9 @@ public:
             handlers_.emplace_back(++lastHandle_, std::move(handler));
             return lastHandle_;
         }
-        void Remove(int handle) { std::erase_if(handlers_, [handle](const auto& h) { return h.first == handle; }); }
+        void Remove(int handle) {
+            std::erase_if(handlers_, [handle](const auto& h) { return h.first == handle; });
+        }
         void Raise() {
             auto handlers = handlers_;  // a handler may add or remove another
             for (auto& [handle, handler] : handlers) handler();
@@ -33,8 +35,8 @@ public:
         int lastHandle_ = 0;
     };
 
-    Event OnRemoteConfigsUpdated;  ///< each time the service reports new remote values
-    Event OnRemoteConfigReady;     ///< once, when the values first become ready after start
+    Event OnRemoteConfigsUpdated;       ///< each time the service reports new remote values
+    Event OnRemoteConfigReady;          ///< once, when the values first become ready after start
     bool isRemoteConfigsReady = false;  ///< readiness seen; goes from false to true once
 
     /// The registered manager, or nullptr.
@@ -76,17 +78,23 @@ private:
 
 template <class T>
 std::string OrvelRemoteConfigsManager::TypeName() {
-    if constexpr (std::is_same_v<T, int>) return "int";
-    else if constexpr (std::is_same_v<T, float>) return "float";
-    else if constexpr (std::is_same_v<T, std::string>) return "string";
-    else if constexpr (std::is_same_v<T, bool>) return "bool";
-    else return typeid(T).name();
+    if constexpr (std::is_same_v<T, int>)
+        return "int";
+    else if constexpr (std::is_same_v<T, float>)
+        return "float";
+    else if constexpr (std::is_same_v<T, std::string>)
+        return "string";
+    else if constexpr (std::is_same_v<T, bool>)
+        return "bool";
+    else
+        return typeid(T).name();
 }
 
 template <class T>
 bool OrvelRemoteConfigsManager::TryGetRemoteConfigValue(const std::string& key, T& result) {
     result = T{};
-    bool found = Fetch(key, TypeName<T>(), [&result](const std::string& text) { return Parse(text, result); });
+    bool found =
+        Fetch(key, TypeName<T>(), [&result](const std::string& text) { return Parse(text, result); });
     if (!found) result = T{};
     return found;
 }

@@ -10,6 +10,12 @@ const root = join(here, '..');
 const dist = join(here, 'dist');
 const wasmBin = process.env.TAMBER_WASM_DIR ?? join(root, 'build', 'wasm', 'bin');
 
+function adProfiles() {
+  const folder = join(root, 'assets', 'services', 'ads');
+  if (!existsSync(folder)) return ['default'];
+  return readdirSync(folder).filter((f) => f.endsWith('.json')).map((f) => f.slice(0, -5)).sort();
+}
+
 rmSync(dist, { recursive: true, force: true });
 mkdirSync(join(dist, 'sounds'), { recursive: true });
 
@@ -22,6 +28,8 @@ await build({
   sourcemap: false,
   outfile: join(dist, 'app.js'),
   logLevel: 'warning',
+  // The ad network's profiles, for the developer console's switch.
+  define: { __AD_PROFILES__: JSON.stringify(adProfiles()) },
 });
 
 cpSync(join(here, 'src', 'index.html'), join(dist, 'index.html'));

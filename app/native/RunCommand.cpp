@@ -6,6 +6,7 @@
 #include <memory>
 #include <ostream>
 
+#include "app/Bot.h"
 #include "app/Game.h"
 #include "app/StatusLine.h"
 #include "app/native/DataFolder.h"
@@ -40,10 +41,16 @@ RunOptions RunOptions::Parse(const std::vector<std::string>& args) {
         else if (*flag == "--seed") options.seed = line.Unsigned();
         else if (*flag == "--status-every") options.statusEvery = line.Seconds(true);
         else if (*flag == "--verbose") options.verbose = true;
+        else if (*flag == "--bot") options.bot = line.Value();
         else line.RejectFlag();
     }
     if (options.seconds < 0) throw UsageError("run needs --seconds N (see tamber --help)");
     if (!(options.dt > 0)) throw UsageError("--dt is too small for a 32-bit float step");
+    if (!options.bot.empty() && !Bot::Make(options.bot, options.seed)) {
+        std::string names;
+        for (const std::string& name : Bot::Names()) names += (names.empty() ? "" : ", ") + name;
+        throw UsageError("unknown bot '" + options.bot + "' for --bot (one of: " + names + ")");
+    }
     return options;
 }
 
@@ -63,6 +70,7 @@ int RunCommand(const std::vector<std::string>& args, CommandContext& context) {
     };
     AssetSource assets = DataFolder::FolderAssets(DataFolder::AssetsFolder(options.assetsDir, context.executablePath));
     Game game(storage, assets, gameOptions);
+    std::unique_ptr<Bot> bot = options.bot.empty() ? nullptr : Bot::Make(options.bot, options.seed);
 
     StatusLine status = StatusLine::Standard();
     auto started = std::chrono::steady_clock::now();
@@ -71,6 +79,7 @@ int RunCommand(const std::vector<std::string>& args, CommandContext& context) {
     const int64_t framesPerStatus = options.statusEvery > 0 ? std::max<int64_t>(1, FramesIn(options.statusEvery, options.dt)) : 0;
     for (int64_t frame = 1; frame <= frames; frame++) {
         if (context.stopRequested && context.stopRequested()) break;
+        if (bot) bot->Act(game.runtime());
         game.Step(options.dt);
         if (framesPerStatus > 0 && frame % framesPerStatus == 0 && frame != frames)
             context.out << status.Render(game, wallSeconds()) << std::endl;

@@ -17,6 +17,7 @@ struct RunOptions {
     uint64_t seed = 1;           ///< seed of the runtime's random source
     double statusEvery = 0;      ///< game seconds between status lines; 0: only the final one
     bool verbose = false;        ///< also print the log's information lines
+    std::string bot;             ///< empty: nobody plays; else a name of Bot::Names()
 
     /// Reads the flags of `tamber run`; throws UsageError.
     static RunOptions Parse(const std::vector<std::string>& args);

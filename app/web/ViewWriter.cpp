@@ -1,7 +1,9 @@
 #include "app/web/ViewWriter.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "engine/Animator.h"
 #include "engine/Rendering.h"
 #include "engine/Runtime.h"
 #include "platform/Utf16.h"
@@ -14,6 +16,11 @@ namespace {
 // over and the front end drops its copy.
 constexpr size_t kMaxStrings = 20000;
 
+// Looked up every frame: built once, not per call.
+const std::string kSpeedFloat = "speed";
+const std::string kActiveBool = "Active";
+const std::string kCanvas = "Canvas";
+
 int32_t Bits(float value) {
     int32_t word;
     std::memcpy(&word, &value, sizeof word);
@@ -22,21 +29,19 @@ int32_t Bits(float value) {
 
 int32_t Address(const void* data) { return static_cast<int32_t>(reinterpret_cast<uintptr_t>(data)); }
 
-bool HasUi(const engine::GameObject& obj) {
-    return obj.GetComponent<engine::RectTransform>() || obj.GetComponent<engine::Text>() ||
-           obj.GetComponent<engine::Image>() || obj.GetComponent<engine::Button>() ||
-           obj.GetComponent<engine::Slider>();
-}
-
-// A widget is an object with a UI component or one placed under the interface (a "Canvas"
-// root or another widget), so plain panel containers are addressed by name too.
-bool IsInterface(const engine::GameObject& obj) {
-    for (const engine::GameObject* o = &obj; o; o = o->parent())
-        if (o->name == "Canvas" || HasUi(*o)) return true;
-    return false;
-}
-
-void AppendUnits(std::vector<uint16_t>& out, const std::u16string& units) {
+void AppendUnits(std::vector<uint16_t>& out, const std::string& utf8) {
+    // Plain ASCII (names, numbers) needs no conversion.
+    bool ascii = true;
+    for (char c : utf8)
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            ascii = false;
+            break;
+        }
+    if (ascii) {
+        out.insert(out.end(), utf8.begin(), utf8.end());
+        return;
+    }
+    std::u16string units = platform::Utf8ToUtf16(utf8);
     out.insert(out.end(), units.begin(), units.end());
 }
 
@@ -44,47 +49,138 @@ void AppendUnits(std::vector<uint16_t>& out, const std::u16string& units) {
 
 void ViewWriter::ResendAll() { sent_.clear(); }
 
+void ViewWriter::SetTimings(float stepMs, float viewMs) {
+    header_[kHeaderStepMs] = Bits(stepMs);
+    header_[kHeaderViewMs] = Bits(viewMs);
+}
+
 int32_t ViewWriter::Intern(const std::string& text) {
     auto it = strings_.find(text);
     if (it != strings_.end()) return it->second;
     auto id = static_cast<int32_t>(strings_.size());
     strings_.emplace(text, id);
-    std::u16string units = platform::Utf8ToUtf16(text);
-    auto length = static_cast<uint32_t>(units.size());
-    newStrings_.push_back(static_cast<uint16_t>(length & 0xFFFF));
-    newStrings_.push_back(static_cast<uint16_t>(length >> 16));
-    AppendUnits(newStrings_, units);
+    size_t at = newStrings_.size();
+    newStrings_.resize(at + 2);
+    AppendUnits(newStrings_, text);
+    auto length = static_cast<uint32_t>(newStrings_.size() - at - 2);
+    newStrings_[at] = static_cast<uint16_t>(length & 0xFFFF);
+    newStrings_[at + 1] = static_cast<uint16_t>(length >> 16);
     newStringCount_++;
     return id;
 }
 
+int32_t ViewWriter::Id(Cached& cached, const std::string& text) {
+    if (cached.epoch == epoch_ && cached.text == text) return cached.id;
+    cached.text = text;
+    cached.epoch = epoch_;
+    cached.id = Intern(text);
+    return cached.id;
+}
+
 int32_t ViewWriter::AppendText(const std::string& utf8) {
     auto offset = static_cast<int32_t>(text_.size());
-    AppendUnits(text_, platform::Utf8ToUtf16(utf8));
+    AppendUnits(text_, utf8);
     return offset;
 }
 
+ViewWriter::Slot& ViewWriter::SlotOf(const engine::GameObject& obj) {
+    engine::ObjectId id = obj.Id();
+    if (id.index >= slots_.size()) slots_.resize(id.index + 1);
+    Slot& slot = slots_[id.index];
+    if (slot.generation != id.generation) {
+        slot = Slot{};
+        slot.generation = id.generation;
+    }
+    if (slot.seenStamp == stamp_) return slot;
+    slot.seenStamp = stamp_;
+    const auto& components = obj.components();
+    uintptr_t sum = 0;
+    for (const auto& c : components) sum += reinterpret_cast<uintptr_t>(c.get());
+    if (slot.componentCount != components.size() || slot.componentSum != sum) {
+        slot.componentCount = components.size();
+        slot.componentSum = sum;
+        slot.renderer = obj.GetComponent<engine::Renderer>();
+        slot.meshFilter = obj.GetComponent<engine::MeshFilter>();
+        slot.particle = obj.GetComponent<engine::ParticleEffect>();
+        slot.textMesh = obj.GetComponent<engine::TextMesh>();
+        slot.animator = obj.GetComponent<engine::Animator>();
+        slot.camera = obj.GetComponent<engine::Camera>();
+        slot.virtualCamera = obj.GetComponent<engine::VirtualCamera>();
+        slot.rect = obj.GetComponent<engine::RectTransform>();
+        slot.text = obj.GetComponent<engine::Text>();
+        slot.image = obj.GetComponent<engine::Image>();
+        slot.button = obj.GetComponent<engine::Button>();
+        slot.slider = obj.GetComponent<engine::Slider>();
+        slot.hasComponents = !components.empty();
+    }
+    return slot;
+}
+
+// A widget is an object with a UI component or one placed under the interface (a "Canvas"
+// root or another widget), so plain panel containers are addressed by name too.
+bool ViewWriter::IsInterface(const engine::GameObject& obj) {
+    Slot& slot = SlotOf(obj);
+    if (slot.interfaceStamp == stamp_) return slot.isInterface;
+    bool ui = slot.rect || slot.text || slot.image || slot.button || slot.slider || obj.name == kCanvas;
+    if (!ui && obj.parent()) ui = IsInterface(*obj.parent());
+    slot.interfaceStamp = stamp_;
+    slot.isInterface = ui;
+    return ui;
+}
+
+// World transforms composed once per object and frame down the parent chain, as
+// engine::Transform composes them (which, asked per object, walks the chain again each time).
+void ViewWriter::UpdateWorld(const engine::GameObject& obj, Slot& slot) {
+    if (slot.worldStamp == stamp_) return;
+    const engine::Transform& t = obj.transform();
+    engine::Vector3 position = t.localPosition, scale = t.localScale;
+    engine::Quaternion rotation = t.localRotation;
+    if (const engine::GameObject* parent = obj.parent()) {
+        Slot& p = SlotOf(*parent);
+        UpdateWorld(*parent, p);
+        position = p.position + p.rotation * engine::Vector3::Scale(p.scale, position);
+        rotation = p.rotation * rotation;
+        scale = engine::Vector3::Scale(p.scale, scale);
+    }
+    slot.position = position;
+    slot.rotation = rotation;
+    slot.scale = scale;
+    slot.worldStamp = stamp_;
+}
+
 void ViewWriter::Write(engine::Runtime& runtime, const std::vector<int32_t>& vibrations,
-                       const std::vector<engine::LogLine>& logLines) {
-    stringsReset_ = strings_.size() > kMaxStrings;
-    if (stringsReset_) {
+                       const std::vector<engine::LogLine>& logLines, const ServicesState& services) {
+    bool reset = strings_.size() > kMaxStrings;
+    if (reset) {
         strings_.clear();
         sent_.clear();  // their string ids belong to the old table
+        epoch_++;
     }
+    stamp_++;
+    // Sized once, so no slot reference moves while the parent chains are walked.
+    uint32_t slotCount = 0;
+    for (const engine::GameObject* obj : runtime.Objects()) slotCount = std::max(slotCount, obj->Id().index + 1);
+    if (slotCount > slots_.size()) slots_.resize(slotCount);
     newStrings_.clear();
     newStringCount_ = 0;
     objects_.clear();
     widgets_.clear();
     text_.clear();
-    for (engine::GameObject* obj : runtime.Objects())
-        if (obj->activeInHierarchy() && !obj->IsDestroyed() && !IsInterface(*obj)) WriteObject(*obj);
+    for (const engine::GameObject* obj : runtime.Objects()) {
+        if (!obj->activeInHierarchy() || obj->IsDestroyed()) continue;
+        Slot& slot = SlotOf(*obj);
+        // Plain transform nodes draw nothing: the front end needs only the objects with parts.
+        if (!slot.hasComponents || IsInterface(*obj)) continue;
+        WriteObject(*obj, slot);
+    }
     WriteWidgets(runtime);
     WriteSounds(runtime);
     haptics_ = vibrations;
     WriteLog(logLines);
+    WriteServices(services);
 
     header_[kHeaderFrame] = static_cast<int32_t>(runtime.time.frameCount);
-    header_[kHeaderStringsReset] = stringsReset_ ? 1 : 0;
+    header_[kHeaderStringsReset] = reset ? 1 : 0;
     header_[kHeaderStringsPtr] = Address(newStrings_.data());
     header_[kHeaderStringsUnits] = static_cast<int32_t>(newStrings_.size());
     header_[kHeaderStringsCount] = newStringCount_;
@@ -105,20 +201,21 @@ void ViewWriter::Write(engine::Runtime& runtime, const std::vector<int32_t>& vib
     header_[kHeaderTime] = Bits(static_cast<float>(runtime.time.time));
     header_[kHeaderTimeScale] = Bits(runtime.time.timeScale);
     header_[kHeaderScene] = runtime.activeSceneBuildIndex();
+    header_[kHeaderServicesPtr] = Address(services_.data());
 }
 
-void ViewWriter::WriteObject(engine::GameObject& obj) {
+void ViewWriter::WriteObject(const engine::GameObject& obj, Slot& slot) {
+    UpdateWorld(obj, slot);
     size_t at = objects_.size();
     objects_.resize(at + kObjStride, -1);
     int32_t* w = objects_.data() + at;
-    const engine::Transform& t = obj.transform();
-    engine::Vector3 p = t.position();
-    engine::Quaternion q = t.rotation();
-    engine::Vector3 s = t.lossyScale();
     w[kObjIndex] = static_cast<int32_t>(obj.Id().index);
     w[kObjGeneration] = static_cast<int32_t>(obj.Id().generation);
     w[kObjParent] = obj.parent() ? static_cast<int32_t>(obj.parent()->Id().index) : -1;
-    w[kObjName] = Intern(obj.name);
+    w[kObjName] = Id(slot.name, obj.name);
+    const engine::Vector3& p = slot.position;
+    const engine::Quaternion& q = slot.rotation;
+    const engine::Vector3& s = slot.scale;
     const float floats[] = {p.x, p.y, p.z, q.x, q.y, q.z, q.w, s.x, s.y, s.z};
     for (int i = 0; i < 10; i++) w[kObjPosition + i] = Bits(floats[i]);
     int32_t flags = 0;
@@ -128,35 +225,35 @@ void ViewWriter::WriteObject(engine::GameObject& obj) {
     w[kObjShake] = Bits(0);
     w[kObjSpeed] = Bits(1);
     w[kObjPriority] = 0;
-    if (auto* r = obj.GetComponent<engine::Renderer>()) {
+    if (auto* r = slot.renderer) {
         flags |= kFlagRenderer;
-        if (r->enabled()) w[kObjMaterial] = InternOrNone(r->material);
+        if (r->enabled()) w[kObjMaterial] = IdOrNone(slot.material, r->material);
     }
-    if (auto* m = obj.GetComponent<engine::MeshFilter>()) {
+    if (auto* m = slot.meshFilter) {
         flags |= kFlagMesh;
-        w[kObjMesh] = InternOrNone(m->mesh);
+        w[kObjMesh] = IdOrNone(slot.mesh, m->mesh);
     }
-    if (auto* fx = obj.GetComponent<engine::ParticleEffect>()) {
+    if (auto* fx = slot.particle) {
         flags |= kFlagParticle | (fx->playing && fx->enabled() ? kFlagParticlePlaying : 0);
         w[kObjEffect] = Bits(fx->startLifetime);
     }
-    if (auto* text = obj.GetComponent<engine::TextMesh>(); text && text->enabled()) {
+    if (auto* text = slot.textMesh; text && text->enabled()) {
         flags |= kFlagTextMesh;
-        w[kObjText] = Intern(text->text);
+        w[kObjText] = Id(slot.textMeshText, text->text);
     }
-    if (auto* a = obj.GetComponent<engine::Animator>()) {
+    if (auto* a = slot.animator) {
         flags |= kFlagAnimator;
-        w[kObjState] = InternOrNone(a->currentState());
+        w[kObjState] = IdOrNone(slot.state, a->currentState());
         w[kObjStateTime] = Bits(a->normalizedTime());
         w[kObjTriggers] = static_cast<int32_t>(a->triggerCount() & 0x7FFFFFFF);
-        w[kObjLastTrigger] = InternOrNone(a->lastTrigger());
-        w[kObjSpeed] = Bits(a->enabled() ? a->speed * a->GetFloat("speed") : 0.0f);
+        w[kObjLastTrigger] = IdOrNone(slot.trigger, a->lastTrigger());
+        w[kObjSpeed] = Bits(a->enabled() ? a->speed * a->GetFloat(kSpeedFloat) : 0.0f);
     }
-    if (auto* cam = obj.GetComponent<engine::Camera>(); cam && cam->enabled()) {
+    if (auto* cam = slot.camera; cam && cam->enabled()) {
         flags |= cam->isMain ? kFlagCamera : 0;
         w[kObjEffect] = Bits(cam->fieldOfView);
     }
-    if (auto* v = obj.GetComponent<engine::VirtualCamera>(); v && v->enabled()) {
+    if (auto* v = slot.virtualCamera; v && v->enabled()) {
         flags |= kFlagVirtualCamera;
         w[kObjEffect] = Bits(v->fieldOfView);
         w[kObjShake] = Bits(v->noiseAmplitudeGain);
@@ -165,90 +262,109 @@ void ViewWriter::WriteObject(engine::GameObject& obj) {
     w[kObjFlags] = flags;
 }
 
-ViewWriter::WidgetState ViewWriter::ReadWidget(const engine::GameObject& obj) {
-    WidgetState s;
-    s.alive = true;
-    s.active = obj.activeInHierarchy();
+void ViewWriter::ReadWidget(const engine::GameObject& obj, Slot& slot, WidgetState& s) {
+    int32_t flags = kWidgetAlive | (obj.activeInHierarchy() ? kWidgetActive : 0);
     const engine::Transform& t = obj.transform();
     s.scaleX = t.localScale.x;
     s.scaleY = t.localScale.y;
     s.x = t.localPosition.x;
     s.y = t.localPosition.y;
-    if (auto* rect = obj.GetComponent<engine::RectTransform>()) {
+    s.fill = 1;
+    s.sliderValue = 0;
+    s.sprite = -1;
+    s.color = engine::Color{};
+    if (auto* rect = slot.rect) {
         s.x = rect->anchoredPosition.x;
         s.y = rect->anchoredPosition.y;
     }
-    if (auto* text = obj.GetComponent<engine::Text>()) {
-        s.hasText = true;
-        s.text = text->text;
+    if (auto* text = slot.text) {
+        flags |= kWidgetHasText;
+        s.text = text->text;  // reuses the buffer
         s.color = text->color;
+    } else {
+        s.text.clear();
     }
-    if (auto* image = obj.GetComponent<engine::Image>()) {
-        s.hasImage = true;
-        s.sprite = image->sprite;
+    if (auto* image = slot.image) {
+        flags |= kWidgetHasImage;
+        s.sprite = IdOrNone(slot.sprite, image->sprite);
         s.color = image->color;
         s.fill = image->fillAmount;
     }
-    if (auto* button = obj.GetComponent<engine::Button>()) {
-        s.hasButton = true;
-        s.interactable = button->interactable && button->enabled();
+    if (auto* button = slot.button) {
+        flags |= kWidgetHasButton | (button->interactable && button->enabled() ? kWidgetInteractable : 0);
     }
-    if (auto* slider = obj.GetComponent<engine::Slider>()) {
-        s.hasSlider = true;
+    if (auto* slider = slot.slider) {
+        flags |= kWidgetHasSlider;
         float range = slider->maxValue - slider->minValue;
         s.sliderValue = range != 0 ? (slider->value - slider->minValue) / range : 0;
     }
-    if (obj.parent()) s.parent = obj.parent()->name;
-    return s;
+    if (auto* animator = slot.animator) {
+        flags |= kWidgetHasAnimator | (animator->GetBool(kActiveBool) ? kWidgetAnimatorActive : 0);
+    }
+    s.parent = obj.parent() ? Id(SlotOf(*obj.parent()).name, obj.parent()->name) : -1;
+    s.flags = flags;
 }
 
 void ViewWriter::WriteWidgets(engine::Runtime& runtime) {
     // By name, as Runtime::Find resolves a click: the first active one, else the first one.
-    std::unordered_map<std::string, const engine::GameObject*> byName;
-    std::vector<const std::string*> order;
+    widgetOrder_.clear();
     for (const engine::GameObject* obj : runtime.Objects()) {
         if (obj->IsDestroyed() || !IsInterface(*obj)) continue;
-        auto [it, added] = byName.emplace(obj->name, obj);
-        if (added) order.push_back(&it->first);
-        else if (!it->second->activeInHierarchy() && obj->activeInHierarchy()) it->second = obj;
+        int32_t name = Id(slots_[obj->Id().index].name, obj->name);
+        if (size_t(name) >= widgetObject_.size()) {
+            widgetObject_.resize(name + 1, nullptr);
+            widgetStamp_.resize(name + 1, 0);
+        }
+        if (widgetStamp_[name] != stamp_) {
+            widgetStamp_[name] = stamp_;
+            widgetObject_[name] = obj;
+            widgetOrder_.push_back(name);
+        } else if (!widgetObject_[name]->activeInHierarchy() && obj->activeInHierarchy()) {
+            widgetObject_[name] = obj;
+        }
     }
-    for (const std::string* name : order) {
-        WidgetState state = ReadWidget(*byName[*name]);
-        auto sent = sent_.find(*name);
-        if (sent != sent_.end() && sent->second == state) continue;
-        WriteWidget(*name, state);
-        sent_[*name] = std::move(state);
+    for (int32_t name : widgetOrder_) {
+        const engine::GameObject& obj = *widgetObject_[name];
+        ReadWidget(obj, SlotOf(obj), current_);
+        auto sent = sent_.find(name);
+        if (sent != sent_.end() && sent->second == current_) continue;
+        WriteWidget(name, current_);
+        if (sent != sent_.end())
+            sent->second = current_;
+        else
+            sent_.emplace(name, current_);
     }
     for (auto it = sent_.begin(); it != sent_.end();) {
-        if (byName.count(it->first)) {
+        if (size_t(it->first) < widgetStamp_.size() && widgetStamp_[it->first] == stamp_) {
             ++it;
             continue;
         }
-        WriteWidget(it->first, WidgetState{});
+        WidgetState gone;
+        gone.flags = 0;
+        WriteWidget(it->first, gone);
         it = sent_.erase(it);
     }
 }
 
-void ViewWriter::WriteWidget(const std::string& name, const WidgetState& s) {
+void ViewWriter::WriteWidget(int32_t name, const WidgetState& s) {
     size_t at = widgets_.size();
     widgets_.resize(at + kWidStride, 0);
+    int32_t offset = AppendText(s.text);
     int32_t* w = widgets_.data() + at;
-    w[kWidName] = Intern(name);
-    w[kWidFlags] = (s.alive ? kWidgetAlive : 0) | (s.active ? kWidgetActive : 0) | (s.hasText ? kWidgetHasText : 0) |
-                   (s.hasImage ? kWidgetHasImage : 0) | (s.hasButton ? kWidgetHasButton : 0) |
-                   (s.interactable ? kWidgetInteractable : 0) | (s.hasSlider ? kWidgetHasSlider : 0);
-    w[kWidTextOffset] = AppendText(s.text);
-    w[kWidTextLength] = static_cast<int32_t>(text_.size()) - w[kWidTextOffset];
+    w[kWidName] = name;
+    w[kWidFlags] = s.flags;
+    w[kWidTextOffset] = offset;
+    w[kWidTextLength] = static_cast<int32_t>(text_.size()) - offset;
     w[kWidScale] = Bits(s.scaleX);
     w[kWidScale + 1] = Bits(s.scaleY);
     w[kWidFill] = Bits(s.fill);
     const float color[] = {s.color.r, s.color.g, s.color.b, s.color.a};
     for (int i = 0; i < 4; i++) w[kWidColor + i] = Bits(color[i]);
-    w[kWidSprite] = InternOrNone(s.sprite);
+    w[kWidSprite] = s.sprite;
     w[kWidSliderValue] = Bits(s.sliderValue);
     w[kWidAnchored] = Bits(s.x);
     w[kWidAnchored + 1] = Bits(s.y);
-    w[kWidParent] = InternOrNone(s.parent);
+    w[kWidParent] = s.parent;
 }
 
 void ViewWriter::WriteSounds(engine::Runtime& runtime) {
@@ -267,6 +383,50 @@ void ViewWriter::WriteLog(const std::vector<engine::LogLine>& lines) {
         log_.push_back(offset);
         log_.push_back(static_cast<int32_t>(text_.size()) - offset);
     }
+}
+
+void ViewWriter::WriteServices(const ServicesState& s) {
+    services_.assign(kSvcWords, -1);
+    serviceLists_.clear();
+    int32_t* w = services_.data();
+    w[kSvcFlags] = s.flags;
+    w[kSvcAdFormat] = s.adFormat;
+    w[kSvcAdSecondsLeft] = Bits(s.adSecondsLeft);
+    if (s.adFormat >= 0) {
+        w[kSvcAdPlacement] = IdOrNone(adPlacement_, s.adPlacement);
+        w[kSvcAdNetwork] = IdOrNone(adNetwork_, s.adNetwork);
+        w[kSvcAdUnit] = IdOrNone(adUnit_, s.adUnit);
+    }
+    w[kSvcBannerNetwork] = IdOrNone(bannerNetwork_, s.bannerNetwork);
+    w[kSvcBannerTop] = s.bannerTop ? 1 : 0;
+    w[kSvcConsentStatus] = s.consentStatus;
+    w[kSvcInterstitialShows] = s.interstitialShows;
+    w[kSvcRewardedShows] = s.rewardedShows;
+    w[kSvcBannerShows] = s.bannerShows;
+    w[kSvcAdClicks] = s.adClicks;
+    w[kSvcAdRevenue] = Bits(s.adRevenue);
+    w[kSvcAdLoads] = s.adLoads;
+    w[kSvcAdLoadFailures] = s.adLoadFailures;
+    w[kSvcAdProfile] = IdOrNone(adProfile_, s.adProfile);
+    // Both lists go into one buffer; their addresses are taken once it is complete.
+    for (const std::string& line : s.events) {
+        int32_t offset = AppendText(line);
+        serviceLists_.push_back(offset);
+        serviceLists_.push_back(static_cast<int32_t>(text_.size()) - offset);
+    }
+    size_t remoteAt = serviceLists_.size();
+    if (remoteKeys_.size() < s.remote.size()) {
+        remoteKeys_.resize(s.remote.size());
+        remoteValues_.resize(s.remote.size());
+    }
+    for (size_t i = 0; i < s.remote.size(); i++) {
+        serviceLists_.push_back(Id(remoteKeys_[i], s.remote[i].first));
+        serviceLists_.push_back(IdOrNone(remoteValues_[i], s.remote[i].second));
+    }
+    w[kSvcEventsPtr] = Address(serviceLists_.data());
+    w[kSvcEventCount] = static_cast<int32_t>(s.events.size());
+    w[kSvcRemotePtr] = Address(serviceLists_.data() + remoteAt);
+    w[kSvcRemoteCount] = static_cast<int32_t>(s.remote.size());
 }
 
 }  // namespace app

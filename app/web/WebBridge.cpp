@@ -1,18 +1,86 @@
 #include "app/web/WebBridge.h"
 
+#include <emscripten/emscripten.h>
+
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <utility>
 
+#include "engine/Json.h"
+#include "engine/JsonRecord.h"
+#include "game/GameData.h"
+#include "game/SaveManager.h"
+#include "platform/EventLog.h"
+#include "platform/standin/AdProfile.h"
+#include "platform/standin/StandInAdMediation.h"
+#include "platform/standin/StandInAnalytics.h"
+#include "platform/standin/StandInAttribution.h"
+#include "platform/standin/StandInConsent.h"
 #include "platform/web/IndexedDbStorage.h"
 #include "platform/web/WebReachability.h"
 #include "platform/web/WebVibration.h"
+#include "store/PlayerPrefsPro.h"
 
 namespace app {
 
 namespace {
+
 // Where cmake/TamberWeb.cmake embeds the assets folder in the module's file system.
 constexpr const char* kAssetsRoot = "/assets/";
+// The remote values are asked for this often (frames), not every frame.
+constexpr uint64_t kRemoteEvery = 30;
+
+/// Merges `patch` over `target`: objects member by member, an object over a list entry by entry
+/// (members named by index), anything else replaces.
+bool Merge(engine::json::Value& target, const engine::json::Value& patch, std::string* error) {
+    if (!patch.IsObject()) {
+        target = patch;
+        return true;
+    }
+    if (target.IsArray()) {
+        for (const auto& [key, value] : patch.AsMembers()) {
+            char* end = nullptr;
+            unsigned long index = std::strtoul(key.c_str(), &end, 10);
+            if (key.empty() || *end != '\0' || index >= target.AsArray().size()) {
+                *error = "no list entry " + key;
+                return false;
+            }
+            if (!Merge(target.AsArray()[index], value, error)) return false;
+        }
+        return true;
+    }
+    if (!target.IsObject()) {
+        target = patch;
+        return true;
+    }
+    for (const auto& [key, value] : patch.AsMembers()) {
+        engine::json::Value* member = target.Find(key);
+        if (!member) {
+            *error = "the record has no " + key;
+            return false;
+        }
+        if (!Merge(*member, value, error)) return false;
+    }
+    return true;
+}
+
+template <class Profile, class Reader>
+Profile ReadServiceProfile(const AssetSource& assets, const std::string& path, Reader read, engine::Log& log) {
+    std::optional<std::string> text = assets(path);
+    if (!text) {
+        log.Warning(path + " is missing; the service runs on its defaults");
+        return Profile{};
+    }
+    std::string error;
+    std::optional<Profile> profile = read(*text, &error);
+    if (!profile) {
+        log.Warning(path + " is unreadable (" + error + "); the service runs on its defaults");
+        return Profile{};
+    }
+    return *profile;
+}
+
 }  // namespace
 
 AssetSource WebBridge::EmbeddedAssets() {
@@ -25,25 +93,125 @@ AssetSource WebBridge::EmbeddedAssets() {
     };
 }
 
-WebBridge::WebBridge(uint64_t seed) : vibration_(std::make_shared<platform::WebVibration>()) {
-    GameOptions options;
-    options.seed = seed;
-    options.logSink = [this](const engine::LogLine& line) { pendingLog_.push_back(line); };
-    game_ = std::make_unique<Game>(std::make_shared<platform::IndexedDbStorage>(), EmbeddedAssets(), options);
-    engine::Runtime& rt = game_->runtime();
-    rt.SetService<platform::Vibration>(vibration_);
-    reachability_ = std::make_shared<platform::WebReachability>(
-        [&rt](std::function<void()> notification) { rt.Post(std::move(notification)); });
-    rt.SetService<platform::Reachability>(reachability_);
+WebBridge::WebBridge(Options options) : options_(std::move(options)) {
+    AssetSource assets = EmbeddedAssets();
+    GameOptions game;
+    game.seed = options_.seed;
+    game.logSink = [this](const engine::LogLine& line) { pendingLog_.push_back(line); };
+    game.installServices = [this, assets](engine::Runtime& rt) { InstallServices(rt, assets); };
+    game_ = std::make_unique<Game>(std::make_shared<platform::IndexedDbStorage>(), assets, game);
 }
 
 WebBridge::~WebBridge() = default;
 
+void WebBridge::InstallServices(engine::Runtime& rt, const AssetSource& assets) {
+    vibration_ = std::make_shared<platform::WebVibration>();
+    rt.SetService<platform::Vibration>(vibration_);
+    reachability_ = std::make_shared<platform::WebReachability>(
+        [&rt](std::function<void()> notification) { rt.Post(std::move(notification)); });
+    rt.SetService<platform::Reachability>(reachability_);
+
+    events_ = std::make_shared<platform::MemoryEventLog>();
+    events_->SetCapacity(2000);
+
+    std::string adPath = "services/ads/" + options_.adProfile + ".json";
+    auto adProfile = ReadServiceProfile<platform::AdProfile>(
+        assets, adPath, [](std::string_view t, std::string* e) { return platform::AdProfile::Read(t, e); }, rt.log());
+    ads_ = std::make_shared<platform::StandInAdMediation>(rt, adProfile);
+    rt.SetService<platform::AdMediation>(ads_);
+
+    auto consentProfile = ReadServiceProfile<platform::StandInConsent::Profile>(
+        assets, "services/consent.json",
+        [](std::string_view t, std::string* e) { return platform::StandInConsent::ReadProfile(t, e); }, rt.log());
+    consent_ = std::make_shared<platform::StandInConsent>(rt, consentProfile);
+    // The player answers in the page's dialog.
+    consent_->SetFormPresenter([this](std::function<void(bool)> answer) { consentAnswer_ = std::move(answer); });
+    rt.SetService<platform::ConsentService>(consent_);
+
+    auto analyticsProfile = ReadServiceProfile<platform::StandInAnalytics::Profile>(
+        assets, "services/analytics.json",
+        [](std::string_view t, std::string* e) { return platform::StandInAnalytics::ReadProfile(t, e); }, rt.log());
+    for (const auto& [key, value] : analyticsProfile.remoteConfigs) remoteKeys_.push_back(key);
+    analytics_ = std::make_shared<platform::StandInAnalytics>(rt, events_, analyticsProfile);
+    rt.SetService<platform::Analytics>(analytics_);
+    rt.SetService<platform::Attribution>(std::make_shared<platform::StandInAttribution>(rt, events_));
+}
+
 const int32_t* WebBridge::Step(float dt) {
+    double t0 = emscripten_get_now();
     game_->Step(dt);
-    view_.Write(game_->runtime(), vibration_->TakeRequests(), pendingLog_);
+    double t1 = emscripten_get_now();
+    view_.Write(game_->runtime(), vibration_->TakeRequests(), pendingLog_, ReadServices());
     pendingLog_.clear();
+    view_.SetTimings(static_cast<float>(t1 - t0), static_cast<float>(emscripten_get_now() - t1));
     return view_.header();
+}
+
+ServicesState WebBridge::ReadServices() {
+    ServicesState s;
+    s.flags = kSvcHasAds | kSvcHasConsent | kSvcHasAnalytics;
+    if (reachability_->IsReachable()) s.flags |= kSvcReachable;
+    if (reachability_->IsForcedOffline()) s.flags |= kSvcForcedOffline;
+    if (ads_->IsStarted()) s.flags |= kSvcAdsStarted;
+    if (std::optional<platform::ShowingAd> ad = ads_->CurrentShowing()) {
+        s.adFormat = static_cast<int32_t>(ad->format);
+        s.adSecondsLeft = static_cast<float>(ad->secondsLeft);
+        s.adPlacement = ad->placement;
+        s.adNetwork = ad->adNetwork;
+        s.adUnit = ad->adUnitId;
+    }
+    if (std::optional<platform::ShowingBanner> banner = ads_->CurrentBanner()) {
+        s.bannerNetwork = banner->adNetwork.empty() ? "banner" : banner->adNetwork;
+        s.bannerTop = banner->config.position == platform::BannerPosition::TopCenter;
+    }
+    const platform::AdCounters& counters = ads_->Counters();
+    s.interstitialShows = counters.Shows(platform::AdFormat::Interstitial);
+    s.rewardedShows = counters.Shows(platform::AdFormat::Rewarded);
+    s.bannerShows = counters.Shows(platform::AdFormat::Banner);
+    s.adClicks = counters.clicks;
+    s.adRevenue = static_cast<float>(counters.revenue);
+    s.adLoads = counters.loadAttempts;
+    s.adLoadFailures = counters.loadFailures;
+    s.adProfile = options_.adProfile;
+    s.consentStatus = static_cast<int32_t>(consent_->GetConsentStatus());
+    if (consentAnswer_) s.flags |= kSvcConsentForm;
+    s.events = events_->TakeNew();
+    if (analytics_->IsRemoteConfigsReady()) s.flags |= kSvcRemoteReady;
+    if (game_->runtime().time.frameCount % kRemoteEvery == 0) {
+        for (const std::string& key : remoteKeys_)
+            s.remote.emplace_back(key, analytics_->GetRemoteConfigsValueAsString(key).value_or(""));
+    }
+    return s;
+}
+
+bool WebBridge::SeedForTest(const std::string& json, std::string* error) {
+    std::optional<engine::json::Value> seed = engine::json::Parse(json, error);
+    if (!seed || !seed->IsObject()) {
+        if (error && error->empty()) *error = "not an object";
+        return false;
+    }
+    game_->runtime().MakeCurrent();
+    Tamber::GameData& data = game_->data();
+    if (const engine::json::Value* patch = seed->Find("record")) {
+        std::optional<engine::json::Value> record = engine::json::Parse(engine::json::ToJson(data));
+        if (!record || !Merge(*record, *patch, error)) return false;
+        Tamber::GameData merged = data;
+        if (!engine::json::Overwrite(engine::json::Dump(*record), merged, error)) return false;
+        data = std::move(merged);
+        Tamber::SaveManager::SaveData(data);
+    }
+    if (const engine::json::Value* prefs = seed->Find("prefs"); prefs && prefs->IsObject()) {
+        for (const auto& [key, value] : prefs->AsMembers()) {
+            if (value.IsString())
+                PlayerPrefsPro::SetString(key, value.AsString());
+            else if (value.IsNumber() && value.IsIntegerLiteral())
+                PlayerPrefsPro::SetInt(key, static_cast<int32_t>(value.AsNumber()));
+            else if (value.IsNumber())
+                PlayerPrefsPro::SetFloat(key, static_cast<float>(value.AsNumber()));
+        }
+        PlayerPrefsPro::Save();
+    }
+    return true;
 }
 
 void WebBridge::Pointer(engine::InputEvent::Type type, std::string target, engine::Vector2 at,
@@ -81,6 +249,20 @@ void WebBridge::Quit() {
 }
 
 void WebBridge::SetOnline(bool online) { reachability_->OnBrowserChanged(online); }
+
+void WebBridge::ForceOffline(bool offline) { reachability_->SetForcedOffline(offline); }
+
+bool WebBridge::AnswerConsent(bool agreed) {
+    if (!consentAnswer_) return false;
+    std::function<void(bool)> answer = std::move(consentAnswer_);
+    consentAnswer_ = nullptr;
+    answer(agreed);
+    return true;
+}
+
+bool WebBridge::CloseAd() { return ads_->CloseCurrent(); }
+
+bool WebBridge::ClickAd() { return ads_->ClickCurrent(); }
 
 // The widget diff is kept against what the front end last saw, so skipping one view loses
 // nothing but the frame's sounds.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +11,10 @@
 #include "engine/Input.h"
 
 namespace platform {
+class MemoryEventLog;
+class StandInAdMediation;
+class StandInAnalytics;
+class StandInConsent;
 class WebReachability;
 class WebVibration;
 }  // namespace platform
@@ -17,18 +22,26 @@ class WebVibration;
 namespace app {
 
 /// The game as the browser runs it: booted on the preloaded IndexedDB store and the assets
-/// embedded in the module, with the browser's vibration and reachability installed. The front
-/// end steps it once per animation frame and reads the view it writes.
+/// embedded in the module, with the browser's vibration and reachability and the stand-in
+/// services (ads, consent, analytics, attribution) installed. The front end steps it once per
+/// animation frame, reads the view it writes and draws the services' screens from it.
 class WebBridge {
 public:
+    struct Options {
+        uint64_t seed = 1;
+        /// Name of the ad network's profile, assets/services/ads/<name>.json.
+        std::string adProfile = "default";
+    };
+
     /// Boots at once; throws what Game throws.
-    explicit WebBridge(uint64_t seed);
+    explicit WebBridge(Options options);
     ~WebBridge();
 
     /// Runs one frame of `dt` seconds and writes the view; returns its header.
     const int32_t* Step(float dt);
     /// Queues a pointer event on the named object at a screen position (pixels, origin bottom left).
-    void Pointer(engine::InputEvent::Type type, std::string target, engine::Vector2 at, engine::Vector2 delta);
+    void Pointer(engine::InputEvent::Type type, std::string target, engine::Vector2 at,
+                 engine::Vector2 delta);
     /// Queues a click on the named widget.
     void Click(std::string widget);
     void Key(std::string key);
@@ -38,16 +51,39 @@ public:
     /// The page is going away: the components hear of it (and save) before it does.
     void Quit();
     void SetOnline(bool online);
+    /// The developer console's switch: the game sees no connection while it is on.
+    void ForceOffline(bool offline);
+
+    /// The player's answer in the consent dialog; false when no form waits for one.
+    bool AnswerConsent(bool agreed);
+    /// The ad overlay's close button and click-through; false when no ad is on screen.
+    bool CloseAd();
+    bool ClickAd();
+
+    /// Test pages only: merges `json` ({"record": {...}, "prefs": {"Key": 1}}) over the restored
+    /// record and the preference store before the game scene opens. Objects merge member by
+    /// member; an object over a list patches the entries it names by index ({"1": {...}}).
+    /// False, with the reason, when the text does not fit the record.
+    bool SeedForTest(const std::string& json, std::string* error);
 
     /// The assets folder embedded into the module.
     static AssetSource EmbeddedAssets();
 
 private:
+    void InstallServices(engine::Runtime& runtime, const AssetSource& assets);
+    ServicesState ReadServices();
     void RunFrameUnseen();
 
+    Options options_;
     std::vector<engine::LogLine> pendingLog_;  ///< lines since the last view, boot included
     std::shared_ptr<platform::WebVibration> vibration_;
     std::shared_ptr<platform::WebReachability> reachability_;
+    std::shared_ptr<platform::MemoryEventLog> events_;
+    std::shared_ptr<platform::StandInAdMediation> ads_;
+    std::shared_ptr<platform::StandInConsent> consent_;
+    std::shared_ptr<platform::StandInAnalytics> analytics_;
+    std::function<void(bool)> consentAnswer_;  ///< set while the consent form waits
+    std::vector<std::string> remoteKeys_;      ///< the analytics profile's remote value keys
     std::unique_ptr<Game> game_;
     ViewWriter view_;
 };

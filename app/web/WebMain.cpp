@@ -19,6 +19,12 @@ std::unique_ptr<app::WebBridge>& Bridge() {
     return bridge;
 }
 
+// Set by tamber_configure before the boot.
+app::WebBridge::Options& BootOptions() {
+    static app::WebBridge::Options options;
+    return options;
+}
+
 std::vector<uint16_t>& Scratch() {
     static std::vector<uint16_t> scratch(256);
     return scratch;
@@ -28,7 +34,8 @@ std::vector<uint16_t>& Scratch() {
 std::string ScratchText(int32_t units) {
     std::vector<uint16_t>& scratch = Scratch();
     if (units < 0 || size_t(units) > scratch.size()) return {};
-    return platform::Utf16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(scratch.data()), size_t(units)));
+    return platform::Utf16ToUtf8(
+        std::u16string_view(reinterpret_cast<const char16_t*>(scratch.data()), size_t(units)));
 }
 
 engine::InputEvent::Type PointerType(int32_t kind) {
@@ -38,15 +45,15 @@ engine::InputEvent::Type PointerType(int32_t kind) {
 
 }  // namespace
 
-int main() { return 0; }
-
 extern "C" {
 
 /// Boots the game once the storage is preloaded; 1 on success, 0 when the assets are unusable
 /// (the reason is on the console).
 EMSCRIPTEN_KEEPALIVE int32_t tamber_boot(double seed) {
     try {
-        Bridge() = std::make_unique<app::WebBridge>(static_cast<uint64_t>(seed));
+        app::WebBridge::Options options = BootOptions();
+        options.seed = static_cast<uint64_t>(seed);
+        Bridge() = std::make_unique<app::WebBridge>(std::move(options));
         return 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "tamber: cannot boot: %s\n", e.what());
@@ -54,10 +61,25 @@ EMSCRIPTEN_KEEPALIVE int32_t tamber_boot(double seed) {
     }
 }
 
-/// Runs one frame and returns the address of the view header (see app/web/ViewWriter.h).
-EMSCRIPTEN_KEEPALIVE const int32_t* tamber_step(float dt) {
-    return Bridge() ? Bridge()->Step(dt) : nullptr;
+/// Before the boot: the ad network's profile named in the scratch buffer (assets/services/ads).
+EMSCRIPTEN_KEEPALIVE void tamber_configure_ads(int32_t nameUnits) {
+    std::string name = ScratchText(nameUnits);
+    // A bare file name only: the profile is looked up inside the assets.
+    if (!name.empty() && name.find_first_of("/\\.") == std::string::npos) BootOptions().adProfile = name;
 }
+
+/// Test pages only, after the boot and before the first step: the JSON in the scratch buffer
+/// seeds the record and the preference store (see WebBridge::SeedForTest). 1 on success.
+EMSCRIPTEN_KEEPALIVE int32_t tamber_test_seed(int32_t jsonUnits) {
+    if (!Bridge()) return 0;
+    std::string error;
+    if (Bridge()->SeedForTest(ScratchText(jsonUnits), &error)) return 1;
+    std::fprintf(stderr, "tamber: cannot seed the record: %s\n", error.c_str());
+    return 0;
+}
+
+/// Runs one frame and returns the address of the view header (see app/web/ViewWriter.h).
+EMSCRIPTEN_KEEPALIVE const int32_t* tamber_step(float dt) { return Bridge() ? Bridge()->Step(dt) : nullptr; }
 
 /// A buffer of at least `units` UTF-16 code units for the next call's text.
 EMSCRIPTEN_KEEPALIVE uint16_t* tamber_scratch(int32_t units) {
@@ -67,7 +89,8 @@ EMSCRIPTEN_KEEPALIVE uint16_t* tamber_scratch(int32_t units) {
 }
 
 /// Pointer down (0), up (1) or drag (2) on the object named in the scratch buffer.
-EMSCRIPTEN_KEEPALIVE void tamber_pointer(int32_t kind, int32_t nameUnits, float x, float y, float dx, float dy) {
+EMSCRIPTEN_KEEPALIVE void tamber_pointer(int32_t kind, int32_t nameUnits, float x, float y, float dx,
+                                         float dy) {
     if (Bridge()) Bridge()->Pointer(PointerType(kind), ScratchText(nameUnits), {x, y}, {dx, dy});
 }
 
@@ -93,4 +116,19 @@ EMSCRIPTEN_KEEPALIVE void tamber_online(int32_t online) {
     if (Bridge()) Bridge()->SetOnline(online != 0);
 }
 
+/// The developer console's offline switch.
+EMSCRIPTEN_KEEPALIVE void tamber_force_offline(int32_t offline) {
+    if (Bridge()) Bridge()->ForceOffline(offline != 0);
+}
+
+/// The consent dialog's answer; 1 when a form was waiting for it.
+EMSCRIPTEN_KEEPALIVE int32_t tamber_consent_answer(int32_t agreed) {
+    return Bridge() && Bridge()->AnswerConsent(agreed != 0) ? 1 : 0;
+}
+
+/// The ad overlay's close button; 1 when an ad was on screen.
+EMSCRIPTEN_KEEPALIVE int32_t tamber_ad_close() { return Bridge() && Bridge()->CloseAd() ? 1 : 0; }
+
+/// The ad overlay's click-through; 1 when an ad was on screen.
+EMSCRIPTEN_KEEPALIVE int32_t tamber_ad_click() { return Bridge() && Bridge()->ClickAd() ? 1 : 0; }
 }

@@ -86,7 +86,8 @@ std::string ReadLoad(const Value& value, AdProfile::Load& load) {
         load.failNext.clear();
         for (const Value& item : member.AsArray()) {
             int code = 0;
-            if (!ReadInt("load.failNext", item, 1, code).empty()) return "load.failNext must be a list of error codes";
+            if (!ReadInt("load.failNext", item, 1, code).empty())
+                return "load.failNext must be a list of error codes";
             load.failNext.push_back(code);
         }
         return {};
@@ -95,7 +96,8 @@ std::string ReadLoad(const Value& value, AdProfile::Load& load) {
 
 std::string ReadFormat(const std::string& name, const Value& value, AdProfile::Format& format) {
     return ReadMembers(value, name, [&](const std::string& key, const Value& member) -> std::string {
-        if (key == "displaySeconds") return ReadSeconds(name + ".displaySeconds", member, format.displaySeconds);
+        if (key == "displaySeconds")
+            return ReadSeconds(name + ".displaySeconds", member, format.displaySeconds);
         if (key == "clickProbability")
             return ReadNumber(name + ".clickProbability", member, 0, 1, format.clickProbability);
         if (key != "revenue") return "unknown key " + name + "." + key;
@@ -114,7 +116,8 @@ std::string ReadFormat(const std::string& name, const Value& value, AdProfile::F
 std::string ReadAdQuality(const Value& value, AdProfile::AdQuality& adQuality) {
     return ReadMembers(value, "adQuality", [&](const std::string& key, const Value& member) -> std::string {
         if (key == "succeeds") return ReadBool("adQuality.succeeds", member, adQuality.succeeds);
-        if (key == "delaySeconds") return ReadSeconds("adQuality.delaySeconds", member, adQuality.delaySeconds);
+        if (key == "delaySeconds")
+            return ReadSeconds("adQuality.delaySeconds", member, adQuality.delaySeconds);
         return "unknown key adQuality." + key;
     });
 }
@@ -168,15 +171,19 @@ std::string ReadTopMember(const std::string& key, const Value& value, AdProfile&
 
 const AdProfile::Format& AdProfile::For(AdFormat format) const {
     switch (format) {
-        case AdFormat::Interstitial: return interstitial;
-        case AdFormat::Rewarded: return rewarded;
-        case AdFormat::Banner: break;
+        case AdFormat::Interstitial:
+            return interstitial;
+        case AdFormat::Rewarded:
+            return rewarded;
+        case AdFormat::Banner:
+            break;
     }
     return banner;
 }
 
 bool AdProfile::AcceptsAppKey(const std::string& appKey) const {
-    if (!validAppKeys.empty()) return std::find(validAppKeys.begin(), validAppKeys.end(), appKey) != validAppKeys.end();
+    if (!validAppKeys.empty())
+        return std::find(validAppKeys.begin(), validAppKeys.end(), appKey) != validAppKeys.end();
     // Spelled out rather than std::isalnum, which follows the locale.
     return !appKey.empty() && std::all_of(appKey.begin(), appKey.end(), [](char c) {
         return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');

@@ -15,7 +15,7 @@ struct AdProfile {
     /// The client's start.
     struct Start {
         bool succeeds = true;
-        double delaySeconds = 0.5;  ///< real seconds from Init to the answer
+        double delaySeconds = 0.5;                ///< real seconds from Init to the answer
         int errorCode = AdErrorCode::NoInternet;  ///< reported when the start does not succeed
     };
     /// Loads of every format.
@@ -25,13 +25,14 @@ struct AdProfile {
         int failEvery = 0;          ///< every n-th request fails with failCode; 0: never
         std::vector<int> failNext;  ///< codes the next requests fail with, in order, before the rest applies
         int failCode = AdErrorCode::NoFill;
-        double expirySeconds = 0;   ///< a loaded ad expires after this many real seconds; 0: never
+        double expirySeconds = 0;  ///< a loaded ad expires after this many real seconds; 0: never
     };
     /// One ad format.
     struct Format {
-        std::optional<double> revenue = 0.01;  ///< USD per impression; null in the file: the network has no value
-        double displaySeconds = 5;             ///< how long a shown ad plays before it closes (not for banners)
-        double clickProbability = 0;           ///< chance that a shown ad is clicked
+        std::optional<double> revenue =
+            0.01;                     ///< USD per impression; null in the file: the network has no value
+        double displaySeconds = 5;    ///< how long a shown ad plays before it closes (not for banners)
+        double clickProbability = 0;  ///< chance that a shown ad is clicked
     };
     /// The ad-quality SDK's start.
     struct AdQuality {
@@ -40,7 +41,8 @@ struct AdProfile {
     };
 
     Start start;
-    std::vector<std::string> validAppKeys;  ///< empty: any non-empty key of letters and digits ("anyAlphanumeric")
+    std::vector<std::string>
+        validAppKeys;  ///< empty: any non-empty key of letters and digits ("anyAlphanumeric")
     Load load;
     Format interstitial{0.012, 5, 0};
     Format rewarded{0.025, 15, 0};
@@ -48,7 +50,7 @@ struct AdProfile {
     std::vector<std::string> networks{"ironSource"};  ///< serving networks, one drawn per filled request
     std::string country = "US";
     std::string precision = "BID";
-    bool rewardBeforeClose = true;   ///< "rewardedOrder": "rewardThenClose" or "closeThenReward"
+    bool rewardBeforeClose = true;     ///< "rewardedOrder": "rewardThenClose" or "closeThenReward"
     std::optional<int> capPerSession;  ///< shows per format and run before shows are capped
     AdQuality adQuality;
 

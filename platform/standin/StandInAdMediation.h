@@ -24,9 +24,9 @@ class StandInAdMediation;
 struct ShowingAd {
     AdFormat format = AdFormat::Interstitial;
     std::string adUnitId;
-    std::string placement;     ///< the placement shown, the default one's name when none was given
+    std::string placement;  ///< the placement shown, the default one's name when none was given
     std::string adNetwork;
-    double secondsLeft = 0;    ///< real seconds until it closes by itself
+    double secondsLeft = 0;  ///< real seconds until it closes by itself
 };
 
 /// The banner on screen, as the browser's bar draws it.
@@ -40,7 +40,7 @@ struct ShowingBanner {
 struct AdCounters {
     std::array<int, 3> shows{};  ///< impressions by AdFormat
     int clicks = 0;
-    double revenue = 0;          ///< USD of every impression
+    double revenue = 0;  ///< USD of every impression
     int loadAttempts = 0;
     int loadFailures = 0;
 
@@ -92,8 +92,8 @@ private:
     AdFormat format_;
     State state_ = State::Empty;
     bool destroyed_ = false;
-    AdInfo info_;            // of the loaded or shown ad
-    double loadedAt_ = 0;    // real time of the fill
+    AdInfo info_;          // of the loaded or shown ad
+    double loadedAt_ = 0;  // real time of the fill
 };
 
 using StandInInterstitialAd = StandInFullScreenAd<InterstitialAd>;
@@ -161,7 +161,8 @@ public:
     void SetPauseGame(bool paused) override { paused_ = paused; }
     std::shared_ptr<InterstitialAd> CreateInterstitialAd(const std::string& adUnitId) override;
     std::shared_ptr<RewardedAd> CreateRewardedAd(const std::string& adUnitId) override;
-    std::shared_ptr<BannerAd> CreateBannerAd(const std::string& adUnitId, const BannerConfig& config) override;
+    std::shared_ptr<BannerAd> CreateBannerAd(const std::string& adUnitId,
+                                             const BannerConfig& config) override;
     void StartAdQuality(const std::string& appKey, AdQualityCallback callback) override;
 
     // --- what the hosts read -----------------------------------------------------------
@@ -233,8 +234,8 @@ private:
     bool paused_ = false;
     bool adQualityRequested_ = false;
     std::map<std::string, std::string> metaData_;
-    std::vector<int> failNext_;   // injected load failures still to come, front first
-    int networkLoads_ = 0;        // loads that reached the network, for failEvery
+    std::vector<int> failNext_;  // injected load failures still to come, front first
+    int networkLoads_ = 0;       // loads that reached the network, for failEvery
     std::optional<Showing> showing_;
     uint64_t nextShowSerial_ = 1;
     std::vector<std::shared_ptr<StandInInterstitialAd>> interstitials_;

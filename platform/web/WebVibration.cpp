@@ -7,6 +7,8 @@
 namespace {
 
 // The call only fails (returns false) before the first user gesture; the game goes on either way.
+// clang-format would split the JavaScript's === into "== =".
+// clang-format off
 EM_JS(void, tamber_vibrate, (int milliseconds), {
     if (typeof navigator !== 'undefined' && navigator.vibrate) {
         try { navigator.vibrate(milliseconds); } catch (e) {}
@@ -16,6 +18,7 @@ EM_JS(void, tamber_vibrate, (int milliseconds), {
 EM_JS(int, tamber_has_vibrator, (), {
     return (typeof navigator !== 'undefined' && typeof navigator.vibrate === 'function') ? 1 : 0;
 });
+// clang-format on
 
 }  // namespace
 

@@ -27,7 +27,8 @@ TEST_F(RunCommandTest, TwoSecondsAtTheDefaultStepAre120FramesAndLeaveTheStorage)
     EXPECT_EQ(lines[0].find(R"("money":0,)"), std::string::npos) << lines[0];
     EXPECT_NE(lines[0].find(R"("scene":1)"), std::string::npos) << lines[0];
     EXPECT_TRUE(std::filesystem::is_regular_file(Prefs()));
-    EXPECT_EQ(result.err, "");
+    // Warnings of the SDK (its bracket choice is one) may appear; errors may not.
+    EXPECT_EQ(result.err.find("[error]"), std::string::npos) << result.err;
 }
 
 TEST_F(RunCommandTest, StatusEveryIntervalOfGameTimeAndOneAtTheEnd) {

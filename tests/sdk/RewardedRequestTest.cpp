@@ -60,13 +60,13 @@ TEST_F(RewardedRequestTest, WithoutAdObjectTheRequestWarnsAndGrantsNothing) {
     IronSourceRewardedManager& rewarded = AddFacade<IronSourceRewardedManager>();
     EXPECT_EQ(OrvelSDKIronSourceManager::Instance(), facade);
     Press("merge_rw");
-    rewarded.RewardedVideoOnAdRewardedEvent(info, reward);
-    EXPECT_TRUE(granted.empty());
     ASSERT_EQ(rt.log().Lines().size(), 1u);
     EXPECT_EQ(rt.log().Lines()[0].severity, engine::LogSeverity::Warning);
     EXPECT_EQ(rt.log().Lines()[0].text,
               "[OrvelSDK:IronSourceRewardedManager] IsRewardedAvailable: Rewarded ads not initialized. "
               "Rewarded ads are not available.");
+    rewarded.RewardedVideoOnAdRewardedEvent(info, reward);
+    EXPECT_TRUE(granted.empty());
 }
 
 TEST_F(RewardedRequestTest, TheRewardRunsOnceAtTheFirstOfRewardAndClose) {

@@ -5,7 +5,7 @@ import {
 } from 'three';
 import { Ball, BallShapes } from './components/ball';
 import { FireTrail, SmokePuff } from './components/effects';
-import { createCity, createOfficeFloor, FloorParts } from './components/floor';
+import { createCity, createDesk, createLobby, createOfficeFloor, createStreet, FloorParts } from './components/floor';
 import { Player, PlayerParts } from './components/juggler';
 import { MoneyText } from './components/moneyText';
 import { Placeholders } from './components/props';
@@ -139,6 +139,7 @@ export class World {
     if (FLOOR_NAME.test(o.name) || (o.mesh && FLOOR_MESH.test(o.mesh))) return 'floor';
     // Parts of the models above, drawn by them.
     if (o.mesh === 'Man' || o.mesh === 'Glow' || o.name === 'Outfit') return null;
+    if (o.mesh === 'Desk' || o.mesh === 'Street' || o.mesh === 'Lobby') return o.mesh.toLowerCase();
     if (o.flags & ObjFlag.Mesh && o.mesh) return 'prop';
     return null;
   }
@@ -150,7 +151,11 @@ export class World {
       case 'fire': return new FireDrawable(this, new FireTrail(this.spot));
       case 'money': return new MoneyDrawable(new MoneyText());
       case 'stadium': return new StaticDrawable(createStadium());
-      case 'floor': return new StaticDrawable({ root: createOfficeFloor(this.floorParts), dispose() {} });
+      // The scene's floors bring their own furniture.
+      case 'floor': return new StaticDrawable({ root: createOfficeFloor(this.floorParts, false), dispose() {} });
+      case 'desk': return new StaticDrawable({ root: createDesk(this.floorParts), dispose() {} });
+      case 'street': return new StaticDrawable({ root: createStreet(this.floorParts), dispose() {} });
+      case 'lobby': return new StaticDrawable({ root: createLobby(this.floorParts), dispose() {} });
       default: return new StaticDrawable({ root: this.placeholders.create(o.material), dispose() {} });
     }
   }

@@ -29,7 +29,9 @@ double ParseRevenue(const std::string& text) {
 
 }  // namespace
 
-AdjustLtvCollector::Slot& AdjustLtvCollector::CurrentSlot() { return engine::Runtime::Current()->Global<Slot>(); }
+AdjustLtvCollector::Slot& AdjustLtvCollector::CurrentSlot() {
+    return engine::Runtime::Current()->Global<Slot>();
+}
 
 AdjustLtvCollector* AdjustLtvCollector::Instance() { return CurrentSlot().instance.Get(); }
 
@@ -49,7 +51,8 @@ void AdjustLtvCollector::Awake() {
 void AdjustLtvCollector::Start() {
     try {
         timeFinished = PlayerPrefsPro::GetFloat(kTimeFinishedKey, 0);
-        Logger::LogInfo("Loaded timeFinished: " + engine::json::FormatFloat(timeFinished) + " from PlayerPrefsPro");
+        Logger::LogInfo("Loaded timeFinished: " + engine::json::FormatFloat(timeFinished) +
+                        " from PlayerPrefsPro");
         totalViewedInterstitialAds = PlayerPrefsPro::GetInt(kInterstitialsKey, 0);
         Logger::LogInfo("Loaded totalViewedInterstitialAds: " + std::to_string(totalViewedInterstitialAds) +
                         " from PlayerPrefsPro");
@@ -57,7 +60,8 @@ void AdjustLtvCollector::Start() {
         Logger::LogInfo("Loaded totalViewedRewardedAds: " + std::to_string(totalViewedRewardedAds) +
                         " from PlayerPrefsPro");
         totalRevenue = ParseRevenue(PlayerPrefsPro::GetString(kRevenueKey, "0"));
-        Logger::LogInfo("Loaded totalRevenue: " + engine::json::FormatDouble(totalRevenue) + " from PlayerPrefsPro");
+        Logger::LogInfo("Loaded totalRevenue: " + engine::json::FormatDouble(totalRevenue) +
+                        " from PlayerPrefsPro");
     } catch (const std::exception& failure) {
         // The counters read so far stay; without the registration the play time is saved on pause only.
         Logger::LogError(std::string("Error initializing AdjustLtvCollector: ") + failure.what());
@@ -125,7 +129,8 @@ bool AdjustLtvCollector::TryGetAdjustLevelToken(const std::string& fakeLevel, st
 }
 
 void AdjustLtvCollector::AdjustTrackRevenue(double revenue, const std::string& networkName,
-                                            const std::string& adUnitIdentifier, const std::string& placement) {
+                                            const std::string& adUnitIdentifier,
+                                            const std::string& placement) {
     auto* attribution = runtime().Service<platform::Attribution>();
     if (!attribution) return;
     platform::AttributionAdRevenue adRevenue;

@@ -11,8 +11,9 @@
 /// watched, ad revenue) and sends it with the completion of each milestone level.
 class AdjustLtvCollector : public engine::Component {
 public:
-    engine::Ref<AdImpressionIntervalsManager> adImpressionIntervalsManager;  ///< set in the scene; may be absent
-    float timeFinished = 0;                  ///< play time in seconds over all runs, outside the loading scene
+    /// Set in the scene; may be absent.
+    engine::Ref<AdImpressionIntervalsManager> adImpressionIntervalsManager;
+    float timeFinished = 0;  ///< play time in seconds over all runs, outside the loading scene
     int32_t totalViewedInterstitialAds = 0;  ///< interstitials closed after being shown
     int32_t totalViewedRewardedAds = 0;      ///< rewarded ads that granted their reward
     double totalRevenue = 0;                 ///< revenue reported for those ads
@@ -38,8 +39,8 @@ public:
     bool TryGetAdjustLevelToken(const std::string& fakeLevel, std::string& token) const;
     int32_t GetTotalRewardedAdsViewed() const { return totalViewedRewardedAds; }
     /// Reports an ad revenue in USD to the attribution service.
-    void AdjustTrackRevenue(double revenue, const std::string& networkName, const std::string& adUnitIdentifier,
-                            const std::string& placement);
+    void AdjustTrackRevenue(double revenue, const std::string& networkName,
+                            const std::string& adUnitIdentifier, const std::string& placement);
     /// Stores the play time and saves the store.
     void SaveTimeFinished();
 

@@ -28,9 +28,9 @@ std::string Text(double value) { return engine::json::FormatDouble(value); }
 
 }  // namespace
 
-platform::AttributionEvent OrvelAdjustEvents::InstantiateNewEvent(const std::string& token, const std::string& name,
-                                                                  bool deduplicate,
-                                                                  const PartnerParameters* partnerParameters) {
+platform::AttributionEvent OrvelAdjustEvents::InstantiateNewEvent(
+    const std::string& token, const std::string& name, bool deduplicate,
+    const PartnerParameters* partnerParameters) {
     platform::AttributionEvent event(token);
     event.callbackId = NewIdentifier();
     if (deduplicate) event.deduplicationId = name + "_" + UnixSeconds() + "_" + event.callbackId;
@@ -81,9 +81,9 @@ void OrvelAdjustEvents::LevelComplete(const std::string& levelName, const std::s
 void OrvelAdjustEvents::LevelCompletedLtv(const std::string& levelName, const std::string& token,
                                           float completionTime, float rewardedCount, float interstitialCount,
                                           double revenue) {
-    Logger::LogInfo("Sending level completed LTV event: levelName:" + levelName + " | completionTime:" +
-                    Text(completionTime) + " | rewardedCount:" + Text(rewardedCount) + " | interstitialCount:" +
-                    Text(interstitialCount) + " | revenue:" + Text(revenue));
+    Logger::LogInfo("Sending level completed LTV event: levelName:" + levelName +
+                    " | completionTime:" + Text(completionTime) + " | rewardedCount:" + Text(rewardedCount) +
+                    " | interstitialCount:" + Text(interstitialCount) + " | revenue:" + Text(revenue));
     platform::AttributionEvent event = InstantiateNewEvent(token, "level_completed", true);
     event.AddPartnerParameter("level_name", levelName);
     event.AddPartnerParameter("interstitial_count", Text(interstitialCount));

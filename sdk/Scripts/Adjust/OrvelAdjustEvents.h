@@ -17,9 +17,9 @@ public:
 
     /// An event of `token` with a fresh callback id and the partner parameter "name" first;
     /// a deduplicated event also gets the id "<name>_<unix seconds>_<callback id>".
-    static platform::AttributionEvent InstantiateNewEvent(const std::string& token, const std::string& name,
-                                                          bool deduplicate = false,
-                                                          const PartnerParameters* partnerParameters = nullptr);
+    static platform::AttributionEvent InstantiateNewEvent(
+        const std::string& token, const std::string& name, bool deduplicate = false,
+        const PartnerParameters* partnerParameters = nullptr);
     /// The token of an ad action, or nothing when the action is not tracked.
     static std::optional<std::string> GetAdEventToken(platform::AdAction adAction, platform::AdType adType);
 

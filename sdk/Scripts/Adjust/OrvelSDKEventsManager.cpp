@@ -81,14 +81,16 @@ void OrvelSDKEventsManager::SendFirstActivationEvent(const std::string& adjustFi
 
 void OrvelSDKEventsManager::SendLevelFailEvents(const std::string& levelName) {
     if (sendGameAnalyticsEvents)
-        if (auto* analytics = AnalyticsClient()) analytics->NewProgressionEvent(ProgressionStatus::Fail, levelName);
+        if (auto* analytics = AnalyticsClient())
+            analytics->NewProgressionEvent(ProgressionStatus::Fail, levelName);
 }
 
 void OrvelSDKEventsManager::SendDataEvents(const std::string& adjustToken, const std::string& eventName,
                                            const std::optional<PartnerParameters>& partnerParameters) {
     if (sendGameAnalyticsEvents)
         if (auto* analytics = AnalyticsClient())
-            analytics->NewDesignEvent(eventName, std::nullopt, partnerParameters.value_or(PartnerParameters{}));
+            analytics->NewDesignEvent(eventName, std::nullopt,
+                                      partnerParameters.value_or(PartnerParameters{}));
     if (sendAdjustEvents)
         Sender().SendData(adjustToken, eventName, partnerParameters ? &*partnerParameters : nullptr);
 }
@@ -107,13 +109,15 @@ void OrvelSDKEventsManager::SendGameAnalyticsLevelCompleteEvent(const std::strin
     SendGameAnalyticsLevelEvent(ProgressionStatus::Complete, levelName);
 }
 
-void OrvelSDKEventsManager::SendGameAnalyticsLevelEvent(ProgressionStatus status, const std::string& levelName) {
+void OrvelSDKEventsManager::SendGameAnalyticsLevelEvent(ProgressionStatus status,
+                                                        const std::string& levelName) {
     if (auto* analytics = AnalyticsClient()) analytics->NewProgressionEvent(status, levelName);
 }
 
-void OrvelSDKEventsManager::SendGameAnalyticsLevelLtvEvent(ProgressionStatus status, const std::string& levelName,
-                                                           float completionTime, float rewardedCount,
-                                                           float interstitialCount, double revenue) {
+void OrvelSDKEventsManager::SendGameAnalyticsLevelLtvEvent(ProgressionStatus status,
+                                                           const std::string& levelName, float completionTime,
+                                                           float rewardedCount, float interstitialCount,
+                                                           double revenue) {
     auto* analytics = AnalyticsClient();
     if (!analytics) return;
     using engine::json::FormatDouble;
@@ -126,19 +130,24 @@ void OrvelSDKEventsManager::SendGameAnalyticsLevelLtvEvent(ProgressionStatus sta
 
 // --- analytics halves -------------------------------------------------------------------------------
 
-void OrvelSDKEventsManager::SendGameAnalyticsAdEvent(AdAction adAction, AdType adType, const std::string& adProvider,
+void OrvelSDKEventsManager::SendGameAnalyticsAdEvent(AdAction adAction, AdType adType,
+                                                     const std::string& adProvider,
                                                      const std::string& adReason, int64_t duration) {
-    runtime().log().Info(std::string("OrvelSDK Sending GameAnalytics ad event: ") + AdActionName(adAction) + " " +
-                         AdTypeName(adType) + " " + adProvider + " " + adReason + " " + std::to_string(duration));
-    if (auto* analytics = AnalyticsClient()) analytics->NewAdEvent(adAction, adType, adProvider, adReason, duration);
+    runtime().log().Info(std::string("OrvelSDK Sending GameAnalytics ad event: ") + AdActionName(adAction) +
+                         " " + AdTypeName(adType) + " " + adProvider + " " + adReason + " " +
+                         std::to_string(duration));
+    if (auto* analytics = AnalyticsClient())
+        analytics->NewAdEvent(adAction, adType, adProvider, adReason, duration);
 }
 
 void OrvelSDKEventsManager::SendGameAnalyticsImpressionsIntervalEvent(int interval, double revenue) {
     if (auto* analytics = AnalyticsClient())
-        analytics->NewDesignEvent("Ad_Impressions:Intervals:" + std::to_string(interval), static_cast<float>(revenue));
+        analytics->NewDesignEvent("Ad_Impressions:Intervals:" + std::to_string(interval),
+                                  static_cast<float>(revenue));
 }
 
-void OrvelSDKEventsManager::SendGameAnalyticsThemeEvent(ProgressionStatus status, const std::string& themeName) {
+void OrvelSDKEventsManager::SendGameAnalyticsThemeEvent(ProgressionStatus status,
+                                                        const std::string& themeName) {
     if (auto* analytics = AnalyticsClient()) analytics->NewProgressionEvent(status, "theme", themeName);
 }
 

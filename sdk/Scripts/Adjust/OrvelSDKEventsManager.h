@@ -27,8 +27,8 @@ public:
     using ProgressionStatus = platform::ProgressionStatus;
     using PartnerParameters = OrvelAdjustEvents::PartnerParameters;
 
-    bool sendGameAnalyticsEvents = true;   ///< send the analytics side of each event
-    bool sendAdjustEvents = true;          ///< send the attribution side of each event
+    bool sendGameAnalyticsEvents = true;          ///< send the analytics side of each event
+    bool sendAdjustEvents = true;                 ///< send the attribution side of each event
     engine::Ref<OrvelAdjustEvents> adjustEvents;  ///< the attribution sender, set in the scene
 
     /// The registered events manager; when there is none, an existing one or a new object
@@ -39,13 +39,13 @@ public:
     void OnDestroy() override;
 
     // --- fan-out ------------------------------------------------------------------------------
-    void SendAdEvents(AdAction adAction, AdType adType, const std::string& adProvider, const std::string& adReason,
-                      int64_t duration);
+    void SendAdEvents(AdAction adAction, AdType adType, const std::string& adProvider,
+                      const std::string& adReason, int64_t duration);
     void SendLevelStartEvents(const std::string& levelName);
     void SendLevelCompleteEvents(const std::string& levelName);
-    void SendLevelCompleteLtvEvent(const std::string& levelName, const std::string& adjustLevelCompleteEventToken,
-                                   float completionTime, float rewardedCount, float interstitialCount,
-                                   double revenue);
+    void SendLevelCompleteLtvEvent(const std::string& levelName,
+                                   const std::string& adjustLevelCompleteEventToken, float completionTime,
+                                   float rewardedCount, float interstitialCount, double revenue);
     void SendAdImpressionsIntervalEvent(const std::string& adjustImpressionsIntervalToken, int interval,
                                         double revenue);
     void SendLevelCompleteThemeEvent(const std::string& themeName, const std::string& adjustThemeEventToken);
@@ -61,8 +61,9 @@ public:
     void SendGameAnalyticsLevelEvent(ProgressionStatus status, const std::string& levelName);
     /// Four progression events: levelName with "ads_interstitial", "ads_rewarded",
     /// "completion_time" and "revenue", each with its value as the third level.
-    void SendGameAnalyticsLevelLtvEvent(ProgressionStatus status, const std::string& levelName, float completionTime,
-                                        float rewardedCount, float interstitialCount, double revenue);
+    void SendGameAnalyticsLevelLtvEvent(ProgressionStatus status, const std::string& levelName,
+                                        float completionTime, float rewardedCount, float interstitialCount,
+                                        double revenue);
 
     // --- the analytics halves of the fan-out ----------------------------------------------------
     void SendGameAnalyticsAdEvent(AdAction adAction, AdType adType, const std::string& adProvider,

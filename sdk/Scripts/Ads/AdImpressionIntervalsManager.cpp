@@ -16,12 +16,15 @@ using Orvel::SDK::Logger;
 
 namespace {
 
-platform::KeyValueStorage* Storage() { return engine::Runtime::Current()->Service<platform::KeyValueStorage>(); }
+platform::KeyValueStorage* Storage() {
+    return engine::Runtime::Current()->Service<platform::KeyValueStorage>();
+}
 
 std::string ReadText(const std::string& key, const std::string& absent) {
     platform::KeyValueStorage* storage = Storage();
     if (!storage) return absent;
-    return platform::Utf16ToUtf8(storage->GetString(platform::Utf8ToUtf16(key), platform::Utf8ToUtf16(absent)));
+    return platform::Utf16ToUtf8(
+        storage->GetString(platform::Utf8ToUtf16(key), platform::Utf8ToUtf16(absent)));
 }
 
 bool HasKey(const std::string& key) {
@@ -86,8 +89,8 @@ bool AdImpressionIntervalsManager::SendAdImpressionsIntervalEvent(int interval, 
                         Describe(interval, previous.PreviousImpressions, currentImpressions, difference));
         return false;
     }
-    OrvelSDKEventsManager::Instance()->SendAdImpressionsIntervalEvent(token->second, interval,
-                                                                      currentRevenue - previous.PreviousRevenue);
+    OrvelSDKEventsManager::Instance()->SendAdImpressionsIntervalEvent(
+        token->second, interval, currentRevenue - previous.PreviousRevenue);
     Logger::LogInfo("Sending Ad Impressions Interval Event: " +
                     Describe(interval, previous.PreviousImpressions, currentImpressions, difference));
     previous = {currentImpressions, currentRevenue};

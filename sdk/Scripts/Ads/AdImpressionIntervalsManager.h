@@ -13,7 +13,7 @@
 /// "LastIntervalRevenuePrev_<n>".
 class AdImpressionIntervalsManager : public engine::Component {
 public:
-    std::map<int, AdImpressionsInterval> intervalData;          ///< the record of each interval, from start
+    std::map<int, AdImpressionsInterval> intervalData;  ///< the record of each interval, from start
     std::map<int, std::string> adjustImpressionsIntervalTokenLookup;  ///< interval length to token
 
     void Awake() override;

@@ -11,6 +11,8 @@ using Orvel::SDK::Logger;
 
 namespace {
 constexpr const char* kAdUnitIdKey = "adUnitId";
+// Named by hand: inside a template the compiler's function name carries the template arguments.
+constexpr const char* kTryInitializeAd = "TryInitializeAd";
 }  // namespace
 
 AdUnitManager::Slot& AdUnitManager::CurrentSlot() { return engine::Runtime::Current()->Global<Slot>(); }
@@ -74,7 +76,8 @@ void AdUnitManager::TryInitializeAd(const std::vector<std::string>& androidIds, 
                                     const Initializer<Ad>& initializer, const std::string& adType) {
     // One index addresses both lists, so both must have entries on every platform.
     if (androidIds.empty() || iosIds.empty()) {
-        Logger::LogWarning("No " + adType + " ad unit IDs provided. Skipping " + adType + " ad initialization.");
+        Logger::LogWarning("No " + adType + " ad unit IDs provided. Skipping " + adType + " ad initialization.",
+                           kTryInitializeAd);
         return;
     }
     if (adUnitId >= 0 && static_cast<size_t>(adUnitId) < androidIds.size() &&
@@ -83,7 +86,8 @@ void AdUnitManager::TryInitializeAd(const std::vector<std::string>& androidIds, 
         return;
     }
     Logger::LogWarning("Invalid adUnitId: " + std::to_string(adUnitId) + ". Using default ad unit ID 0 for " +
-                       adType + ".");
+                       adType + ".",
+                       kTryInitializeAd);
     InitializeAd(androidIds[0], iosIds[0], adReference, initializer);
 }
 

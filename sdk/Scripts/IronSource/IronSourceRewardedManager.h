@@ -1,35 +1,68 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "engine/Runtime.h"
 #include "platform/AdMediation.h"
+#include "platform/Analytics.h"
+#include "sdk/Scripts/Ads/AdParameter.h"  // Event
 
-/// The rewarded ad controller: shows a rewarded ad on the game's request and runs the caller's
-/// reward once for the shown ad, at the first of its rewarded and closed notifications.
+/// The rewarded ad controller: creates the rewarded ad object for an ad unit id and keeps it
+/// loaded, shows it on the game's request and runs the caller's reward once for the shown ad, at
+/// the first of its rewarded and closed notifications. A view (and its revenue) is counted only on
+/// the rewarded notification. The ad object itself is held by the ad unit manager.
 class IronSourceRewardedManager : public engine::Component {
 public:
-    std::function<void()> OnAdWatched;  ///< the pending callback of the last show request
-    std::string adReason;               ///< the reason of the last show request, sent with the ad events
+    bool sendAdEvents = true;                      ///< whether ad events go to analytics
+    OrvelSDK::Ads::Event<> OnRewardedAdAvailable;  ///< an ad has loaded and is available (for the host game)
+    OrvelSDK::Ads::Event<> OnRewardedAdUnavailable;  ///< loading an ad failed (for the host game)
+    std::function<void()> OnAdWatched;               ///< the pending callback of the last show request
+    std::string adReason;  ///< the reason of the last show request, sent with the ad events
+
+    /// Creates the rewarded ad object for the id, subscribes to it and starts loading it (the
+    /// factory of the ad unit manager). Throws platform::AdMediationError when the client refuses.
+    std::shared_ptr<platform::RewardedAd> InitializeRewarded(const std::string& adUnitId);
 
     /// The game's request: when an ad is available, stores the reason and the callback (replacing
     /// a pending one) and shows the ad; otherwise does nothing. Never fails towards the caller.
     void ShowRewardedAd(const std::string& reason, std::function<void()> OnRewarded = {});
-    /// True when a rewarded ad can be shown now.
+    /// True when a rewarded ad object exists, the scene allows ads and the ad is ready. The ads
+    /// switch of the policy does not apply to rewarded ads.
     virtual bool IsRewardedAvailable();
+    /// Starts loading the given ad object, or the ad unit manager's current one.
+    void LoadRewarded(std::shared_ptr<platform::RewardedAd> rewardedAd = nullptr);
+    /// The active scene's build index is at least FIRST_AD_SCENE.
+    bool IsPassedAdsScene();
+    /// The policy's FIRST_AD_SCENE; without a policy, a scene index no scene has.
+    int GetFirstAdScene();
 
     /// Runs the pending callback, if any, and clears it, so the second notification of an ad
     /// invokes nothing.
     void OnAdEnded();
 
     // Notifications of the rewarded ad object.
+    void RewardedVideoOnAdClickedEvent(const platform::AdInfo& info);
     void RewardedVideoOnAdClosedEvent(const platform::AdInfo& info);
-    void RewardedVideoOnAdRewardedEvent(const platform::AdInfo& info, const platform::Reward& reward);
+    void RewardedVideoOnAdOpenedEvent(const platform::AdInfo& info);
     /// A display failure keeps the callback pending until the next request replaces it.
     void RewardedVideoOnAdShowFailedEvent(const platform::AdError& error, const platform::AdInfo& info);
+    void RewardedVideoOnAdLoadFailedEvent(const platform::AdError& error);
+    void RewardedVideoOnAdAvailableEvent(const platform::AdInfo& info);
+    void RewardedVideoOnAdRewardedEvent(const platform::AdInfo& info, const platform::Reward& reward);
 
 protected:
     /// Asks the current rewarded ad object to show itself without a placement name.
     virtual void ShowCurrentAd();
+
+private:
+    void SendAdEvent(platform::AdAction action, const platform::AdInfo& info);
+    /// Reloads after a back-off: 2, 4, 8 ... 64 seconds of real time for consecutive failures,
+    /// as the mediation vendor advises (never in a tight loop); a successful load resets it.
+    void ScheduleReload();
+    engine::Routine ReloadAfter(double seconds);
+
+    int consecutiveLoadFailures_ = 0;
+    engine::RoutineId reloadRoutine_;
 };

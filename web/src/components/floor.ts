@@ -1,7 +1,7 @@
 // Office floors of the skyscraper and the city around it.
 import {
   BoxGeometry, CanvasTexture, Color, Group, InstancedMesh, Matrix4, Mesh, MeshStandardMaterial, PlaneGeometry,
-  RepeatWrapping, SRGBColorSpace, type Object3D,
+  RepeatWrapping, SRGBColorSpace,
 } from 'three';
 
 /** Height of one office floor, in world units: the floors stack at this pitch. */
@@ -34,6 +34,10 @@ export class FloorParts {
   readonly column = new BoxGeometry(0.5, FLOOR_HEIGHT - 0.3, 0.5);
   readonly desk = new BoxGeometry(2.2, 0.75, 1.1);
   readonly plant = new BoxGeometry(0.5, 1.1, 0.5);
+  readonly monitor = new BoxGeometry(0.8, 0.5, 0.06);
+  readonly street = new PlaneGeometry(80, 60).rotateX(-Math.PI / 2);
+  readonly lobby = new BoxGeometry(WIDTH - 0.5, 2.6, DEPTH - 0.5);
+  readonly asphalt = new MeshStandardMaterial({ color: '#546e7a', roughness: 1 });
   readonly carpet = new MeshStandardMaterial({ map: carpetTexture(), roughness: 0.95 });
   readonly concrete = new MeshStandardMaterial({ color: '#cfd8dc', roughness: 0.9 });
   readonly glass = new MeshStandardMaterial({ color: '#81d4fa', roughness: 0.1, metalness: 0.3, transparent: true, opacity: 0.35 });
@@ -41,9 +45,9 @@ export class FloorParts {
   readonly green = new MeshStandardMaterial({ color: '#43a047', roughness: 0.8 });
 
   dispose(): void {
-    for (const g of [this.slab, this.wall, this.side, this.column, this.desk, this.plant]) g.dispose();
+    for (const g of [this.slab, this.wall, this.side, this.column, this.desk, this.plant, this.monitor, this.street, this.lobby]) g.dispose();
     this.carpet.map?.dispose();
-    for (const m of [this.carpet, this.concrete, this.glass, this.wood, this.green]) m.dispose();
+    for (const m of [this.carpet, this.concrete, this.glass, this.wood, this.green, this.asphalt]) m.dispose();
   }
 }
 
@@ -98,11 +102,12 @@ export function createCity(): { root: Group; dispose(): void } {
   let seed = 7;
   const random = () => ((seed = (seed * 16807) % 2147483647) / 2147483647);
   for (let i = 0; i < count; i++) {
-    const a = (i / count) * Math.PI * 2 + random() * 0.1;
-    const r = 60 + random() * 90;
+    // Behind and beside the skyscraper only, never between it and the camera in front.
+    const a = Math.PI * (1.05 + (i / count) * 0.9) + random() * 0.05;
+    const r = 55 + random() * 110;
     const w = 10 + random() * 12;
     const height = 15 + random() * 70;
-    m.makeScale(w, height, w).setPosition(Math.cos(a) * r, -0.3, Math.sin(a) * r - 40);
+    m.makeScale(w, height, w).setPosition(Math.cos(a) * r, -0.3, Math.sin(a) * r - 10);
     towers.setMatrixAt(i, m);
     towers.setColorAt(i, tint.setHSL(0.55 + random() * 0.08, 0.15, 0.55 + random() * 0.2));
   }
@@ -119,17 +124,23 @@ export function createCity(): { root: Group; dispose(): void } {
   };
 }
 
-/** The floors below a floor at `top`, stacked down to the street, as closed glass storeys. */
-export function createTowerBelow(parts: FloorParts, storeys: number): Group {
-  const tower = new Group();
-  for (let i = 1; i <= storeys; i++) {
-    const storey = createOfficeFloor(parts, false);
-    storey.position.y = -i * FLOOR_HEIGHT;
-    tower.add(storey);
-  }
-  return tower;
+/** A desk with its monitor, standing on the group's origin. */
+export function createDesk(parts: FloorParts): Group {
+  const desk = new Group();
+  const top = new Mesh(parts.desk, parts.wood);
+  top.position.y = 0.375;
+  const screen = new Mesh(parts.monitor, parts.concrete);
+  screen.position.set(0, 1.0, -0.2);
+  desk.add(top, screen);
+  return desk;
 }
 
-export function removeAll(parent: Object3D, children: Object3D[]): void {
-  for (const c of children) parent.remove(c);
+/** The street around the skyscraper's foot. */
+export function createStreet(parts: FloorParts): Mesh {
+  return new Mesh(parts.street, parts.asphalt);
+}
+
+/** The lobby under the first office floor. */
+export function createLobby(parts: FloorParts): Mesh {
+  return new Mesh(parts.lobby, parts.concrete);
 }

@@ -1,7 +1,10 @@
 // The WebAssembly core as the front end sees it: boot, one step per frame, input by name.
 // Per-frame traffic is plain exported calls and typed arrays over the module's memory; text
 // crosses as UTF-16 code units (no UTF-8 conversion).
-import { Header, Obj, Wid, WidFlag, type LogEntry, type View, type ViewObject, type WidgetState } from './View';
+import {
+  CONSENT_STATUSES, Header, Obj, Svc, SvcFlag, Wid, WidFlag, type LogEntry, type ServicesView, type View, type ViewObject,
+  type WidgetState,
+} from './View';
 
 /** The parts of the emscripten module this file uses. */
 export interface TamberModule {
@@ -18,6 +21,12 @@ export interface TamberModule {
   _tamber_pause(paused: number): void;
   _tamber_quit(): void;
   _tamber_online(online: number): void;
+  _tamber_configure_ads?(nameUnits: number): void;
+  _tamber_test_seed?(jsonUnits: number): number;
+  _tamber_force_offline?(offline: number): void;
+  _tamber_consent_answer?(agreed: number): number;
+  _tamber_ad_close?(): number;
+  _tamber_ad_click?(): number;
 }
 
 export const enum PointerKind { Down = 0, Up = 1, Drag = 2 }
@@ -25,23 +34,43 @@ export const enum PointerKind { Down = 0, Up = 1, Drag = 2 }
 const SEVERITIES: LogEntry['severity'][] = ['info', 'warning', 'error'];
 
 function units(heap: Uint16Array, start: number, length: number): string {
+  if (length <= 0) return '';
+  if (length <= 4096) return String.fromCharCode.apply(null, heap.subarray(start, start + length) as unknown as number[]);
   let out = '';
   for (let i = 0; i < length; i += 4096) {
-    out += String.fromCharCode.apply(null, Array.from(heap.subarray(start + i, start + Math.min(length, i + 4096))));
+    out += String.fromCharCode.apply(null, heap.subarray(start + i, start + Math.min(length, i + 4096)) as unknown as number[]);
   }
   return out;
 }
 
+function blankServices(): ServicesView {
+  return {
+    hasAds: false, hasConsent: false, hasAnalytics: false, ad: null, banner: null, consentForm: false, consentStatus: null,
+    reachable: true, forcedOffline: false, adsStarted: false, shows: { interstitial: 0, rewarded: 0, banner: 0 }, clicks: 0,
+    revenue: 0, loads: 0, loadFailures: 0, adProfile: null, events: [], remoteReady: false, remote: new Map(),
+  };
+}
+
 export class Core {
   private strings: string[] = [];
-  private readonly view: View = { frame: 0, time: 0, timeScale: 1, scene: -1, objects: [], widgets: [], sounds: [], haptics: [], log: [] };
+  private readonly view: View = {
+    frame: 0, time: 0, timeScale: 1, scene: -1, objects: [], widgets: [], sounds: [], haptics: [], log: [],
+    services: blankServices(), stepMs: 0, viewMs: 0,
+  };
   private readonly pool: ViewObject[] = [];
 
   constructor(private readonly module: TamberModule) {}
 
   /** Boots the game; call after the storage preload. False when the core could not start. */
-  boot(seed: number): boolean {
+  boot(seed: number, options: { adProfile?: string | null } = {}): boolean {
+    if (options.adProfile && this.module._tamber_configure_ads) this.module._tamber_configure_ads(this.writeScratch(options.adProfile));
     return this.module._tamber_boot(seed) === 1;
+  }
+
+  /** Test pages only, between the boot and the first step: seeds the record and preferences. */
+  seedForTest(json: string): boolean {
+    if (!this.module._tamber_test_seed) return false;
+    return this.module._tamber_test_seed(this.writeScratch(json)) === 1;
   }
 
   /** Runs one frame of `dt` seconds and decodes what it reports. */
@@ -57,6 +86,8 @@ export class Core {
     v.time = f32[(header >> 2) + Header.Time];
     v.timeScale = f32[(header >> 2) + Header.TimeScale];
     v.scene = h[Header.Scene];
+    v.stepMs = f32[(header >> 2) + Header.StepMs];
+    v.viewMs = f32[(header >> 2) + Header.ViewMs];
     this.readObjects(h[Header.ObjectsPtr], h[Header.ObjectCount], h[Header.ObjectStride]);
     const textStart = h[Header.TextPtr] >> 1;
     this.readWidgets(h[Header.WidgetsPtr], h[Header.WidgetCount], h[Header.WidgetStride], textStart);
@@ -72,6 +103,7 @@ export class Core {
       const w = this.module.HEAP32;
       v.log.push({ severity: SEVERITIES[w[at]] ?? 'info', text: units(heap16, textStart + w[at + 1], w[at + 2]) });
     }
+    if (h[Header.ServicesPtr]) this.readServices(h[Header.ServicesPtr], textStart);
     return v;
   }
 
@@ -83,6 +115,10 @@ export class Core {
   pause(paused: boolean): void { this.module._tamber_pause(paused ? 1 : 0); }
   quit(): void { this.module._tamber_quit(); }
   online(online: boolean): void { this.module._tamber_online(online ? 1 : 0); }
+  forceOffline(offline: boolean): void { this.module._tamber_force_offline?.(offline ? 1 : 0); }
+  answerConsent(agreed: boolean): boolean { return this.module._tamber_consent_answer?.(agreed ? 1 : 0) === 1; }
+  closeAd(): boolean { return this.module._tamber_ad_close?.() === 1; }
+  clickAd(): boolean { return this.module._tamber_ad_click?.() === 1; }
 
   private str(id: number): string | null {
     return id >= 0 && id < this.strings.length ? this.strings[id] : null;
@@ -104,6 +140,60 @@ export class Core {
       at += 2;
       this.strings.push(units(heap, at, length));
       at += length;
+    }
+  }
+
+  private readServices(pointer: number, textStart: number): void {
+    const i32 = this.module.HEAP32;
+    const f32 = this.module.HEAPF32;
+    const heap16 = this.module.HEAPU16;
+    const b = pointer >> 2;
+    const s = this.view.services;
+    const flags = i32[b + Svc.Flags];
+    s.hasAds = (flags & SvcFlag.HasAds) !== 0;
+    s.hasConsent = (flags & SvcFlag.HasConsent) !== 0;
+    s.hasAnalytics = (flags & SvcFlag.HasAnalytics) !== 0;
+    s.consentForm = (flags & SvcFlag.ConsentForm) !== 0;
+    s.reachable = (flags & SvcFlag.Reachable) !== 0;
+    s.forcedOffline = (flags & SvcFlag.ForcedOffline) !== 0;
+    s.adsStarted = (flags & SvcFlag.AdsStarted) !== 0;
+    s.remoteReady = (flags & SvcFlag.RemoteReady) !== 0;
+    const format = i32[b + Svc.AdFormat];
+    if (format === 0 || format === 1) {
+      const ad = s.ad ?? (s.ad = { format: 'interstitial', secondsLeft: 0, placement: '', network: '', unit: '' });
+      ad.format = format === 1 ? 'rewarded' : 'interstitial';
+      ad.secondsLeft = f32[b + Svc.AdSecondsLeft];
+      ad.placement = this.str(i32[b + Svc.AdPlacement]) ?? '';
+      ad.network = this.str(i32[b + Svc.AdNetwork]) ?? '';
+      ad.unit = this.str(i32[b + Svc.AdUnit]) ?? '';
+    } else {
+      s.ad = null;
+    }
+    const banner = this.str(i32[b + Svc.BannerNetwork]);
+    if (banner !== null) {
+      const bar = s.banner ?? (s.banner = { network: '', top: false });
+      bar.network = banner;
+      bar.top = i32[b + Svc.BannerTop] === 1;
+    } else {
+      s.banner = null;
+    }
+    const status = i32[b + Svc.ConsentStatus];
+    s.consentStatus = status >= 0 ? CONSENT_STATUSES[status] ?? String(status) : null;
+    s.shows.interstitial = i32[b + Svc.InterstitialShows];
+    s.shows.rewarded = i32[b + Svc.RewardedShows];
+    s.shows.banner = i32[b + Svc.BannerShows];
+    s.clicks = i32[b + Svc.AdClicks];
+    s.revenue = f32[b + Svc.AdRevenue];
+    s.loads = i32[b + Svc.AdLoads];
+    s.loadFailures = i32[b + Svc.AdLoadFailures];
+    s.adProfile = this.str(i32[b + Svc.AdProfile]);
+    s.events.length = 0;
+    for (let i = 0, at = i32[b + Svc.EventsPtr] >> 2; i < i32[b + Svc.EventCount]; i++, at += 2) {
+      s.events.push(units(heap16, textStart + i32[at], i32[at + 1]));
+    }
+    for (let i = 0, at = i32[b + Svc.RemotePtr] >> 2; i < i32[b + Svc.RemoteCount]; i++, at += 2) {
+      const key = this.str(i32[at]);
+      if (key !== null) s.remote.set(key, this.str(i32[at + 1]));
     }
   }
 
@@ -156,6 +246,8 @@ export class Core {
         button: (flags & WidFlag.HasButton) !== 0,
         interactable: (flags & WidFlag.Interactable) !== 0,
         slider: (flags & WidFlag.HasSlider) !== 0,
+        animator: (flags & WidFlag.HasAnimator) !== 0,
+        animatorActive: (flags & WidFlag.AnimatorActive) !== 0,
         scale: [f32[b + Wid.Scale], f32[b + Wid.Scale + 1]],
         fill: f32[b + Wid.Fill],
         color: [f32[b + Wid.Color], f32[b + Wid.Color + 1], f32[b + Wid.Color + 2], f32[b + Wid.Color + 3]],

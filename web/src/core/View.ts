@@ -3,7 +3,7 @@
 export const enum Header {
   Frame, StringsReset, StringsPtr, StringsUnits, StringsCount, ObjectsPtr, ObjectCount, ObjectStride,
   WidgetsPtr, WidgetCount, WidgetStride, TextPtr, TextUnits, SoundsPtr, SoundCount, HapticsPtr, HapticCount,
-  LogPtr, LogCount, Time, TimeScale, Scene,
+  LogPtr, LogCount, Time, TimeScale, Scene, StepMs, ViewMs, ServicesPtr,
 }
 
 export const enum Obj {
@@ -23,6 +23,7 @@ export const enum Wid {
 
 export const enum WidFlag {
   Alive = 1, Active = 2, HasText = 4, HasImage = 8, HasButton = 16, Interactable = 32, HasSlider = 64,
+  HasAnimator = 128, AnimatorActive = 256,
 }
 
 /** One object outside the interface, in the core's world space (left-handed, y up). */
@@ -58,6 +59,8 @@ export interface WidgetState {
   button: boolean;
   interactable: boolean;
   slider: boolean;
+  animator: boolean;       // has an animator; `animatorActive` is its bool "Active"
+  animatorActive: boolean;
   scale: [number, number];
   fill: number;
   color: [number, number, number, number];
@@ -65,6 +68,44 @@ export interface WidgetState {
   sliderValue: number;
   position: [number, number];
   parent: string | null;
+}
+
+export const enum Svc {
+  Flags, AdFormat, AdSecondsLeft, AdPlacement, AdNetwork, AdUnit, BannerNetwork, BannerTop, ConsentStatus,
+  InterstitialShows, RewardedShows, BannerShows, AdClicks, AdRevenue, AdLoads, AdLoadFailures, AdProfile,
+  EventsPtr, EventCount, RemotePtr, RemoteCount,
+}
+
+export const enum SvcFlag {
+  HasAds = 1, HasConsent = 2, HasAnalytics = 4, ConsentForm = 8, Reachable = 16, ForcedOffline = 32, AdsStarted = 64,
+  RemoteReady = 128,
+}
+
+export const CONSENT_STATUSES = ['Unknown', 'NotRequired', 'Required', 'Obtained'] as const;
+
+/** The stand-in services as the core reports them: their screens and the developer console. */
+export interface ServicesView {
+  hasAds: boolean;
+  hasConsent: boolean;
+  hasAnalytics: boolean;
+  /** The full-screen ad on screen, or null. */
+  ad: { format: 'interstitial' | 'rewarded'; secondsLeft: number; placement: string; network: string; unit: string } | null;
+  /** The banner on screen, or null. */
+  banner: { network: string; top: boolean } | null;
+  consentForm: boolean;       // the consent form waits for the player's answer
+  consentStatus: string | null;
+  reachable: boolean;
+  forcedOffline: boolean;
+  adsStarted: boolean;
+  shows: { interstitial: number; rewarded: number; banner: number };
+  clicks: number;
+  revenue: number;
+  loads: number;
+  loadFailures: number;
+  adProfile: string | null;
+  events: string[];           // event log lines sent this frame
+  remoteReady: boolean;
+  remote: Map<string, string | null>;  // kept between frames; refreshed now and then
 }
 
 export interface SoundRequest { clip: string; volume: number; }
@@ -81,4 +122,7 @@ export interface View {
   sounds: SoundRequest[];
   haptics: number[];
   log: LogEntry[];
+  services: ServicesView;
+  stepMs: number;   // the core's own time for the game's frame
+  viewMs: number;   // the core's time writing this view
 }

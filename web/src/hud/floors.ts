@@ -1,36 +1,33 @@
-import { el, setShown, syncButton, widgetButton, type Click, type Panel } from './dom';
-import { findWidget, Subtree } from './subtree';
+import { el, setShown, setText, syncButton, widgetButton, type Click, type Panel } from './dom';
 import type { WidgetStore } from './WidgetStore';
 
-/** The floor arrows, and the panel that offers the next floor for sale. */
+/** An arrow shows while its widget is shown and, when it has an animator, its "Active" bool is on. */
+function arrowShown(s: WidgetStore, name: string): boolean {
+  const w = s.get(name);
+  return s.shown(name) && (!w?.animator || w.animatorActive);
+}
+
+/** The floor arrows, and under the up arrow the panel that sells the next floor. */
 export function createFloorsPanel(hud: HTMLElement, store: WidgetStore, click: Click): Panel {
-  store.claim('ButtonFloorUp', 'ButtonFloorDown');
+  store.claim('FloorUp', 'UpImage', 'FloorDown', 'BuyPanel', 'BuyFloorButton', 'FloorCostText');
   const panel = el('div', 'panel floors', hud);
-  const up = widgetButton('ButtonFloorUp', 'arrow', panel, click);
-  up.textContent = '▲';
-  const down = widgetButton('ButtonFloorDown', 'arrow', panel, click);
-  down.textContent = '▼';
-  const overlay = el('div', 'panel overlay hidden', hud);
-  const card = el('div', 'card', overlay);
-  const tree = new Subtree(card, click);
+  const up = widgetButton('FloorUp', 'arrow', panel, click);
+  const buy = el('div', 'buy', panel);
+  buy.dataset.widget = 'BuyPanel';
+  const buyButton = widgetButton('BuyFloorButton', '', buy, click);
+  el('span', 'caption', buyButton).textContent = 'New floor';
+  const cost = el('span', 'price', buyButton);
+  const down = widgetButton('FloorDown', 'arrow', panel, click);
   return {
     update(s) {
-      syncButton(up, s, 'ButtonFloorUp');
-      syncButton(down, s, 'ButtonFloorDown');
-      up.textContent = '▲';
-      down.textContent = '▼';
-      const buy = findWidget(s, /(New|Buy|Add|Next)Floor|Floor(Buy|Panel|Unlock)/);
-      const open = !!buy && s.shown(buy) && !s.get(buy)!.button;
-      setShown(overlay, open);
-      if (buy && open) {
-        overlay.dataset.widget = buy;
-        s.claim(buy);
-        tree.update(s, buy);
-      } else if (buy && s.get(buy)?.button && !s.isClaimed(buy)) {
-        // A plain "buy the next floor" button lives with the arrows.
-        s.claim(buy);
-        widgetButton(buy, 'arrow', panel, click).textContent = s.label(buy) ?? 'New floor';
-      }
+      syncButton(up, s, 'FloorUp');
+      setShown(up, arrowShown(s, 'FloorUp'));
+      setText(up, '▲');
+      syncButton(down, s, 'FloorDown');
+      setShown(down, arrowShown(s, 'FloorDown'));
+      setText(down, '▼');
+      setShown(buy, s.shown('BuyPanel'));
+      syncButton(buyButton, s, 'BuyFloorButton', cost, 'FloorCostText');
     },
   };
 }

@@ -5,6 +5,7 @@ import type { WidgetStore } from './WidgetStore';
 const UPGRADES: [button: string, price: string, caption: string][] = [
   ['ButtonAddJuggle', 'AddJuggleText', 'Add'],
   ['ButtonMerge', 'MergeText', 'Merge'],
+  ['ButtonAddKickStyle', 'AddKickStyleText', 'Style'],
   ['ButtonIncome', 'IncomeText', 'Income'],
 ];
 

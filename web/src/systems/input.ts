@@ -47,8 +47,9 @@ export class Input {
   };
 
   private readonly key = (e: KeyboardEvent) => {
-    if (e.repeat || e.target instanceof HTMLInputElement) return;
-    this.core.key(e.key.length === 1 ? e.key.toLowerCase() : e.key.toLowerCase());
+    // Backquote belongs to the developer console.
+    if (e.repeat || e.target instanceof HTMLInputElement || e.key === '`') return;
+    this.core.key(e.key === ' ' ? 'space' : e.key.toLowerCase());
   };
 
   dispose(): void {

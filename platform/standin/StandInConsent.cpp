@@ -1,0 +1,119 @@
+#include "platform/standin/StandInConsent.h"
+
+#include <utility>
+
+#include "engine/Json.h"
+#include "engine/Runtime.h"
+
+namespace platform {
+
+namespace {
+
+using engine::json::Value;
+
+std::optional<StandInConsent::Mode> ModeNamed(const std::string& name) {
+    if (name == "yes") return StandInConsent::Mode::Yes;
+    if (name == "no") return StandInConsent::Mode::No;
+    if (name == "error") return StandInConsent::Mode::Error;
+    if (name == "required") return StandInConsent::Mode::Required;
+    return std::nullopt;
+}
+
+// Why a profile member is unreadable, or an empty text.
+std::string ReadProfileMember(const std::string& key, const Value& value, StandInConsent::Profile& profile) {
+    if (key == "mode") {
+        std::optional<StandInConsent::Mode> mode = value.IsString() ? ModeNamed(value.AsString()) : std::nullopt;
+        if (!mode) return "mode must be one of yes, no, error, required";
+        profile.mode = *mode;
+    } else if (key == "delaySeconds") {
+        if (!value.IsNumber() || value.AsNumber() < 0) return key + " must be a number of 0 or more";
+        profile.delaySeconds = value.AsNumber();
+    } else if (key == "errorCode") {
+        std::optional<int64_t> code = value.IsNumber() ? value.AsExactInteger() : std::nullopt;
+        if (!code) return key + " must be an integer";
+        profile.error.code = static_cast<int>(*code);
+    } else if (key == "errorMessage") {
+        if (!value.IsString()) return key + " must be a string";
+        profile.error.message = value.AsString();
+    } else {
+        return "unknown key " + key;
+    }
+    return {};
+}
+
+}  // namespace
+
+std::optional<StandInConsent::Profile> StandInConsent::ReadProfile(std::string_view text, std::string* error) {
+    std::string why;
+    std::optional<Value> root = engine::json::Parse(text, &why);
+    if (root && !root->IsObject()) why = "the profile must be an object";
+    Profile profile;
+    if (root && root->IsObject())
+        for (const auto& [key, value] : root->AsMembers())
+            if (why = ReadProfileMember(key, value, profile); !why.empty()) break;
+    if (!why.empty()) {
+        if (error) *error = "consent profile: " + why;
+        return std::nullopt;
+    }
+    return profile;
+}
+
+StandInConsent::StandInConsent(engine::Runtime& runtime, Profile profile)
+    : runtime_(runtime), profile_(std::move(profile)) {}
+
+void StandInConsent::RequestConsentInfoUpdate(Callback onUpdated) {
+    Later([this, onUpdated = std::move(onUpdated)] {
+        if (profile_.mode == Mode::Error) {
+            if (onUpdated) onUpdated(profile_.error);
+            return;
+        }
+        // A form already answered this session keeps its outcome.
+        if (status_ != ConsentStatus::Obtained)
+            status_ = profile_.mode == Mode::Yes ? ConsentStatus::NotRequired : ConsentStatus::Required;
+        updated_ = true;
+        if (onUpdated) onUpdated(std::nullopt);
+    });
+}
+
+void StandInConsent::LoadAndShowConsentFormIfRequired(Callback onDismissed) {
+    Later([this, onDismissed = std::move(onDismissed)] {
+        if (status_ != ConsentStatus::Required) {
+            if (onDismissed) onDismissed(std::nullopt);
+            return;
+        }
+        if (formShown_) {
+            if (onDismissed) onDismissed(ConsentError{3, "The consent form is already being shown."});
+            return;
+        }
+        ShowForm(onDismissed);
+    });
+}
+
+bool StandInConsent::CanRequestAds() {
+    return updated_ && (status_ == ConsentStatus::NotRequired || status_ == ConsentStatus::Obtained);
+}
+
+void StandInConsent::ShowForm(Callback onDismissed) {
+    formShown_ = true;
+    auto answer = [this, alive = std::weak_ptr<int>(alive_), onDismissed](bool agreed) {
+        if (alive.expired()) return;
+        Later([this, agreed, onDismissed] {
+            formShown_ = false;
+            if (agreed) status_ = ConsentStatus::Obtained;
+            if (onDismissed) onDismissed(std::nullopt);
+        });
+    };
+    if (presenter_)
+        presenter_(answer);
+    else
+        answer(profile_.mode == Mode::Required);
+}
+
+void StandInConsent::Later(std::function<void()> answer) {
+    std::weak_ptr<int> alive = alive_;
+    runtime_.Post([alive, answer = std::move(answer)] {
+        if (!alive.expired()) answer();
+    }, profile_.delaySeconds);
+}
+
+}  // namespace platform

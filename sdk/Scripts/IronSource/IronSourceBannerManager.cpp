@@ -1,0 +1,134 @@
+#include "sdk/Scripts/IronSource/IronSourceBannerManager.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "sdk/Logger.h"
+#include "sdk/Scripts/Ads/AdsManager.h"
+#include "sdk/Scripts/IronSource/AdUnitManager.h"
+
+using Orvel::SDK::Logger;
+using OrvelSDK::Ads::AdsManager;
+
+namespace {
+
+// Exponent cap of the reload back-off: 2^6 = 64 seconds.
+constexpr int kMaxBackoffExponent = 6;
+
+// A notification handler that reaches the controller only while it exists: the client keeps
+// its ad objects, and their listeners, longer than the scene may keep the controller.
+template <class... Args>
+auto Forward(engine::Ref<IronSourceBannerManager> self,
+             void (IronSourceBannerManager::*handler)(const Args&...)) {
+    return [self, handler](const Args&... args) {
+        if (IronSourceBannerManager* controller = self.Get()) (controller->*handler)(args...);
+    };
+}
+
+}  // namespace
+
+void IronSourceBannerManager::Start() {
+    policy_ = AdsManager::Instance();
+    if (policy_) toggleListener_ = policy_->OnAdsToggled.Add([this](bool toggle) { OnAdsToggled(toggle); });
+}
+
+void IronSourceBannerManager::OnDestroy() {
+    if (toggleListener_ && policy_) policy_->OnAdsToggled.Remove(toggleListener_);
+    toggleListener_ = 0;
+}
+
+void IronSourceBannerManager::OnAdsToggled(bool toggle) {
+    if (AdUnitManager* units = AdUnitManager::Instance()) units->ToggleBanner(toggle);
+}
+
+std::shared_ptr<platform::BannerAd> IronSourceBannerManager::InitializeBanner(
+    const std::string& bannerAdUnitId) {
+    Logger::LogInfo("Initializing banner ads");
+    platform::BannerConfig config;
+    config.size = defaultBannerSize ? platform::BannerSize::Standard()
+                                    : platform::BannerSize::Custom(bannerSizeWidth, bannerSizeHeight);
+    const char* sizeMessage = defaultBannerSize ? "Banner ads initialized with default size"
+                                                : "Banner ads initialized with custom size";
+    config.position = platform::BannerPosition::BottomCenter;
+    config.placement.clear();
+    config.displayOnLoad = true;
+    config.respectSafeArea = false;
+    platform::AdMediation* client = runtime().Service<platform::AdMediation>();
+    if (!client) throw platform::AdMediationError("no ad mediation client is installed");
+    std::shared_ptr<platform::BannerAd> bannerAd = client->CreateBannerAd(bannerAdUnitId, config);
+    Logger::LogInfo(sizeMessage);
+    HandleBannerEvents(*bannerAd);
+    AdsManager* policy = AdsManager::Instance();
+    if (policy && policy->ADS_DISABLED) {
+        Logger::LogInfo("ads disabled, banner ads will not be loaded");
+    } else {
+        Logger::LogInfo("Loading banner ads");
+        LoadBanner(bannerAd);
+    }
+    return bannerAd;
+}
+
+void IronSourceBannerManager::LoadBanner(std::shared_ptr<platform::BannerAd> bannerAd) {
+    if (!bannerAd) {
+        AdUnitManager* units = AdUnitManager::Instance();
+        if (units) bannerAd = units->banner;
+    }
+    if (!bannerAd) {
+        Logger::LogWarning("Banner ads not initialized. Banner ads will not be loaded.");
+        return;
+    }
+    Logger::LogInfo("Loading banner ads");
+    bannerAd->LoadAd();
+}
+
+void IronSourceBannerManager::HandleBannerEvents(platform::BannerAd& bannerAd) {
+    Logger::LogInfo("Handling banner events");
+    engine::Ref<IronSourceBannerManager> self(this);
+    platform::BannerAdListener listener;
+    listener.OnAdLoaded = Forward(self, &IronSourceBannerManager::BannerOnAdLoadedEvent);
+    listener.OnAdLoadFailed = Forward(self, &IronSourceBannerManager::BannerOnAdLoadFailedEvent);
+    listener.OnAdDisplayed = Forward(self, &IronSourceBannerManager::BannerOnAdDisplayed);
+    listener.OnAdDisplayFailed = Forward(self, &IronSourceBannerManager::BannerOnAdShowFailedEvent);
+    listener.OnAdClicked = Forward(self, &IronSourceBannerManager::BannerOnAdClickedEvent);
+    bannerAd.SetListener(std::move(listener));
+}
+
+// --- notifications -------------------------------------------------------------------------------
+
+void IronSourceBannerManager::BannerOnAdLoadedEvent(const platform::AdInfo& info) {
+    consecutiveLoadFailures_ = 0;
+    Logger::LogInfo("Banner Ad Loaded: " + info.ToString());
+}
+
+void IronSourceBannerManager::BannerOnAdLoadFailedEvent(const platform::AdError& error) {
+    Logger::LogInfo("Banner Ad Load Failed: " + error.message);
+    ScheduleReload();
+}
+
+void IronSourceBannerManager::BannerOnAdDisplayed(const platform::AdInfo& info) {
+    Logger::LogInfo("Banner Ad Displayed: " + info.ToString());
+}
+
+void IronSourceBannerManager::BannerOnAdShowFailedEvent(const platform::AdError& error,
+                                                        const platform::AdInfo&) {
+    Logger::LogInfo("Banner Ad Show Failed: " + std::to_string(error.code) + " - " + error.message);
+}
+
+void IronSourceBannerManager::BannerOnAdClickedEvent(const platform::AdInfo& info) {
+    Logger::LogInfo("Banner Ad Clicked: " + info.ToString());
+}
+
+// --- helpers -------------------------------------------------------------------------------------
+
+void IronSourceBannerManager::ScheduleReload() {
+    consecutiveLoadFailures_++;
+    double delay = static_cast<double>(1 << std::min(consecutiveLoadFailures_, kMaxBackoffExponent));
+    StopRoutine(reloadRoutine_);
+    reloadRoutine_ = StartRoutine(ReloadAfter(delay));
+}
+
+engine::Routine IronSourceBannerManager::ReloadAfter(double seconds) {
+    co_await engine::WaitForSecondsRealtime(seconds);
+    reloadRoutine_ = {};
+    LoadBanner();
+}

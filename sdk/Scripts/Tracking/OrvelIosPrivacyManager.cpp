@@ -1,0 +1,1 @@
+#include "sdk/Scripts/Tracking/OrvelIosPrivacyManager.h"

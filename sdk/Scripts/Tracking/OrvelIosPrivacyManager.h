@@ -1,0 +1,6 @@
+#pragma once
+
+#include "engine/Runtime.h"
+
+/// Holds the place of the consent flow of an iOS build; it does nothing here.
+class OrvelIosPrivacyManager : public engine::Component {};

@@ -1,0 +1,169 @@
+#include "sdk/Scripts/Tracking/OrvelTrackingManager.h"
+
+#include <cmath>
+#include <exception>
+
+#include "sdk/Logger.h"
+#include "sdk/Scripts/Utils/Utils.h"
+
+using Orvel::SDK::Logger;
+
+void OrvelTrackingManager::Start() {
+    Logger::LogInfo("Listening for Android consent");
+    if (umpPrivacyManager) {
+        Logger::LogInfo("Initializing Tracking for Android");
+        engine::Ref<OrvelTrackingManager> self(this);
+        umpPrivacyManager->OnUserInteracted.Add([self](bool privacyAccepted) {
+            if (OrvelTrackingManager* manager = self.Get()) manager->HandleUserInteractedWithPrivacy(privacyAccepted);
+        });
+    } else {
+        Logger::LogError("UMP Privacy Manager is not assigned.");
+    }
+    if (!ironSourceManager) {
+        Logger::LogWarning("IronSource SDK not set. Attempting to find it in the scene.");
+        ironSourceManager = runtime().FindObjectOfType<OrvelSDKIronSourceManager>();
+        if (!ironSourceManager) Logger::LogError("IronSource SDK not found in the scene.");
+    }
+}
+
+void OrvelTrackingManager::HandleUserInteractedWithPrivacy(bool privacyAccepted) {
+    isPrivacyAccepted = privacyAccepted;
+    Logger::LogInfo(std::string("Privacy Accepted: ") + (privacyAccepted ? "True" : "False"));
+    InitializeTracking();
+}
+
+void OrvelTrackingManager::InitializeTracking() {
+    if (isInitialized || readingAdvertisingId_) return;
+    Logger::LogInfo("Initializing Tracking...");
+    InitializeGameAnalytics();
+    // The device's id is asked for only with consent; its answer comes on a later frame.
+    if (!isPrivacyAccepted) return OnAdvertisingId(std::nullopt);
+    readingAdvertisingId_ = true;
+    engine::Ref<OrvelTrackingManager> self(this);
+    Utils::GetAdvertisingID([self](const std::optional<std::string>& id) {
+        if (OrvelTrackingManager* manager = self.Get()) manager->OnAdvertisingId(id);
+    });
+}
+
+void OrvelTrackingManager::OnAdvertisingId(const std::optional<std::string>& id) {
+    readingAdvertisingId_ = false;
+    if (!isPrivacyAccepted || !id || id->empty())
+        Logger::LogWarning("Consent not accepted or Advertising ID unavailable.", "InitializeTracking");
+    else
+        Logger::LogInfo("Advertising ID: " + *id, "InitializeTracking");
+    InitializeTrackingSDKs();
+}
+
+void OrvelTrackingManager::InitializeGameAnalytics() {
+    try {
+        if (gameAnalyticsSDKInitializer) gameAnalyticsSDKInitializer->Initialize();
+        Logger::LogInfo("Game Analytics initialized.");
+    } catch (const std::exception& e) {
+        Logger::LogError(std::string("Game Analytics initialization failed: ") + e.what());
+    }
+}
+
+void OrvelTrackingManager::InitializeTrackingSDKs() {
+    Logger::LogInfo("Initializing Tracking SDKs...");
+    try {
+        // A failed step does not stop the sequence; the retry routine only runs for a failure
+        // that escapes the steps.
+        InitializeIronSource();
+        Logger::LogInfo("Tracking SDKs initialized successfully.");
+        InitializeFacebookSDK();
+        runtime().log().Info("Facebook SDK initialized successfully.");
+        InitializeAdjust();
+        runtime().log().Info("Adjust SDK initialized successfully.");
+        OnInitialized();
+    } catch (const std::exception& e) {
+        Logger::LogError(std::string("SDK initialization failed: ") + e.what());
+        StartRoutine(RetryInitialization());
+    }
+}
+
+bool OrvelTrackingManager::InitializeIronSource() {
+    if (ironSourceInitialized) {
+        Logger::LogInfo("IronSource SDK already initialized.");
+        return true;
+    }
+    if (!ironSourceManager) {
+        Logger::LogError("IronSource SDK not found. Initialization skipped.");
+        return false;
+    }
+    try {
+        Logger::LogInfo("Initializing IronSource SDK...");
+        ironSourceManager->Initialize(isPrivacyAccepted);
+        ironSourceInitialized = true;
+        Logger::LogInfo("IronSource SDK initialized successfully.");
+        return true;
+    } catch (const std::exception& e) {
+        Logger::LogError(std::string("IronSource SDK initialization failed: ") + e.what());
+        return false;
+    }
+}
+
+bool OrvelTrackingManager::InitializeFacebookSDK() {
+    if (facebookInitialized) return true;
+    try {
+        Logger::LogInfo("Initializing Facebook SDK...");
+        if (facebookSDKInitializer) facebookSDKInitializer->Initialize(isPrivacyAccepted);
+        facebookInitialized = true;
+        Logger::LogInfo("Facebook SDK initialized successfully.");
+        return true;
+    } catch (const std::exception& e) {
+        Logger::LogError(std::string("Facebook SDK initialization failed: ") + e.what());
+        return false;
+    }
+}
+
+bool OrvelTrackingManager::InitializeAdjust() {
+    if (adjustInitialized) return true;
+    try {
+        Logger::LogInfo("Initializing Adjust SDK...");
+        if (adjustInitializer) adjustInitializer->Initialize();
+        adjustInitialized = true;
+        Logger::LogInfo("Adjust SDK initialized successfully.");
+        return true;
+    } catch (const std::exception& e) {
+        Logger::LogError(std::string("Adjust SDK initialization failed: ") + e.what());
+        return false;
+    }
+}
+
+void OrvelTrackingManager::OnInitialized() {
+    isInitialized = true;
+    Logger::LogInfo("SDKs initialized successfully.");
+    OnFinished.Raise();
+}
+
+engine::Routine OrvelTrackingManager::RetryInitialization() {
+    if (retryCount >= maxRetries) {
+        Logger::LogError("Maximum retry attempts reached. Initialization failed.", "RetryInitialization");
+        co_return;
+    }
+    retryCount++;
+    co_await engine::WaitForSeconds(std::pow(2.0, retryCount));
+    Logger::LogInfo("Retrying SDK initialization... Attempt " + std::to_string(retryCount) + "/" +
+                        std::to_string(maxRetries),
+                    "RetryInitialization");
+    if (CheckAndInitializeSDKs() || retryCount > maxRetries - 1)
+        FinishOrRetry();
+    else
+        StartRoutine(RetryInitialization());
+}
+
+void OrvelTrackingManager::FinishOrRetry() {
+    try {
+        OnInitialized();
+    } catch (const std::exception& e) {
+        Logger::LogError(std::string("SDK initialization failed: ") + e.what(), "RetryInitialization");
+        StartRoutine(RetryInitialization());
+    }
+}
+
+bool OrvelTrackingManager::CheckAndInitializeSDKs() {
+    bool ironSource = InitializeIronSource();
+    bool facebook = InitializeFacebookSDK();
+    bool adjust = InitializeAdjust();
+    return ironSource && facebook && adjust;
+}

@@ -1,0 +1,140 @@
+// Boots the page: the core's module, the stored progress, the core, then the world and the HUD;
+// each animation frame steps the core with the frame time and draws what it reports.
+import { Core, type TamberModule } from './core/Core';
+import type { View } from './core/View';
+import { DevConsole } from './hud/console';
+import { Hud } from './hud/Hud';
+import { ServiceScreens } from './hud/services';
+import { Audio } from './systems/audio';
+import { Input } from './systems/input';
+import { watchLifecycle } from './systems/lifecycle';
+import { Loop } from './systems/loop';
+import { preloadStorage } from './systems/storage';
+import { World } from './World';
+
+/** Figures the browser tests and the developer console read. */
+interface Stats {
+  bootMs: number;           // navigation start to the core booted
+  firstJugglerMs: number;   // navigation start to the first frame drawn with a juggler
+  frames: number;
+  stepMs: number;           // time in the core's step (and reading its view), averaged
+  coreMs: number;           // of which the game's own frame inside the core, averaged
+  viewMs: number;           // of which writing the view inside the core, averaged
+  frameMs: number;          // whole frame (step, HUD, draw), averaged
+  objects: number;          // objects in the last view
+  haptics: number[];        // recent vibrations requested (ms)
+  sounds: string[];         // recent clips played
+  log: string[];            // recent log lines
+}
+
+declare global {
+  interface Window { tamber?: unknown; }
+}
+
+/** The last frames' timings, for medians that a preempted frame does not skew. */
+class Samples {
+  private readonly values = new Float64Array(240);
+  private count = 0;
+  add(v: number): void { this.values[this.count++ % this.values.length] = v; }
+  median(): number {
+    const n = Math.min(this.count, this.values.length);
+    if (n === 0) return 0;
+    const sorted = this.values.slice(0, n).sort();
+    return n % 2 ? sorted[(n - 1) / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
+  }
+}
+
+function keepLast<T>(list: T[], items: readonly T[], max: number): void {
+  list.push(...items);
+  if (list.length > max) list.splice(0, list.length - max);
+}
+
+async function start(): Promise<void> {
+  const boot = document.getElementById('boot')!;
+  const url = new URL('./tamber_web.mjs', document.baseURI).href;
+  const { default: createTamberModule } = await import(/* webpackIgnore: true */ url);
+  const module: TamberModule = await createTamberModule();
+  await preloadStorage(module);
+  const core = new Core(module);
+  const seed = crypto.getRandomValues(new Uint32Array(1))[0];
+  const query = new URLSearchParams(location.search);
+  if (!core.boot(seed, { adProfile: query.get('ads') })) {
+    boot.textContent = 'The game could not start.';
+    boot.classList.add('failed');
+    return;
+  }
+  // Test pages seed the record before the game scene opens; normal play never passes this.
+  const testSeed = query.get('testSeed');
+  if (testSeed !== null && !core.seedForTest(testSeed)) console.error('test seed rejected');
+  const stats: Stats = {
+    bootMs: performance.now(), firstJugglerMs: -1, frames: 0, stepMs: 0, coreMs: 0, viewMs: 0, frameMs: 0, objects: 0,
+    haptics: [], sounds: [], log: [],
+  };
+  const stage = document.getElementById('stage')!;
+  const canvas = document.getElementById('scene') as HTMLCanvasElement;
+  const world = new World(canvas, stage);
+  const hud = new Hud(document.getElementById('hud')!, (name) => core.click(name));
+  const audio = new Audio();
+  const screens = new ServiceScreens(document.getElementById('hud')!, core);
+  const devConsole = new DevConsole(stage, core, stats);
+  new Input(canvas, core);
+  watchLifecycle(core);
+  let last: View | null = null;
+  const samples = { step: new Samples(), core: new Samples(), view: new Samples(), frame: new Samples() };
+
+  const loop = new Loop();
+  loop.updatables.push({
+    tick(delta) {
+      const t0 = performance.now();
+      const view = core.step(delta);
+      const t1 = performance.now();
+      hud.update(view.widgets);
+      screens.update(view.services);
+      world.draw(view, delta);
+      audio.play(view.sounds);
+      for (const line of view.log) (line.severity === 'error' ? console.error : line.severity === 'warning' ? console.warn : console.info)(`[core] ${line.text}`);
+      if (view.haptics.length) keepLast(stats.haptics, view.haptics, 50);
+      if (view.sounds.length) keepLast(stats.sounds, view.sounds.map((s) => s.clip), 50);
+      if (view.log.length) keepLast(stats.log, view.log.map((l) => `${l.severity}: ${l.text}`), 200);
+      devConsole.update(view);
+      const n = ++stats.frames;
+      // Running means over the last ~120 frames.
+      const k = Math.min(n, 120);
+      stats.stepMs += (t1 - t0 - stats.stepMs) / k;
+      stats.coreMs += (view.stepMs - stats.coreMs) / k;
+      stats.viewMs += (view.viewMs - stats.viewMs) / k;
+      stats.objects = view.objects.length;
+      samples.step.add(t1 - t0);
+      samples.core.add(view.stepMs);
+      samples.view.add(view.viewMs);
+      samples.frame.add(performance.now() - t0);
+      stats.frameMs += (performance.now() - t0 - stats.frameMs) / k;
+      if (stats.firstJugglerMs < 0 && world.counts.jugglers > 0) stats.firstJugglerMs = performance.now();
+      last = view;
+      if (n === 1) boot.classList.add('hidden');
+    },
+  });
+  loop.start();
+
+  window.tamber = {
+    stats,
+    widgets: () => hud.store.snapshot(),
+    counts: () => ({ ...world.counts }),
+    objects: () => (last ? last.objects.map((o) => o.name) : []),
+    /** Medians over the last 240 frames (ms). */
+    medians: () => ({ step: samples.step.median(), core: samples.core.median(), view: samples.view.median(), frame: samples.frame.median() }),
+    click: (name: string) => core.click(name),
+    key: (name: string) => core.key(name),
+    services: () => (last ? structuredClone({ ...last.services, remote: Object.fromEntries(last.services.remote) }) : null),
+    answerConsent: (agreed: boolean) => core.answerConsent(agreed),
+  };
+}
+
+start().catch((error) => {
+  console.error(error);
+  const boot = document.getElementById('boot');
+  if (boot) {
+    boot.textContent = `The game could not start: ${error}`;
+    boot.classList.add('failed');
+  }
+});

@@ -1,0 +1,74 @@
+// Headless Chromium from the system (Debian's chromium package), driven by playwright-core.
+// No browser is ever downloaded: the executable comes from $CHROMIUM or the PATH.
+import { execFileSync } from 'node:child_process';
+import { existsSync } from 'node:fs';
+import { chromium } from 'playwright-core';
+
+export const CHROMIUM_ARGS = [
+  '--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+  '--disable-component-update', '--disable-sync',
+];
+
+export function chromiumPath() {
+  if (process.env.CHROMIUM) return process.env.CHROMIUM;
+  for (const name of ['chromium', 'chromium-browser']) {
+    try {
+      const path = execFileSync('which', [name], { encoding: 'utf8' }).trim();
+      if (path && existsSync(path)) return path;
+    } catch { /* not on the PATH */ }
+  }
+  throw new Error('no chromium found: install Debian\'s chromium (scripts/deps.sh does) or set CHROMIUM');
+}
+
+export function launch() {
+  return chromium.launch({ executablePath: chromiumPath(), args: CHROMIUM_ARGS });
+}
+
+/** A record with 24 jugglers on the first floor and the patterns begun (test pages only). */
+export const JUGGLERS_24 = { record: { floors: { 1: { JuggleTypeCounts: [8, 6, 5, 3, 2] } } }, prefs: { PatternBegin: 1 } };
+
+/** The game's address with a seeded record (see WebBridge::SeedForTest) and other query parameters. */
+export function gameUrl(url, { seed, ...params } = {}) {
+  const u = new URL(url);
+  if (seed) u.searchParams.set('testSeed', JSON.stringify(seed));
+  for (const [k, v] of Object.entries(params)) u.searchParams.set(k, v);
+  return u.href;
+}
+
+/** Answers the consent dialog when it shows within `ms`; true when it did. */
+export async function answerConsent(page, accept = true, ms = 6000) {
+  const dialog = page.locator('[data-service="consent"]:not(.hidden)');
+  try {
+    await dialog.waitFor({ state: 'visible', timeout: ms });
+  } catch {
+    return false;
+  }
+  await page.locator(`[data-consent="${accept ? 'accept' : 'decline'}"]`).click();
+  await dialog.waitFor({ state: 'hidden', timeout: 5000 });
+  return true;
+}
+
+/** Opens the game in a phone-sized page; collects page errors and the bytes each response sent. */
+export async function openGame(context, url) {
+  const page = await context.newPage();
+  const errors = [];
+  const responses = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  page.on('requestfinished', (request) => responses.push(request));
+  await page.goto(url);
+  await page.waitForFunction(() => window.tamber?.stats?.frames > 5, null, { timeout: 30000 });
+  return { page, errors, responses };
+}
+
+/** The core's widgets as the HUD holds them. */
+export function widgets(page) {
+  return page.evaluate(() => window.tamber.widgets());
+}
+
+/** Money shown by the HUD as a number ("1.5k" is 1500). */
+export function amount(text) {
+  const m = /^\$?\s*([\d.,]+)\s*([kMBT]|Qa|Qi)?/.exec(String(text ?? '').trim());
+  if (!m) return NaN;
+  const scale = { k: 1e3, M: 1e6, B: 1e9, T: 1e12, Qa: 1e15, Qi: 1e18 }[m[2]] ?? 1;
+  return Number(m[1].replace(/,/g, '')) * scale;
+}
