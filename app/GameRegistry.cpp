@@ -2,6 +2,7 @@
 
 #include "app/components/Registrations.h"
 #include "app/components/SdkAdsPolicyRegistrations.h"
+#include "app/components/SdkAdsRegistrations.h"
 #include "app/components/SdkRegistrations.h"
 #include "app/components/SdkStartupRegistrations.h"
 
@@ -19,6 +20,7 @@ ComponentRegistry GameRegistry() {
     AddSdkEventComponents(registry);
     AddSdkAdsPolicyComponents(registry);
     AddSdkStartupComponents(registry);
+    AddSdkAdsComponents(registry);
     return registry;
 }
 

@@ -2,7 +2,11 @@
 
 #include "app/PlayStats.h"
 #include "game/PatternManager.h"
+#include "platform/ConsentService.h"
 #include "platform/CountingVibration.h"
+#include "platform/Reachability.h"
+#include "platform/standin/StandInAdMediation.h"
+#include "sdk/LevelManager.h"
 #include "game/PatternName.h"
 #include "store/PlayerPrefsPro.h"
 
@@ -14,6 +18,11 @@
 namespace app {
 
 namespace {
+
+engine::json::Value AdShows(const StatusContext& c, platform::AdFormat format) {
+    auto* ads = dynamic_cast<platform::StandInAdMediation*>(c.game.runtime().Service<platform::AdMediation>());
+    return engine::json::Value::Integer(ads ? ads->Counters().Shows(format) : 0);
+}
 
 // Seconds to the millisecond: enough to read, and a float step's rounding stays out of sight.
 engine::json::Value Seconds(double seconds) { return engine::json::Value::Number(std::round(seconds * 1000) / 1000); }
@@ -61,6 +70,25 @@ StatusLine StatusLine::Standard() {
         Value counts = Value::MakeObject();
         for (const auto& [clip, n] : c.game.runtime().SoundCounts()) counts.Add(clip, Value::Integer(n));
         return counts;
+    });
+    line.Add("interstitialsShown", [](const StatusContext& c) { return AdShows(c, platform::AdFormat::Interstitial); });
+    line.Add("rewardedShown", [](const StatusContext& c) { return AdShows(c, platform::AdFormat::Rewarded); });
+    line.Add("bannerShown", [](const StatusContext& c) { return AdShows(c, platform::AdFormat::Banner); });
+    line.Add("adRevenue", [](const StatusContext& c) {
+        auto* ads = dynamic_cast<platform::StandInAdMediation*>(c.game.runtime().Service<platform::AdMediation>());
+        return Value::Number(ads ? std::round(ads->Counters().revenue * 1e6) / 1e6 : 0.0);
+    });
+    line.Add("connected", [](const StatusContext& c) {
+        auto* reach = c.game.runtime().Service<platform::Reachability>();
+        return Value::Bool(!reach || reach->IsReachable());
+    });
+    line.Add("level", [](const StatusContext&) {
+        LevelManager* levels = engine::Runtime::Current()->FindObjectOfType<LevelManager>();
+        return levels ? Value::Integer(levels->CurrentLevel()) : Value();
+    });
+    line.Add("consent", [](const StatusContext& c) {
+        auto* consent = c.game.runtime().Service<platform::ConsentService>();
+        return consent ? Value::String(platform::ConsentStatusName(consent->GetConsentStatus())) : Value();
     });
     line.Add("haptics", [](const StatusContext& c) {
         Value counts = Value::MakeObject();

@@ -152,12 +152,23 @@ std::string ComposeDecimal(const Decimal& d) {
 template <class T, class ReadBack>
 std::string FormatShortest(T value, int maxDigits, ReadBack readBack) {
     if (!std::isfinite(value)) return "0";
+    // More digits never stop a text from reading back, so the shortest count is found by a
+    // binary search over 1..maxDigits (the full count always reads back).
     char buffer[64];
-    for (int digits = 1; digits <= maxDigits; ++digits) {
+    auto roundTrips = [&](int digits) {
         std::snprintf(buffer, sizeof buffer, "%.*e", digits - 1, static_cast<double>(value));
         T back = readBack(buffer);
-        if (std::memcmp(&back, &value, sizeof value) == 0) break;
+        return std::memcmp(&back, &value, sizeof value) == 0;
+    };
+    int low = 1, high = maxDigits;
+    while (low < high) {
+        int mid = (low + high) / 2;
+        if (roundTrips(mid))
+            high = mid;
+        else
+            low = mid + 1;
     }
+    roundTrips(low);
     return ComposeDecimal(SplitExponentText(buffer));
 }
 

@@ -10,6 +10,10 @@
 #include "app/Game.h"
 #include "app/StatusLine.h"
 #include "app/native/DataFolder.h"
+#include "app/StandInServices.h"
+#include "platform/native/JsonLinesEventLog.h"
+#include "platform/native/NativeAppLifecycle.h"
+#include "platform/native/NativeReachability.h"
 #include "platform/native/SqliteStorage.h"
 
 namespace app {
@@ -28,6 +32,8 @@ const char* SeverityTag(engine::LogSeverity severity) {
 /// Frames in `seconds` of game time at step `dt`; rounded, so 2 s at 1/60 s are 120 frames.
 int64_t FramesIn(double seconds, float dt) { return std::llround(seconds / static_cast<double>(dt)); }
 
+constexpr int64_t kFramesPerReachabilityPoll = 60;
+
 }  // namespace
 
 RunOptions RunOptions::Parse(const std::vector<std::string>& args) {
@@ -42,6 +48,9 @@ RunOptions RunOptions::Parse(const std::vector<std::string>& args) {
         else if (*flag == "--status-every") options.statusEvery = line.Seconds(true);
         else if (*flag == "--verbose") options.verbose = true;
         else if (*flag == "--bot") options.bot = line.Value();
+        else if (*flag == "--ads") options.ads = line.Value();
+        else if (*flag == "--offline") options.offline = true;
+        else if (*flag == "--consent") options.consent = line.Value();
         else line.RejectFlag();
     }
     if (options.seconds < 0) throw UsageError("run needs --seconds N (see tamber --help)");
@@ -51,6 +60,8 @@ RunOptions RunOptions::Parse(const std::vector<std::string>& args) {
         for (const std::string& name : Bot::Names()) names += (names.empty() ? "" : ", ") + name;
         throw UsageError("unknown bot '" + options.bot + "' for --bot (one of: " + names + ")");
     }
+    if (!options.consent.empty() && options.consent != "yes" && options.consent != "no" && options.consent != "error")
+        throw UsageError("--consent must be yes, no or error, not '" + options.consent + "'");
     return options;
 }
 
@@ -69,6 +80,26 @@ int RunCommand(const std::vector<std::string>& args, CommandContext& context) {
         err << SeverityTag(line.severity) << line.text << '\n';
     };
     AssetSource assets = DataFolder::FolderAssets(DataFolder::AssetsFolder(options.assetsDir, context.executablePath));
+    auto events = std::make_shared<platform::JsonLinesEventLog>(platform::JsonLinesEventLog::PathIn(dataDir));
+    std::shared_ptr<platform::NativeReachability> reachability;
+    auto lifecycle = std::make_shared<platform::NativeAppLifecycle>();
+    gameOptions.installServices = [&](engine::Runtime& rt) {
+        reachability = std::make_shared<platform::NativeReachability>(
+            [&rt](std::function<void()> notification) { rt.Post(std::move(notification)); });
+        if (options.offline) reachability->Force(false);
+        rt.SetService<platform::Reachability>(reachability);
+        rt.SetService<platform::AppLifecycle>(lifecycle);
+        StandInChoices choices;
+        choices.adProfile = options.ads;
+        // "yes" is a consent given: the form shows and the player agrees.
+        if (options.consent == "yes") choices.consentMode = "required";
+        else if (!options.consent.empty()) choices.consentMode = options.consent;
+        try {
+            InstallStandIns(rt, assets, events, choices);
+        } catch (const std::invalid_argument& e) {
+            throw UsageError(std::string(e.what()) + " for --ads");
+        }
+    };
     Game game(storage, assets, gameOptions);
     std::unique_ptr<Bot> bot = options.bot.empty() ? nullptr : Bot::Make(options.bot, options.seed);
 
@@ -81,6 +112,13 @@ int RunCommand(const std::vector<std::string>& args, CommandContext& context) {
         if (context.stopRequested && context.stopRequested()) break;
         if (bot) bot->Act(game.runtime());
         game.Step(options.dt);
+        // The network is looked at about once a second of play, as a phone's listener would hear it.
+        if (frame % kFramesPerReachabilityPoll == 0) reachability->Poll();
+        if (lifecycle->CloseRequested()) {
+            context.err << "tamber: " << lifecycle->Message() << '\n';
+            context.out << status.Render(game, wallSeconds()) << std::endl;
+            return lifecycle->ExitStatus();
+        }
         if (framesPerStatus > 0 && frame % framesPerStatus == 0 && frame != frames)
             context.out << status.Render(game, wallSeconds()) << std::endl;
     }

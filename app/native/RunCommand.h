@@ -18,6 +18,9 @@ struct RunOptions {
     double statusEvery = 0;      ///< game seconds between status lines; 0: only the final one
     bool verbose = false;        ///< also print the log's information lines
     std::string bot;             ///< empty: nobody plays; else a name of Bot::Names()
+    std::string ads = "default"; ///< ad network profile: assets/services/ads/<name>.json
+    bool offline = false;        ///< the device reports no network, whatever its interfaces say
+    std::string consent;         ///< the consent answer: yes, no or error; empty: the profile's
 
     /// Reads the flags of `tamber run`; throws UsageError.
     static RunOptions Parse(const std::vector<std::string>& args);

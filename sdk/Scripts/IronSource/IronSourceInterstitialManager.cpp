@@ -1,5 +1,7 @@
 #include "sdk/Scripts/IronSource/IronSourceInterstitialManager.h"
 
+#include "sdk/Scripts/IronSource/OrvelSDKIronSourceManager.h"
+
 #include <algorithm>
 #include <stdexcept>
 #include <utility>
@@ -198,6 +200,8 @@ bool IronSourceInterstitialManager::IsInterstitialReady() {
         Logger::LogWarning("Interstitial ad is not initialized.");
         return false;
     }
+    OrvelSDKIronSourceManager* facade = OrvelSDKIronSourceManager::Instance();
+    if (facade && facade->RewardedManager && facade->RewardedManager->isShowing) return false;
     return units.interstitial->IsAdReady();
 }
 

@@ -98,7 +98,10 @@ int IronSourceRewardedManager::GetFirstAdScene() {
 }
 
 void IronSourceRewardedManager::ShowCurrentAd() {
-    if (std::shared_ptr<platform::RewardedAd> rewardedAd = CurrentRewardedAd()) rewardedAd->ShowAd();
+    if (std::shared_ptr<platform::RewardedAd> rewardedAd = CurrentRewardedAd()) {
+        isShowing = true;
+        rewardedAd->ShowAd();
+    }
 }
 
 void IronSourceRewardedManager::OnAdEnded() {
@@ -117,6 +120,7 @@ void IronSourceRewardedManager::RewardedVideoOnAdClickedEvent(const platform::Ad
 
 void IronSourceRewardedManager::RewardedVideoOnAdClosedEvent(const platform::AdInfo&) {
     Logger::LogInfo("Rewarded Video Closed");
+    isShowing = false;
     OnAdEnded();
     LoadRewarded();
 }
@@ -129,6 +133,7 @@ void IronSourceRewardedManager::RewardedVideoOnAdOpenedEvent(const platform::AdI
 void IronSourceRewardedManager::RewardedVideoOnAdShowFailedEvent(const platform::AdError& error,
                                                                  const platform::AdInfo&) {
     Logger::LogInfo("Rewarded Video Show Failed: " + std::to_string(error.code) + " - " + error.message);
+    isShowing = false;
 }
 
 void IronSourceRewardedManager::RewardedVideoOnAdLoadFailedEvent(const platform::AdError& error) {

@@ -56,6 +56,13 @@ protected:
     /// Asks the current rewarded ad object to show itself without a placement name.
     virtual void ShowCurrentAd();
 
+public:
+    /// A rewarded ad is on screen (from its show until it closes or fails to show); no other
+    /// full-screen ad may be shown meanwhile, or the service refuses it every frame.
+    bool isShowing = false;
+
+protected:
+
 private:
     void SendAdEvent(platform::AdAction action, const platform::AdInfo& info);
     /// Reloads after a back-off: 2, 4, 8 ... 64 seconds of real time for consecutive failures,
