@@ -73,6 +73,7 @@ StandIns InstallStandIns(engine::Runtime& runtime, const AssetSource& assets, st
     std::optional<platform::AdProfile> adProfile = platform::AdProfile::Read(*adText, &adError);
     if (!adProfile) throw std::invalid_argument(adPath + " is unreadable: " + adError);
     installed.ads = std::make_shared<platform::StandInAdMediation>(runtime, *adProfile);
+    installed.ads->SetEventLog(events);
     runtime.SetService<platform::AdMediation>(installed.ads);
 
     auto consentProfile = ReadProfile<platform::StandInConsent::Profile>(

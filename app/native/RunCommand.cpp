@@ -115,7 +115,7 @@ int RunCommand(const std::vector<std::string>& args, CommandContext& context) {
         // The network is looked at about once a second of play, as a phone's listener would hear it.
         if (frame % kFramesPerReachabilityPoll == 0) reachability->Poll();
         if (lifecycle->CloseRequested()) {
-            context.err << "tamber: " << lifecycle->Message() << '\n';
+            context.err << lifecycle->Message() << '\n';
             context.out << status.Render(game, wallSeconds()) << std::endl;
             return lifecycle->ExitStatus();
         }

@@ -16,6 +16,11 @@
 #include "platform/standin/StandInAdMediation.h"
 #include "platform/standin/StandInAnalytics.h"
 #include "platform/standin/StandInAttribution.h"
+#include "platform/standin/StandInAdvertisingId.h"
+#include "platform/standin/StandInSocialSdk.h"
+#include "platform/CryptoRandom.h"
+#include "platform/SocialSdk.h"
+#include "platform/AdvertisingId.h"
 #include "platform/standin/StandInConsent.h"
 #include "platform/web/IndexedDbStorage.h"
 #include "platform/web/WebReachability.h"
@@ -135,6 +140,10 @@ void WebBridge::InstallServices(engine::Runtime& rt, const AssetSource& assets) 
     analytics_ = std::make_shared<platform::StandInAnalytics>(rt, events_, analyticsProfile);
     rt.SetService<platform::Analytics>(analytics_);
     rt.SetService<platform::Attribution>(std::make_shared<platform::StandInAttribution>(rt, events_));
+    rt.SetService<platform::SocialSdk>(std::make_shared<platform::StandInSocialSdk>(rt, events_));
+    rt.SetService<platform::AdvertisingId>(std::make_shared<platform::StandInAdvertisingId>(rt));
+    // Identifiers come from the browser's cryptographic source (getentropy maps to it).
+    rt.SetService<platform::CryptoRandom>(std::make_shared<platform::SystemCryptoRandom>());
 }
 
 const int32_t* WebBridge::Step(float dt) {

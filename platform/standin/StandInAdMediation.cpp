@@ -1,5 +1,7 @@
 #include "platform/standin/StandInAdMediation.h"
 
+#include "platform/EventLog.h"
+
 #include <algorithm>
 #include <type_traits>
 #include <utility>
@@ -302,6 +304,20 @@ void StandInAdMediation::SetMetaData(const std::string& key, const std::string& 
 
 void StandInAdMediation::Init(const std::string& appKey, const std::optional<std::string>& userId,
                               const std::vector<AdFormat>& formats) {
+    if (events_) {
+        engine::json::Value record = engine::json::Value::MakeObject();
+        record.Add("service", engine::json::Value::String("mediation"));
+        record.Add("kind", engine::json::Value::String("start"));
+        record.Add("appKey", engine::json::Value::String(appKey));
+        // The id itself stays on the device side of the log: only whether one went out.
+        record.Add("userIdSent", engine::json::Value::Bool(userId.has_value()));
+        record.Add("consent", consent_ ? engine::json::Value::Bool(*consent_) : engine::json::Value());
+        engine::json::Value meta = engine::json::Value::MakeObject();
+        for (const auto& [key, value] : metaData_) meta.Add(key, engine::json::Value::String(value));
+        record.Add("metaData", std::move(meta));
+        record.Add("gameTime", engine::json::Value::Number(runtime_.time.time));
+        events_->Write(record);
+    }
     if (userId && !IsValidUserId(*userId))
         runtime_.log().Error("[LevelPlay] user id ignored: it must be 1 to 64 letters or digits");
     std::optional<AdError> error = StartError(appKey);

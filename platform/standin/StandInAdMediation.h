@@ -18,6 +18,8 @@ class Runtime;
 
 namespace platform {
 
+class EventLog;
+
 class StandInAdMediation;
 
 /// The full-screen ad on screen, as the browser's overlay draws it.
@@ -171,6 +173,9 @@ public:
     bool IsStarted() const { return started_; }
     bool TracksNetworkState() const { return trackNetworkState_; }
     std::optional<bool> Consent() const { return consent_; }
+    /// Records every start (app key, whether a user id was sent, consent, metadata) to `events`,
+    /// so the event log shows what the device told the network.
+    void SetEventLog(std::shared_ptr<EventLog> events) { events_ = std::move(events); }
     bool IsPaused() const { return paused_; }
     const std::map<std::string, std::string>& MetaData() const { return metaData_; }
     /// The full-screen ad on screen, if any.
@@ -231,6 +236,7 @@ private:
     std::vector<AdFormat> startedFormats_;
     bool trackNetworkState_ = false;
     std::optional<bool> consent_;
+    std::shared_ptr<EventLog> events_;
     bool paused_ = false;
     bool adQualityRequested_ = false;
     std::map<std::string, std::string> metaData_;

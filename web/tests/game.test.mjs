@@ -184,7 +184,7 @@ describe('services', () => {
 
   test('a rewarded button plays the ad overlay and grants the reward', { timeout: 120000 }, async (t) => {
     // Past the first merge, with money for nothing: the reward is the only way the roster grows.
-    const g = await freshGame({ seed: { record: { floors: { 1: { JuggleTypeCounts: [2, 1] } } }, prefs: { PatternBegin: 1 } } });
+    const g = await freshGame({ seed: { record: { floors: { 1: { JuggleTypeCounts: [2, 1] } } }, prefs: { PatternBegin: 1, TutHand2Done: 1 } } });
     try {
       if (!(await services(g.page))?.hasAds) return t.skip('this build installs no ad mediation');
       await answerConsent(g.page, true, 1500);
@@ -224,7 +224,7 @@ describe('services', () => {
     try {
       await answerConsent(g.page, true, 1500);
       const all = await widgets(g.page);
-      if (!('SettingsButton' in all) || !('SoundSwitch' in all)) return t.skip('the scene has no settings panel yet');
+      if (!('SettingsButton' in all)) return t.skip('the scene has no settings button yet');
       const open = async () => {
         await g.page.waitForSelector('[data-widget="SettingsButton"]:not(.hidden)', { timeout: 10000 });
         await g.page.locator('[data-widget="SettingsButton"]').click();
