@@ -86,6 +86,7 @@ StandIns InstallStandIns(engine::Runtime& runtime, const AssetSource& assets, st
     auto analyticsProfile = ReadProfile<platform::StandInAnalytics::Profile>(
         assets, "services/analytics.json",
         [](std::string_view t, std::string* e) { return platform::StandInAnalytics::ReadProfile(t, e); }, log);
+    for (const auto& [key, value] : analyticsProfile.remoteConfigs) installed.remoteConfigKeys.push_back(key);
     installed.analytics = std::make_shared<platform::StandInAnalytics>(runtime, events, analyticsProfile);
     runtime.SetService<platform::Analytics>(installed.analytics);
     runtime.SetService<platform::Attribution>(std::make_shared<platform::StandInAttribution>(runtime, events));

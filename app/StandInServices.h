@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/Assets.h"
 
@@ -29,6 +30,7 @@ struct StandIns {
     std::shared_ptr<platform::StandInAdMediation> ads;
     std::shared_ptr<platform::StandInConsent> consent;
     std::shared_ptr<platform::StandInAnalytics> analytics;
+    std::vector<std::string> remoteConfigKeys;  ///< the keys the analytics profile serves
 };
 
 /// Installs the cryptographic random source and the stand-ins of the analytics, attribution,

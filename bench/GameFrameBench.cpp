@@ -6,10 +6,12 @@
 #include <string>
 
 #include "app/Game.h"
+#include "app/StandInServices.h"
 #include "app/native/DataFolder.h"
 #include "game/EventManager.h"
 #include "game/GameData.h"
 #include "game/GameManager.h"
+#include "platform/EventLog.h"
 #include "platform/MemoryStorage.h"
 #include "store/PlayerPrefsPro.h"
 
@@ -18,15 +20,22 @@ namespace {
 constexpr float kDt = 1.0f / 60.0f;
 
 std::unique_ptr<app::Game> GameWith24Jugglers() {
-    auto game = std::make_unique<app::Game>(std::make_shared<platform::MemoryStorage>(),
-                                            app::DataFolder::FolderAssets(std::string(TAMBER_SOURCE_DIR) + "/assets"));
+    app::AssetSource assets = app::DataFolder::FolderAssets(std::string(TAMBER_SOURCE_DIR) + "/assets");
+    app::GameOptions options;
+    // The whole SDK live too: the stand-in services answer as in a real run, consent given.
+    options.installServices = [assets](engine::Runtime& rt) {
+        app::StandInChoices choices;
+        choices.consentMode = "required";
+        app::InstallStandIns(rt, assets, std::make_shared<platform::MemoryEventLog>(), choices);
+    };
+    auto game = std::make_unique<app::Game>(std::make_shared<platform::MemoryStorage>(), assets, options);
     game->Step(kDt);  // the loader opens the game scene
     game->data().floors[1].JuggleTypeCounts = {8, 6, 5, 3, 2};
     PlayerPrefsPro::SetInt("PatternBegin", 1);
     Tamber::EventManager::Broadcast(Tamber::GameEvent::OnLoadJuggles);
     Tamber::EventManager::Broadcast(Tamber::GameEvent::OnPatternBegin);
     // Let the floating texts and timers reach their steady state.
-    for (int i = 0; i < 300; i++) game->Step(kDt);
+    for (int i = 0; i < 600; i++) game->Step(kDt);
     return game;
 }
 

@@ -118,6 +118,47 @@ Value ToValue(const T& value) {
     }
 }
 
+// Writes straight into text, without building a Value tree: the game record is written ten
+// times a second, so this is the hot path of every autosave. Same text as Dump(ToValue(value)).
+template <class T>
+void WriteTo(const T& value, std::string& out) {
+    if constexpr (JsonRecord<T>) {
+        out += '{';
+        bool first = true;
+        std::apply(
+            [&](const auto&... field) {
+                ((out += first ? "\"" : ",\"", first = false, out += field.name, out += "\":",
+                  WriteTo(value.*field.member, out)),
+                 ...);
+            },
+            T::JsonFields());
+        out += '}';
+    } else if constexpr (IsVector<T>::value) {
+        out += '[';
+        bool first = true;
+        for (typename T::value_type item : value) {
+            if (!first) out += ',';
+            first = false;
+            WriteTo(item, out);
+        }
+        out += ']';
+    } else if constexpr (std::is_same_v<T, bool>) {
+        out += value ? "true" : "false";
+    } else if constexpr (std::is_enum_v<T>) {
+        out += FormatInt(static_cast<int64_t>(static_cast<std::underlying_type_t<T>>(value)));
+    } else if constexpr (IsPlainInteger<T>) {
+        out += FormatInt(static_cast<int64_t>(value));
+    } else if constexpr (std::is_same_v<T, float>) {
+        out += FormatFloat(value);
+    } else if constexpr (std::is_same_v<T, double>) {
+        out += FormatDouble(value);
+    } else if constexpr (std::is_same_v<T, std::string>) {
+        out += Quote(value);
+    } else {
+        static_assert(Unsupported<T>, "this type has no JSON mapping");
+    }
+}
+
 template <class T>
 bool ReadInteger(const Value& value, T& out, std::string* error) {
     if (!value.IsNumber()) return Fail(error, "expected an integer");
@@ -234,7 +275,10 @@ bool FromValue(const Value& value, T& out, std::string* error = nullptr) {
 /// The record as compact JSON, keys in declaration order, floats in their shortest form.
 template <JsonRecord T>
 std::string ToJson(const T& record) {
-    return Dump(ToValue(record));
+    std::string out;
+    out.reserve(4096);
+    detail::WriteTo(record, out);
+    return out;
 }
 
 /// Overwrites the fields of `record` that `text` names. Unreadable text or a value

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <optional>
+#include <unordered_map>
 
 #include "engine/Json.h"
 #include "engine/Runtime.h"
@@ -27,6 +28,11 @@ struct Bank {
     std::vector<PlayerPrefsPro::Row> rows = std::vector<PlayerPrefsPro::Row>(kRowStep);
     int lastUsed = -1;
     bool loaded = false;
+    struct Verdict {
+        std::u16string text, sum;
+        bool ok;
+    };
+    std::unordered_map<std::u16string, Verdict> verified;  ///< last checksum verdict per entry
     int32_t k1 = PlayerPrefsPro::kDefaultK1;
     int32_t k2 = PlayerPrefsPro::kDefaultK2;
     int32_t K12() const { return static_cast<int32_t>((static_cast<int64_t>(k1) + k2) / 2); }
@@ -208,6 +214,18 @@ void WriteValue(int kind, const std::string& key, const std::u16string& wrapped)
     PutEntry(name + u"_sys", std::move(sum));
 }
 
+/// Whether `sum` is the digest of `text`. Getters run many times a frame over entries that
+/// rarely change, so the last verdict per entry is kept and reused while text and sum are the
+/// same strings: the result is the digest's, without computing it again.
+bool ChecksumMatches(const std::u16string& name, const std::u16string& text, const std::u16string& sum) {
+    Bank& b = TheBank();
+    auto it = b.verified.find(name);
+    if (it != b.verified.end() && it->second.text == text && it->second.sum == sum) return it->second.ok;
+    bool ok = Md5U16(text) == sum;
+    b.verified[name] = {text, sum, ok};
+    return ok;
+}
+
 /// The value part of an entry after the checks, or nothing when it reads as the zero value.
 /// `isDefault` is set when the entry is absent and the caller's default applies.
 std::optional<std::u16string> ReadValue(int kind, const std::string& key, const std::u16string& defaultWrapped,
@@ -222,7 +240,7 @@ std::optional<std::u16string> ReadValue(int kind, const std::string& key, const 
         isDefault = true;
         return std::nullopt;
     }
-    if (Md5U16(text) != sum) {
+    if (!ChecksumMatches(name, text, sum)) {
         LogEntryWarning(key);
         return std::nullopt;
     }

@@ -7,20 +7,14 @@
 #include <sstream>
 #include <utility>
 
+#include "app/StandInServices.h"
 #include "engine/Json.h"
 #include "engine/JsonRecord.h"
 #include "game/GameData.h"
 #include "game/SaveManager.h"
 #include "platform/EventLog.h"
-#include "platform/standin/AdProfile.h"
 #include "platform/standin/StandInAdMediation.h"
 #include "platform/standin/StandInAnalytics.h"
-#include "platform/standin/StandInAttribution.h"
-#include "platform/standin/StandInAdvertisingId.h"
-#include "platform/standin/StandInSocialSdk.h"
-#include "platform/CryptoRandom.h"
-#include "platform/SocialSdk.h"
-#include "platform/AdvertisingId.h"
 #include "platform/standin/StandInConsent.h"
 #include "platform/web/IndexedDbStorage.h"
 #include "platform/web/WebReachability.h"
@@ -70,21 +64,6 @@ bool Merge(engine::json::Value& target, const engine::json::Value& patch, std::s
     return true;
 }
 
-template <class Profile, class Reader>
-Profile ReadServiceProfile(const AssetSource& assets, const std::string& path, Reader read, engine::Log& log) {
-    std::optional<std::string> text = assets(path);
-    if (!text) {
-        log.Warning(path + " is missing; the service runs on its defaults");
-        return Profile{};
-    }
-    std::string error;
-    std::optional<Profile> profile = read(*text, &error);
-    if (!profile) {
-        log.Warning(path + " is unreadable (" + error + "); the service runs on its defaults");
-        return Profile{};
-    }
-    return *profile;
-}
 
 }  // namespace
 
@@ -119,31 +98,23 @@ void WebBridge::InstallServices(engine::Runtime& rt, const AssetSource& assets) 
     events_ = std::make_shared<platform::MemoryEventLog>();
     events_->SetCapacity(2000);
 
-    std::string adPath = "services/ads/" + options_.adProfile + ".json";
-    auto adProfile = ReadServiceProfile<platform::AdProfile>(
-        assets, adPath, [](std::string_view t, std::string* e) { return platform::AdProfile::Read(t, e); }, rt.log());
-    ads_ = std::make_shared<platform::StandInAdMediation>(rt, adProfile);
-    rt.SetService<platform::AdMediation>(ads_);
-
-    auto consentProfile = ReadServiceProfile<platform::StandInConsent::Profile>(
-        assets, "services/consent.json",
-        [](std::string_view t, std::string* e) { return platform::StandInConsent::ReadProfile(t, e); }, rt.log());
-    consent_ = std::make_shared<platform::StandInConsent>(rt, consentProfile);
+    StandInChoices choices;
+    choices.adProfile = options_.adProfile;
+    StandIns installed;
+    try {
+        installed = InstallStandIns(rt, assets, events_, choices);
+    } catch (const std::invalid_argument& e) {
+        // A wrong ?ads= name in the address: the page still plays, on the default network.
+        rt.log().Warning(std::string(e.what()) + "; using the default ad profile");
+        choices.adProfile = "default";
+        installed = InstallStandIns(rt, assets, events_, choices);
+    }
+    ads_ = installed.ads;
+    consent_ = installed.consent;
+    analytics_ = installed.analytics;
+    remoteKeys_ = installed.remoteConfigKeys;
     // The player answers in the page's dialog.
     consent_->SetFormPresenter([this](std::function<void(bool)> answer) { consentAnswer_ = std::move(answer); });
-    rt.SetService<platform::ConsentService>(consent_);
-
-    auto analyticsProfile = ReadServiceProfile<platform::StandInAnalytics::Profile>(
-        assets, "services/analytics.json",
-        [](std::string_view t, std::string* e) { return platform::StandInAnalytics::ReadProfile(t, e); }, rt.log());
-    for (const auto& [key, value] : analyticsProfile.remoteConfigs) remoteKeys_.push_back(key);
-    analytics_ = std::make_shared<platform::StandInAnalytics>(rt, events_, analyticsProfile);
-    rt.SetService<platform::Analytics>(analytics_);
-    rt.SetService<platform::Attribution>(std::make_shared<platform::StandInAttribution>(rt, events_));
-    rt.SetService<platform::SocialSdk>(std::make_shared<platform::StandInSocialSdk>(rt, events_));
-    rt.SetService<platform::AdvertisingId>(std::make_shared<platform::StandInAdvertisingId>(rt));
-    // Identifiers come from the browser's cryptographic source (getentropy maps to it).
-    rt.SetService<platform::CryptoRandom>(std::make_shared<platform::SystemCryptoRandom>());
 }
 
 const int32_t* WebBridge::Step(float dt) {

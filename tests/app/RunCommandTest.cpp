@@ -27,8 +27,9 @@ TEST_F(RunCommandTest, TwoSecondsAtTheDefaultStepAre120FramesAndLeaveTheStorage)
     EXPECT_EQ(lines[0].find(R"("money":0,)"), std::string::npos) << lines[0];
     EXPECT_NE(lines[0].find(R"("scene":1)"), std::string::npos) << lines[0];
     EXPECT_TRUE(std::filesystem::is_regular_file(Prefs()));
-    // Warnings of the SDK (its bracket choice is one) may appear; errors may not.
-    EXPECT_EQ(result.err.find("[error]"), std::string::npos) << result.err;
+    // The SDK reports to stderr (its bracket choice, and the network's answers, which depend on
+    // this machine's interfaces), so only the program's own failure line is ruled out.
+    EXPECT_EQ(result.err.find("tamber: "), std::string::npos) << result.err;
 }
 
 TEST_F(RunCommandTest, StatusEveryIntervalOfGameTimeAndOneAtTheEnd) {
