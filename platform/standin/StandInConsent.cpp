@@ -1,5 +1,7 @@
 #include "platform/standin/StandInConsent.h"
 
+#include "platform/KeyValueStorage.h"
+
 #include <utility>
 
 #include "engine/Json.h"
@@ -58,8 +60,26 @@ std::optional<StandInConsent::Profile> StandInConsent::ReadProfile(std::string_v
     return profile;
 }
 
+namespace {
+// The device keeps the last decision, as the real client does: a player who agreed is not asked
+// again at every start.
+const std::u16string kStatusKey = u"StandInConsentStatus";
+}  // namespace
+
 StandInConsent::StandInConsent(engine::Runtime& runtime, Profile profile)
-    : runtime_(runtime), profile_(std::move(profile)) {}
+    : runtime_(runtime), profile_(std::move(profile)) {
+    if (auto* storage = runtime_.Service<KeyValueStorage>()) {
+        int stored = storage->GetInt(kStatusKey, -1);
+        if (stored >= 0 && stored <= static_cast<int>(ConsentStatus::Obtained)) status_ = static_cast<ConsentStatus>(stored);
+    }
+}
+
+void StandInConsent::RememberStatus() {
+    if (auto* storage = runtime_.Service<KeyValueStorage>()) {
+        storage->SetInt(kStatusKey, static_cast<int>(status_));
+        storage->Flush();
+    }
+}
 
 void StandInConsent::RequestConsentInfoUpdate(Callback onUpdated) {
     Later([this, onUpdated = std::move(onUpdated)] {
@@ -71,6 +91,7 @@ void StandInConsent::RequestConsentInfoUpdate(Callback onUpdated) {
         if (status_ != ConsentStatus::Obtained)
             status_ = profile_.mode == Mode::Yes ? ConsentStatus::NotRequired : ConsentStatus::Required;
         updated_ = true;
+        RememberStatus();
         if (onUpdated) onUpdated(std::nullopt);
     });
 }
@@ -99,7 +120,10 @@ void StandInConsent::ShowForm(Callback onDismissed) {
         if (alive.expired()) return;
         Later([this, agreed, onDismissed] {
             formShown_ = false;
-            if (agreed) status_ = ConsentStatus::Obtained;
+            if (agreed) {
+                status_ = ConsentStatus::Obtained;
+                RememberStatus();
+            }
             if (onDismissed) onDismissed(std::nullopt);
         });
     };

@@ -53,6 +53,7 @@ public:
 
 private:
     void Later(std::function<void()> answer);
+    void RememberStatus();
     void ShowForm(Callback onDismissed);
 
     engine::Runtime& runtime_;

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "engine/Runtime.h"
+#include "platform/KeyValueStorage.h"
+#include "platform/MemoryStorage.h"
 
 namespace platform {
 namespace {
@@ -151,6 +153,28 @@ TEST(StandInConsentTest, ProfilesAreReadStrictly) {
         std::string error;
         EXPECT_FALSE(StandInConsent::ReadProfile(text, &error)) << text;
         EXPECT_EQ(error.rfind("consent profile: ", 0), 0u) << text << ": " << error;
+    }
+}
+
+TEST(StandInConsentTest, AnAgreementIsKeptForTheNextStartAndTheFormIsNotShownAgain) {
+    auto storage = std::make_shared<MemoryStorage>();
+    for (int start = 0; start < 2; start++) {
+        SCOPED_TRACE(start);
+        engine::Runtime rt;
+        rt.SetService<KeyValueStorage>(storage);
+        StandInConsent consent(rt, WithMode(Mode::Required));
+        // Until the update answers, the status is the last session's.
+        EXPECT_EQ(consent.GetConsentStatus(), start == 0 ? ConsentStatus::Unknown : ConsentStatus::Obtained);
+        int forms = 0;
+        consent.SetFormPresenter([&](std::function<void(bool)> answer) {
+            forms++;
+            answer(true);
+        });
+        Flow flow;
+        flow.Run(consent);
+        for (int i = 0; i < 5; i++) rt.Step(0.1f);
+        EXPECT_EQ(consent.GetConsentStatus(), ConsentStatus::Obtained);
+        EXPECT_EQ(forms, start == 0 ? 1 : 0);
     }
 }
 

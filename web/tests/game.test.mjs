@@ -184,7 +184,7 @@ describe('services', () => {
 
   test('a rewarded button plays the ad overlay and grants the reward', { timeout: 120000 }, async (t) => {
     // Past the first merge, with money for nothing: the reward is the only way the roster grows.
-    const g = await freshGame({ seed: { record: { floors: { 1: { JuggleTypeCounts: [2, 1] } } }, prefs: { PatternBegin: 1, TutHand2Done: 1 } } });
+    const g = await freshGame({ seed: { record: { floors: { 1: { JuggleTypeCounts: [2, 1], AddJuggleIndex: 60 } } }, prefs: { PatternBegin: 1, TutHand2Done: 1 } } });
     try {
       if (!(await services(g.page))?.hasAds) return t.skip('this build installs no ad mediation');
       await answerConsent(g.page, true, 1500);
