@@ -143,7 +143,7 @@ def floor_panel():
 
 def shop_panel():
     skins = [("Watermelon", -180, 120), ("Tiger", 180, 120), ("Smiley", -180, -160), ("Whell", 180, -160)]
-    kids = [text("ShopTitle", 0, 380, "Ball Skins"), button("ShopExitButton", 300, 380, sprite="Close")]
+    kids = [text("ShopTitle", 0, 380, "Ball Skins"), button("ShopExitButton", 300, 380, "ShopExitLabel", "Close", sprite="Close")]
     fields = {"type": "ShopManager", "ButtonExit": {"object": "Canvas/Shop/ShopExitButton", "component": "Button"},
               "CostWatermelon": 2500, "CostTiger": 10000, "CostSmiley": 40000, "CostWhell": 150000}
     for skin, x, y in skins:
