@@ -37,6 +37,8 @@ std::optional<int32_t> ReadKey(const engine::json::Value& settings, const char* 
 Game::Game(std::shared_ptr<platform::KeyValueStorage> storage, AssetSource assets, GameOptions options)
     : runtime_(options.seed), data_(&runtime_.Global<Tamber::GameData>()) {
     if (options.logSink) runtime_.log().AddSink(std::move(options.logSink));
+    // The device storage first: other services may keep their state in it.
+    runtime_.SetService<platform::KeyValueStorage>(storage);
     if (options.installServices) options.installServices(runtime_);
     if (!runtime_.Service<platform::Vibration>())
         runtime_.SetService<platform::Vibration>(std::make_shared<platform::CountingVibration>(&runtime_.log()));

@@ -24,6 +24,9 @@ if(EXISTS "${_tamber_web_main}")
         -sEXPORT_ES6=1
         -sEXPORT_NAME=createTamberModule
         -sALLOW_MEMORY_GROWTH=1
+        # Optimise the link too: at -O0 emscripten adds run-time assertions to every call
+        # between JavaScript and the module, which the per-frame bridge pays for.
+        $<$<CONFIG:Release>:-O3>
         "-sEXPORTED_FUNCTIONS=[${_funcs}]"
         "-sEXPORTED_RUNTIME_METHODS=[${_methods}]"
         -lembind)

@@ -199,8 +199,14 @@ describe('services', () => {
         return t.skip(`${offer} never became usable (is the SDK loading rewarded ads?)`);
       }
       const before = await g.page.evaluate(() => ({ counts: window.tamber.counts(), widgets: window.tamber.widgets() }));
-      await button.click();
-      await g.page.waitForSelector('[data-service="ad"][data-format="rewarded"]:not(.hidden)', { timeout: 10000 });
+      // The offer shows before an ad has loaded; like a player, tap again until one plays.
+      let shown = false;
+      for (let attempt = 0; attempt < 20 && !shown; attempt++) {
+        await button.click();
+        shown = await g.page.waitForSelector('[data-service="ad"][data-format="rewarded"]:not(.hidden)', { timeout: 1500 })
+          .then(() => true, () => false);
+      }
+      assert.ok(shown, 'no rewarded ad played after 20 taps on the offer');
       await g.page.screenshot({ path: join(results, 'rewarded-ad.png') });
       // It plays to its end, then rewards.
       await g.page.waitForSelector('[data-service="ad"]', { state: 'hidden', timeout: 40000 });
