@@ -17,6 +17,7 @@
 #include "platform/standin/StandInAnalytics.h"
 #include "platform/standin/StandInConsent.h"
 #include "platform/web/IndexedDbStorage.h"
+#include "platform/web/WebAppLifecycle.h"
 #include "platform/web/WebReachability.h"
 #include "platform/web/WebVibration.h"
 #include "store/PlayerPrefsPro.h"
@@ -89,6 +90,7 @@ WebBridge::WebBridge(Options options) : options_(std::move(options)) {
 WebBridge::~WebBridge() = default;
 
 void WebBridge::InstallServices(engine::Runtime& rt, const AssetSource& assets) {
+    rt.SetService<platform::AppLifecycle>(std::make_shared<platform::WebAppLifecycle>());
     vibration_ = std::make_shared<platform::WebVibration>();
     rt.SetService<platform::Vibration>(vibration_);
     reachability_ = std::make_shared<platform::WebReachability>(

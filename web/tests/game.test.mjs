@@ -165,7 +165,7 @@ describe('with 24 jugglers', () => {
 });
 
 describe('services', () => {
-  test('going offline shows the no-connection panel', { timeout: 200000 }, async (t) => {
+  test('going offline shows the no-connection panel, then the closed screen', { timeout: 320000 }, async (t) => {
     const g = await freshGame();
     try {
       if (!('NoConnectionPanel' in (await widgets(g.page)))) return t.skip('the scene has no NoConnectionPanel widget yet');
@@ -175,6 +175,12 @@ describe('services', () => {
       await g.page.waitForFunction(() => window.tamber.widgets().NoConnectionPanel?.shown, null, { timeout: 170000 });
       await g.page.waitForSelector('.overlay[data-widget="NoConnectionPanel"]:not(.hidden)', { timeout: 2000 });
       await g.page.screenshot({ path: join(results, 'no-connection.png') });
+      // Still offline after the grace period: the app closes, and the page says so.
+      await g.page.waitForSelector('[data-service="closed"]', { timeout: 120000 });
+      const stepsAtClose = await g.page.evaluate(() => window.tamber.stats.frames);
+      await g.page.waitForTimeout(500);
+      assert.equal(await g.page.evaluate(() => window.tamber.stats.frames), stepsAtClose, 'the core still runs after closing');
+      await g.page.screenshot({ path: join(results, 'closed.png') });
     } finally {
       await g.context.close();
     }
