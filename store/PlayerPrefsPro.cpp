@@ -47,8 +47,52 @@ platform::KeyValueStorage* Storage() { return engine::Runtime::Current()->Servic
 engine::Log& TheLog() { return engine::Runtime::Current()->log(); }
 
 std::u16string U16(std::string_view s) { return platform::Utf8ToUtf16(s); }
-std::string Md5Of(std::u16string_view text) { return platform::Md5Hex(platform::Utf16ToUtf8(text)); }
-std::u16string Md5U16(std::u16string_view text) { return U16(Md5Of(text)); }
+
+/// MD5 of the UTF-8 of `text`, encoded as platform::Utf16ToUtf8 does (a lone surrogate as
+/// U+FFFD), through a fixed buffer: the autosave digests the whole record ten times a second,
+/// and in wasm each append to a string is a call through the exception glue.
+std::string Md5Of(std::u16string_view text) {
+    platform::Md5 md5;
+    char buffer[2048];
+    size_t used = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (used + 4 > sizeof buffer) {
+            md5.Update(std::string_view(buffer, used));
+            used = 0;
+        }
+        char32_t cp = text[i];
+        if (cp < 0x80) {
+            buffer[used++] = static_cast<char>(cp);
+            continue;
+        }
+        if (cp >= 0xD800 && cp <= 0xDFFF) {
+            if (cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+                cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+                ++i;
+            } else {
+                cp = 0xFFFD;
+            }
+        }
+        if (cp < 0x800) {
+            buffer[used++] = static_cast<char>(0xC0 | (cp >> 6));
+        } else if (cp < 0x10000) {
+            buffer[used++] = static_cast<char>(0xE0 | (cp >> 12));
+            buffer[used++] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        } else {
+            buffer[used++] = static_cast<char>(0xF0 | (cp >> 18));
+            buffer[used++] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            buffer[used++] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        }
+        buffer[used++] = static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    md5.Update(std::string_view(buffer, used));
+    return md5.FinalHex();
+}
+
+std::u16string Md5U16(std::u16string_view text) {
+    std::string hex = Md5Of(text);  // ASCII digits
+    return std::u16string(hex.begin(), hex.end());
+}
 
 void LogRecordWarning() { TheLog().Info("<Hack_Error>: Registry was modified!"); }
 void LogEntryWarning(const std::string& key) { TheLog().Info("<Hack_Error>: " + key + " entry is corrupted"); }
@@ -69,7 +113,13 @@ void DeleteStorage(const std::u16string& key) {
 void AppendQuoted(std::u16string& out, std::u16string_view s) {
     static const char16_t kHex[] = u"0123456789abcdef";
     out.push_back(u'"');
-    for (char16_t c : s) {
+    // Runs that need no escape go in whole: the autosave quotes the whole record twice.
+    size_t run = 0;
+    for (size_t i = 0; i < s.size(); ++i) {
+        char16_t c = s[i];
+        if (c >= 0x20 && c != u'"' && c != u'\\') continue;
+        out.append(s.data() + run, i - run);
+        run = i + 1;
         switch (c) {
             case u'"': out += u"\\\""; break;
             case u'\\': out += u"\\\\"; break;
@@ -81,11 +131,10 @@ void AppendQuoted(std::u16string& out, std::u16string_view s) {
                     out += u"\\u00";
                     out.push_back(kHex[c >> 4]);
                     out.push_back(kHex[c & 15]);
-                } else {
-                    out.push_back(c);
                 }
         }
     }
+    out.append(s.data() + run, s.size() - run);
     out.push_back(u'"');
 }
 
@@ -209,7 +258,16 @@ void WriteValue(int kind, const std::string& key, const std::u16string& wrapped)
     CheckKey(key);
     std::u16string name = EntryName(kind, key);
     std::u16string text = U16(key) + kValueSeparator + wrapped;
-    std::u16string sum = Md5U16(text);
+    // Autosaves mostly write what is already there: the digest known for this text is reused.
+    Bank& b = TheBank();
+    auto known = b.verified.find(name);
+    std::u16string sum;
+    if (known != b.verified.end() && known->second.ok && known->second.text == text) {
+        sum = known->second.sum;
+    } else {
+        sum = Md5U16(text);
+        b.verified[name] = {text, sum, true};
+    }
     PutEntry(name, std::move(text));
     PutEntry(name + u"_sys", std::move(sum));
 }
