@@ -1,5 +1,7 @@
 #include "platform/standin/StandInAnalytics.h"
 
+#include "platform/standin/ProfileReader.h"
+
 #include <cmath>
 #include <utility>
 
@@ -44,18 +46,7 @@ std::string ReadProfileMember(const std::string& key, const Value& value, StandI
 }  // namespace
 
 std::optional<StandInAnalytics::Profile> StandInAnalytics::ReadProfile(std::string_view text, std::string* error) {
-    std::string why;
-    std::optional<Value> root = engine::json::Parse(text, &why);
-    if (root && !root->IsObject()) why = "the profile must be an object";
-    Profile profile;
-    if (root && root->IsObject())
-        for (const auto& [key, value] : root->AsMembers())
-            if (why = ReadProfileMember(key, value, profile); !why.empty()) break;
-    if (!why.empty()) {
-        if (error) *error = "analytics profile: " + why;
-        return std::nullopt;
-    }
-    return profile;
+    return ReadProfileObject<Profile>(text, error, "analytics profile", ReadProfileMember);
 }
 
 StandInAnalytics::StandInAnalytics(engine::Runtime& runtime, std::shared_ptr<EventLog> events, Profile profile)

@@ -1,5 +1,7 @@
 #include "platform/standin/StandInConsent.h"
 
+#include "platform/standin/ProfileReader.h"
+
 #include "platform/KeyValueStorage.h"
 
 #include <utility>
@@ -46,18 +48,7 @@ std::string ReadProfileMember(const std::string& key, const Value& value, StandI
 }  // namespace
 
 std::optional<StandInConsent::Profile> StandInConsent::ReadProfile(std::string_view text, std::string* error) {
-    std::string why;
-    std::optional<Value> root = engine::json::Parse(text, &why);
-    if (root && !root->IsObject()) why = "the profile must be an object";
-    Profile profile;
-    if (root && root->IsObject())
-        for (const auto& [key, value] : root->AsMembers())
-            if (why = ReadProfileMember(key, value, profile); !why.empty()) break;
-    if (!why.empty()) {
-        if (error) *error = "consent profile: " + why;
-        return std::nullopt;
-    }
-    return profile;
+    return ReadProfileObject<Profile>(text, error, "consent profile", ReadProfileMember);
 }
 
 namespace {
