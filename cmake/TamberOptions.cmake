@@ -8,8 +8,10 @@ if(EMSCRIPTEN)
     # engine/Coroutine.h maps to <experimental/coroutine> under libc++ 14; clang warns on every use.
     target_compile_options(tamber_options INTERFACE -Wno-deprecated-experimental-coroutine)
     if(TAMBER_WASM_EXCEPTIONS)
-        target_compile_options(tamber_options INTERFACE -fexceptions)
-        target_link_options(tamber_options INTERFACE -fexceptions)
+        # WebAssembly's own exception handling: -fexceptions would route every call that may
+        # throw through a JavaScript wrapper, which doubled the cost of a game frame.
+        target_compile_options(tamber_options INTERFACE -fwasm-exceptions)
+        target_link_options(tamber_options INTERFACE -fwasm-exceptions)
     endif()
 endif()
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 namespace engine::json {
 
@@ -131,20 +132,30 @@ Decimal SplitExponentText(const char* text) {
 // Positional notation for exponents -6..20, as JavaScript prints numbers, so
 // money such as 5000 reads "5000" rather than "5e+03".
 std::string ComposeDecimal(const Decimal& d) {
-    std::string out = d.negative ? "-" : "";
+    std::string out;
+    out.reserve(d.digits.size() + 24);
+    if (d.negative) out += '-';
     const int n = static_cast<int>(d.digits.size());
     const int x = d.exponent;
     if (x >= 21 || x < -6) {
         out += d.digits[0];
-        if (n > 1) out += "." + d.digits.substr(1);
+        if (n > 1) {
+            out += '.';
+            out.append(d.digits, 1, std::string::npos);
+        }
         out += x < 0 ? "e-" : "e+";
         out += std::to_string(x < 0 ? -x : x);
     } else if (x >= n - 1) {
-        out += d.digits + std::string(x - (n - 1), '0');
+        out += d.digits;
+        out.append(static_cast<size_t>(x - (n - 1)), '0');
     } else if (x >= 0) {
-        out += d.digits.substr(0, x + 1) + "." + d.digits.substr(x + 1);
+        out.append(d.digits, 0, static_cast<size_t>(x + 1));
+        out += '.';
+        out.append(d.digits, static_cast<size_t>(x + 1), std::string::npos);
     } else {
-        out += "0." + std::string(-x - 1, '0') + d.digits;
+        out += "0.";
+        out.append(static_cast<size_t>(-x - 1), '0');
+        out += d.digits;
     }
     return out;
 }
@@ -172,6 +183,51 @@ std::string FormatShortest(T value, int maxDigits, ReadBack readBack) {
     return ComposeDecimal(SplitExponentText(buffer));
 }
 
+// The shortest float text by double arithmetic alone. printf and strtof are exact but, in the
+// browser build, run on 128-bit software floats and cost microseconds per call, and the record
+// (with its fractional floor prices) is written ten times a second. Every digit count from 1 up
+// is tried with the nearest decimal of that many digits; a candidate is taken when it reads back
+// to `value`. Reading back is exact here: the digits (< 10^10) and the power of ten (<= 10^22)
+// are exact doubles, so one IEEE multiply or divide rounds the decimal correctly to double, and
+// rounding that double to float gives the same float as rounding the decimal directly unless
+// the double lands exactly on the midpoint of two floats. Then, and outside the exact powers of
+// ten, nothing is returned and the printf path decides.
+std::optional<std::string> FormatFloatByDoubles(float value) {
+    static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    constexpr int kMaxPow = 22;
+    const double v = std::fabs(static_cast<double>(value));
+    if (!(v > 0) || !std::isfinite(v)) return std::nullopt;
+    // Exponent of the first digit; log10 may miss by one next to a power of ten.
+    int e = static_cast<int>(std::floor(std::log10(v)));
+    if (e < -kMaxPow || e > kMaxPow) return std::nullopt;
+    if (e >= 0 ? v < kPow10[e] : v * kPow10[-e] < 1) --e;
+    else if (e + 1 <= kMaxPow && (e + 1 >= 0 ? v >= kPow10[e + 1] : v * kPow10[-(e + 1)] >= 1)) ++e;
+    for (int digits = 1; digits <= 9; ++digits) {
+        const int shift = digits - 1 - e;  // v * 10^shift has `digits` digits before the point
+        if (shift < -kMaxPow || shift > kMaxPow) return std::nullopt;
+        const double scale = kPow10[shift < 0 ? -shift : shift];
+        const double whole = std::nearbyint(shift >= 0 ? v * scale : v / scale);
+        const double candidate = shift >= 0 ? whole / scale : whole * scale;
+        const float rounded = static_cast<float>(candidate);
+        if (static_cast<double>(rounded) != candidate) {
+            const float other = std::nextafter(rounded, candidate > rounded ? HUGE_VALF : 0.0f);
+            if (candidate == (static_cast<double>(rounded) + static_cast<double>(other)) / 2) return std::nullopt;
+        }
+        if (rounded != static_cast<float>(v)) continue;
+        char buffer[24];
+        auto end = std::to_chars(buffer, buffer + sizeof buffer, static_cast<int64_t>(whole)).ptr;
+        Decimal d;
+        d.negative = std::signbit(value);
+        d.digits.assign(buffer, end);
+        // Rounding up may carry into one more digit (9.99 -> "10").
+        d.exponent = static_cast<int>(d.digits.size()) - 1 - shift;
+        while (d.digits.size() > 1 && d.digits.back() == '0') d.digits.pop_back();
+        return ComposeDecimal(d);
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::string FormatFloat(float value) {
@@ -179,6 +235,7 @@ std::string FormatFloat(float value) {
     // saved record is mostly such prices, written ten times a second.
     if (value == std::trunc(value) && std::fabs(value) < 16777216.0f && !(value == 0 && std::signbit(value)))
         return FormatInt(static_cast<int64_t>(value));
+    if (auto text = FormatFloatByDoubles(value)) return *std::move(text);
     return FormatShortest(value, 9, [](const char* s) { return std::strtof(s, nullptr); });
 }
 

@@ -184,18 +184,62 @@ Real FromBits(Bits bits) {
     return value;
 }
 
-TEST(JsonTest, RandomFloatsReadBackBitIdentical) {
+// The fewest significant digits that read back to `value`, by printf and strtof.
+int ShortestDigitCount(float value) {
+    char buffer[64];
+    for (int digits = 1;; ++digits) {
+        std::snprintf(buffer, sizeof buffer, "%.*e", digits - 1, static_cast<double>(value));
+        float back = std::strtof(buffer, nullptr);
+        if (std::memcmp(&back, &value, sizeof value) == 0) return digits;
+    }
+}
+
+int SignificantDigits(const std::string& text) {
+    std::string digits;
+    for (char c : text) {
+        if (c == 'e') break;
+        if (c >= '0' && c <= '9' && !(digits.empty() && c == '0')) digits += c;
+    }
+    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    return digits.empty() ? 1 : static_cast<int>(digits.size());
+}
+
+void ExpectShortestReadBack(float value) {
+    std::string text = FormatFloat(value);
+    float back = std::strtof(text.c_str(), nullptr);
+    auto parsed = Parse(text);
+    ASSERT_TRUE(parsed) << text;
+    float parsedBack = parsed->AsFloat();
+    ASSERT_EQ(std::memcmp(&back, &value, sizeof value), 0) << text;
+    ASSERT_EQ(std::memcmp(&parsedBack, &value, sizeof value), 0) << text;
+    ASSERT_EQ(SignificantDigits(text), ShortestDigitCount(value)) << text;
+}
+
+TEST(JsonTest, RandomFloatsReadBackBitIdenticalWithShortestText) {
     std::mt19937 random(20240611);
     for (int i = 0; i < 100000; ++i) {
         float value = FromBits<uint32_t, float>(static_cast<uint32_t>(random()));
         if (!std::isfinite(value)) continue;
-        std::string text = FormatFloat(value);
-        float back = std::strtof(text.c_str(), nullptr);
-        auto parsed = Parse(text);
-        ASSERT_TRUE(parsed) << text;
-        float parsedBack = parsed->AsFloat();
-        ASSERT_EQ(std::memcmp(&back, &value, sizeof value), 0) << text;
-        ASSERT_EQ(std::memcmp(&parsedBack, &value, sizeof value), 0) << text;
+        ExpectShortestReadBack(value);
+    }
+}
+
+TEST(JsonTest, GameLikeFloatsReadBackWithShortestText) {
+    // Prices, multipliers and timers: decimals with few digits, their float neighbours, powers of ten.
+    for (int k = 1; k <= 200000; k += 37) {
+        for (float scale : {1e-3f, 0.01f, 0.1f, 1 / 3.f, 1.1f}) {
+            float value = static_cast<float>(k) * scale;
+            ExpectShortestReadBack(value);
+            ExpectShortestReadBack(std::nextafter(value, 0.f));
+            ExpectShortestReadBack(-std::nextafter(value, HUGE_VALF));
+        }
+    }
+    for (int e = -45; e <= 38; ++e) {
+        float value = std::pow(10.f, static_cast<float>(e));
+        if (value == 0 || !std::isfinite(value)) continue;
+        ExpectShortestReadBack(value);
+        ExpectShortestReadBack(std::nextafter(value, 0.f));
+        ExpectShortestReadBack(std::nextafter(value, HUGE_VALF));
     }
 }
 

@@ -36,6 +36,14 @@ class Samples {
   private readonly values = new Float64Array(240);
   private count = 0;
   add(v: number): void { this.values[this.count++ % this.values.length] = v; }
+  clear(): void { this.count = 0; }
+  get size(): number { return Math.min(this.count, this.values.length); }
+  mean(): number {
+    const n = this.size;
+    let sum = 0;
+    for (let i = 0; i < n; i++) sum += this.values[i];
+    return n ? sum / n : 0;
+  }
   median(): number {
     const n = Math.min(this.count, this.values.length);
     if (n === 0) return 0;
@@ -81,10 +89,14 @@ async function start(): Promise<void> {
   watchLifecycle(core);
   let last: View | null = null;
   const samples = { step: new Samples(), core: new Samples(), view: new Samples(), frame: new Samples() };
+  // Measurements only: every frame steps the core by this many seconds, whatever the display's
+  // pace, so a slow (headless, software-rendered) browser still measures 60 FPS frames.
+  let fixedStep: number | null = null;
 
   const loop = new Loop();
   loop.updatables.push({
-    tick(delta) {
+    tick(frameDelta) {
+      const delta = fixedStep ?? frameDelta;
       const t0 = performance.now();
       const view = core.step(delta);
       const t1 = performance.now();
@@ -123,6 +135,13 @@ async function start(): Promise<void> {
     objects: () => (last ? last.objects.map((o) => o.name) : []),
     /** Medians over the last 240 frames (ms). */
     medians: () => ({ step: samples.step.median(), core: samples.core.median(), view: samples.view.median(), frame: samples.frame.median() }),
+    /** Means over the same frames (ms), and how many frames they cover. */
+    means: () => ({ step: samples.step.mean(), core: samples.core.mean(), view: samples.view.mean(), frame: samples.frame.mean(), frames: samples.step.size }),
+    /** Steps every frame by `seconds` (null: the display's pace) and starts the samples afresh. */
+    fixedStep: (seconds: number | null) => {
+      fixedStep = seconds;
+      for (const s of Object.values(samples)) s.clear();
+    },
     click: (name: string) => core.click(name),
     key: (name: string) => core.key(name),
     services: () => (last ? structuredClone({ ...last.services, remote: Object.fromEntries(last.services.remote) }) : null),

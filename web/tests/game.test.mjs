@@ -100,23 +100,36 @@ describe('with 24 jugglers', () => {
     const g = await freshGame({ seed: JUGGLERS_24 });
     try {
       await g.page.waitForFunction(() => window.tamber.counts().jugglers >= 24, null, { timeout: 20000 });
-      await g.page.waitForTimeout(4000);  // medians over settled frames
+      await g.page.waitForTimeout(3000);  // settled frames
+      // At the display's pace: a headless, software-rendered browser draws 8–15 frames a second,
+      // so each of these frames steps up to a tenth of a second of play (and nearly every one saves).
+      const paced = await g.page.evaluate(() => window.tamber.medians());
+      // 60 FPS frames: every frame steps 1/60 s, as on a phone at full speed. The mean counts the
+      // frames that save (ten a second) at their share; a median would leave them out.
+      await g.page.evaluate(() => window.tamber.fixedStep(1 / 60));
+      await g.page.waitForFunction(() => window.tamber.means().frames >= 180, null, { timeout: 60000, polling: 250 });
+      const mean = await g.page.evaluate(() => window.tamber.means());
+      const median = await g.page.evaluate(() => window.tamber.medians());
+      await g.page.evaluate(() => window.tamber.fixedStep(null));
       const stats = await g.page.evaluate(() => window.tamber.stats);
-      // Medians: on a busy machine a preempted frame would skew a mean.
-      const m = await g.page.evaluate(() => window.tamber.medians());
+      const ms = (v) => Number(v.toFixed(3));
       const figures = {
         jugglers: (await g.page.evaluate(() => window.tamber.counts())).jugglers,
         objects: stats.objects,
-        coreStepMs: Number(m.step.toFixed(3)),
-        gameFrameMs: Number(m.core.toFixed(3)),
-        viewWriteMs: Number(m.view.toFixed(3)),
-        bridgeMs: Number((m.step - m.core).toFixed(3)),
-        frameMs: Number(m.frame.toFixed(3)),
-        shareOf60FpsFrame: Number((m.step / (1000 / 60)).toFixed(3)),
+        frames: mean.frames,
+        coreStepMs: ms(mean.step),
+        gameFrameMs: ms(mean.core),
+        viewWriteMs: ms(mean.view),
+        bridgeMs: ms(mean.step - mean.core - mean.view),
+        medianCoreStepMs: ms(median.step),
+        shareOf60FpsFrame: Number((mean.step / (1000 / 60)).toFixed(3)),
+        pacedCoreStepMs: ms(paced.step),
+        pacedFrameMs: ms(paced.frame),
       };
       writeFileSync(join(results, 'metrics-24-jugglers.json'), JSON.stringify(figures, null, 2) + '\n');
-      console.log(`24 jugglers: core ${figures.coreStepMs} ms per frame (game ${figures.gameFrameMs} ms, view ${figures.viewWriteMs} ms), ` +
-        `${(figures.shareOf60FpsFrame * 100).toFixed(1)} % of a 60 FPS frame; goal ${CORE_GOAL_MS} ms`);
+      console.log(`24 jugglers: core ${figures.coreStepMs} ms per 60 FPS frame (game ${figures.gameFrameMs} ms, view ${figures.viewWriteMs} ms, ` +
+        `median ${figures.medianCoreStepMs} ms), ${(figures.shareOf60FpsFrame * 100).toFixed(1)} % of the frame; goal ${CORE_GOAL_MS} ms. ` +
+        `At the display's pace: ${figures.pacedCoreStepMs} ms per ${figures.pacedFrameMs} ms frame`);
       // A measurement, not a check: timings of a shared machine say nothing about correctness.
       // The figures are reported and kept in test-results for comparison across runs.
       if (figures.coreStepMs > CORE_GOAL_MS) t.diagnostic(`the core's share (${figures.coreStepMs} ms) is past the ${CORE_GOAL_MS} ms goal`);
