@@ -1,5 +1,6 @@
 #include "store/PlayerPrefsPro.h"
 
+#include <charconv>
 #include <cstdlib>
 #include <optional>
 #include <unordered_map>
@@ -33,12 +34,24 @@ struct Bank {
         bool ok;
     };
     std::unordered_map<std::u16string, Verdict> verified;  ///< last checksum verdict per entry
+    /// Entry name -> its first row: getters run many times a frame over a hundred-odd rows.
+    std::unordered_map<std::u16string, int> index;
+    /// Bumped by every change of the rows; a read remembered at this version still holds.
+    uint64_t version = 0;
+    struct Read {
+        uint64_t version;
+        std::u16string value;
+    };
+    /// Per kind, by key: the value part of the last read that passed every check.
+    std::unordered_map<std::string, Read> reads[3];
     int32_t k1 = PlayerPrefsPro::kDefaultK1;
     int32_t k2 = PlayerPrefsPro::kDefaultK2;
     int32_t K12() const { return static_cast<int32_t>((static_cast<int64_t>(k1) + k2) / 2); }
     void Reset() {
         rows.assign(kRowStep, {});
         lastUsed = -1;
+        index.clear();
+        version++;
     }
 };
 
@@ -230,14 +243,14 @@ void EnsureLoaded();
 
 int FindRow(const std::u16string& name) {
     Bank& b = TheBank();
-    for (int i = 0; i <= b.lastUsed; i++)
-        if (b.rows[static_cast<size_t>(i)].name == name) return i;
-    return -1;
+    auto it = b.index.find(name);
+    return it == b.index.end() ? -1 : it->second;
 }
 
 void PutEntry(const std::u16string& name, std::u16string text) {
     EnsureLoaded();
     Bank& b = TheBank();
+    b.version++;
     int row = FindRow(name);
     if (row >= 0) {
         b.rows[static_cast<size_t>(row)].text = std::move(text);
@@ -246,12 +259,12 @@ void PutEntry(const std::u16string& name, std::u16string text) {
     if (b.lastUsed + 1 >= static_cast<int>(b.rows.size())) b.rows.resize(b.rows.size() + kRowStep);
     b.lastUsed++;
     b.rows[static_cast<size_t>(b.lastUsed)] = {name, std::move(text)};
+    b.index.emplace(name, b.lastUsed);
 }
 
-std::optional<std::u16string> EntryText(const std::u16string& name) {
+const std::u16string* EntryText(const std::u16string& name) {
     int row = FindRow(name);
-    if (row < 0) return std::nullopt;
-    return TheBank().rows[static_cast<size_t>(row)].text;
+    return row < 0 ? nullptr : &TheBank().rows[static_cast<size_t>(row)].text;
 }
 
 void WriteValue(int kind, const std::string& key, const std::u16string& wrapped) {
@@ -291,9 +304,16 @@ std::optional<std::u16string> ReadValue(int kind, const std::string& key, const 
     CheckKey(key);
     EnsureLoaded();
     isDefault = false;
+    Bank& b = TheBank();
+    // Nothing changed since this entry last read clean: the same checks would pass again.
+    auto& reads = b.reads[kind];
+    if (auto known = reads.find(key); known != reads.end() && known->second.version == b.version)
+        return known->second.value;
     std::u16string name = EntryName(kind, key);
-    std::u16string text = EntryText(name).value_or(defaultWrapped);
-    std::u16string sum = EntryText(name + u"_sys").value_or(defaultWrapped);
+    const std::u16string* stored = EntryText(name);
+    const std::u16string* storedSum = EntryText(name + u"_sys");
+    const std::u16string& text = stored ? *stored : defaultWrapped;
+    const std::u16string& sum = storedSum ? *storedSum : defaultWrapped;
     if (text == defaultWrapped) {
         isDefault = true;
         return std::nullopt;
@@ -306,10 +326,14 @@ std::optional<std::u16string> ReadValue(int kind, const std::string& key, const 
     bool two = at != std::u16string::npos && text.find(kValueSeparator, at + kValueSeparator.size()) == std::u16string::npos;
     if (!two) LogEntryWarning(key);
     if (at == std::u16string::npos) return std::nullopt;
-    if (text.compare(0, at, U16(key)) != 0) LogEntryWarning(key);
+    bool keyMatches = text.compare(0, at, U16(key)) == 0;
+    if (!keyMatches) LogEntryWarning(key);
     size_t from = at + kValueSeparator.size();
     size_t next = text.find(kValueSeparator, from);
-    return text.substr(from, next == std::u16string::npos ? std::u16string::npos : next - from);
+    std::u16string value = text.substr(from, next == std::u16string::npos ? std::u16string::npos : next - from);
+    // Only a read that warned of nothing is remembered, so a damaged entry warns at every read.
+    if (two && keyMatches) reads[key] = {b.version, value};
+    return value;
 }
 
 std::u16string WrapNumber(const std::string& number) { return u"{\"data\":" + U16(number) + u"}"; }
@@ -418,6 +442,9 @@ void LoadRecord() {
     b.lastUsed = -1;
     for (size_t i = 0; i < n / 2; i++) b.rows[i] = {std::move(strings[2 * i]), std::move(strings[2 * i + 1])};
     b.lastUsed = static_cast<int>(n / 2) - 1;
+    b.index.clear();
+    for (int i = 0; i <= b.lastUsed; i++) b.index.emplace(b.rows[static_cast<size_t>(i)].name, i);  // first one wins
+    b.version++;
     b.loaded = true;
 }
 
@@ -440,7 +467,11 @@ int32_t PlayerPrefsPro::GetInt(const std::string& key, int32_t defaultValue) {
     if (!v) return 0;
     auto n = UnwrapNumber(*v);
     if (!n) return 0;
-    double d = std::strtod(n->c_str(), nullptr);
+    // Stored ints are plain digits: read them without strtod, which is slow in the browser build.
+    int64_t whole = 0;
+    auto [end, error] = std::from_chars(n->data(), n->data() + n->size(), whole);
+    double d = error == std::errc() && end == n->data() + n->size() ? static_cast<double>(whole)
+                                                                    : std::strtod(n->c_str(), nullptr);
     if (!(d >= INT32_MIN && d <= INT32_MAX)) return 0;
     return static_cast<int32_t>(d);
 }
@@ -473,9 +504,14 @@ std::string PlayerPrefsPro::GetString(const std::string& key, const std::string&
 
 bool PlayerPrefsPro::HasKey(const std::string& key) {
     EnsureLoaded();
-    std::u16string k = u"$" + U16(key);
-    for (const char16_t* tag : kTags)
-        if (FindRow(std::u16string(tag) + k) >= 0) return true;
+    const std::u16string k = U16(key);
+    std::u16string name;
+    for (const char16_t* tag : kTags) {
+        name.assign(tag);
+        name.push_back(u'$');
+        name.append(k);
+        if (FindRow(name) >= 0) return true;
+    }
     return false;
 }
 

@@ -93,12 +93,11 @@ ViewWriter::Slot& ViewWriter::SlotOf(const engine::GameObject& obj) {
     }
     if (slot.seenStamp == stamp_) return slot;
     slot.seenStamp = stamp_;
+    // An object's components are only ever added to (they go with the object, whose slot then
+    // has a new generation), so an unchanged count is an unchanged list.
     const auto& components = obj.components();
-    uintptr_t sum = 0;
-    for (const auto& c : components) sum += reinterpret_cast<uintptr_t>(c.get());
-    if (slot.componentCount != components.size() || slot.componentSum != sum) {
+    if (slot.componentCount != components.size()) {
         slot.componentCount = components.size();
-        slot.componentSum = sum;
         slot.renderer = obj.GetComponent<engine::Renderer>();
         slot.meshFilter = obj.GetComponent<engine::MeshFilter>();
         slot.particle = obj.GetComponent<engine::ParticleEffect>();
@@ -166,14 +165,21 @@ void ViewWriter::Write(engine::Runtime& runtime, const std::vector<int32_t>& vib
     objects_.clear();
     widgets_.clear();
     text_.clear();
+    // One pass over the objects: the world objects are written, the interface ones (active or
+    // not, as the widget diff reports both) are collected for WriteWidgets.
+    interface_.clear();
     for (const engine::GameObject* obj : runtime.Objects()) {
-        if (!obj->activeInHierarchy() || obj->IsDestroyed()) continue;
-        Slot& slot = SlotOf(*obj);
+        if (obj->IsDestroyed()) continue;
+        if (IsInterface(*obj)) {
+            interface_.push_back(obj);
+            continue;
+        }
+        if (!obj->activeInHierarchy()) continue;
+        Slot& slot = slots_[obj->Id().index];
         // Plain transform nodes draw nothing: the front end needs only the objects with parts.
-        if (!slot.hasComponents || IsInterface(*obj)) continue;
-        WriteObject(*obj, slot);
+        if (slot.hasComponents) WriteObject(*obj, slot);
     }
-    WriteWidgets(runtime);
+    WriteWidgets();
     WriteSounds(runtime);
     haptics_ = vibrations;
     WriteLog(logLines);
@@ -305,11 +311,10 @@ void ViewWriter::ReadWidget(const engine::GameObject& obj, Slot& slot, WidgetSta
     s.flags = flags;
 }
 
-void ViewWriter::WriteWidgets(engine::Runtime& runtime) {
+void ViewWriter::WriteWidgets() {
     // By name, as Runtime::Find resolves a click: the first active one, else the first one.
     widgetOrder_.clear();
-    for (const engine::GameObject* obj : runtime.Objects()) {
-        if (obj->IsDestroyed() || !IsInterface(*obj)) continue;
+    for (const engine::GameObject* obj : interface_) {
         int32_t name = Id(slots_[obj->Id().index].name, obj->name);
         if (size_t(name) >= widgetObject_.size()) {
             widgetObject_.resize(name + 1, nullptr);

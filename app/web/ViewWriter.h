@@ -199,7 +199,6 @@ private:
     struct Slot {
         uint32_t generation = UINT32_MAX;
         size_t componentCount = SIZE_MAX;
-        uintptr_t componentSum = 0;  // with the count, tells when components came or went
         engine::Renderer* renderer = nullptr;
         engine::MeshFilter* meshFilter = nullptr;
         engine::ParticleEffect* particle = nullptr;
@@ -236,7 +235,7 @@ private:
     bool IsInterface(const engine::GameObject& obj);
     void UpdateWorld(const engine::GameObject& obj, Slot& slot);
     void WriteObject(const engine::GameObject& obj, Slot& slot);
-    void WriteWidgets(engine::Runtime& runtime);
+    void WriteWidgets();
     void ReadWidget(const engine::GameObject& obj, Slot& slot, WidgetState& out);
     void WriteWidget(int32_t name, const WidgetState& state);
     void WriteSounds(engine::Runtime& runtime);
@@ -264,6 +263,7 @@ private:
     std::vector<const engine::GameObject*> widgetObject_;
     std::vector<uint32_t> widgetStamp_;
     std::vector<int32_t> widgetOrder_;
+    std::vector<const engine::GameObject*> interface_;  ///< this Write's interface objects, in order
     WidgetState current_;
     std::unordered_map<int32_t, WidgetState> sent_;  ///< name id -> last state sent
 };

@@ -285,6 +285,35 @@ TEST_F(PlayerPrefsProTest, DamagedEntriesReadAsZeroAndLogTheEntryWarning) {
     }
 }
 
+TEST_F(PlayerPrefsProTest, RepeatedReadsFollowEveryChangeAndADamagedEntryWarnsAtEachRead) {
+    PlayerPrefsPro::SetInt("coins", 5);
+    EXPECT_EQ(PlayerPrefsPro::GetInt("coins"), 5);
+    EXPECT_EQ(PlayerPrefsPro::GetInt("coins"), 5);
+    PlayerPrefsPro::SetInt("coins", 6);
+    PlayerPrefsPro::SetString("coins", "many");  // same key, other kind
+    EXPECT_EQ(PlayerPrefsPro::GetInt("coins"), 6);
+    EXPECT_EQ(PlayerPrefsPro::GetString("coins"), "many");
+    PlayerPrefsPro::DeleteAll();
+    EXPECT_EQ(PlayerPrefsPro::GetInt("coins", 7), 7);
+
+    // Loaded rows: the first of two equal names is the one read and written.
+    storage = std::make_shared<MemoryStorage>();
+    Start();
+    Rows rows = Entry(u"int$coins", u"coins", u"{\"data\":5}");
+    for (auto& row : Entry(u"int$coins", u"coins", u"{\"data\":9}")) rows.push_back(row);
+    for (auto& row : Entry(u"int$big", u"big", u"{\"data\":1e3}")) rows.push_back(row);
+    for (auto& row : Entry(u"int$gems", u"gems", u"{\"data\":5}" + kValueSep)) rows.push_back(row);
+    StoreBody(*storage, Body(rows));
+    EXPECT_EQ(PlayerPrefsPro::GetInt("coins"), 5);
+    PlayerPrefsPro::SetInt("coins", 8);
+    EXPECT_EQ(PlayerPrefsPro::GetInt("coins"), 8);
+    EXPECT_EQ(PlayerPrefsPro::Rows()[0].text, u"coins" + kValueSep + u"{\"data\":8}");
+    EXPECT_EQ(PlayerPrefsPro::GetInt("big"), 1000) << "a number in other notation still reads";
+    EXPECT_EQ(PlayerPrefsPro::GetInt("gems"), 5);
+    EXPECT_EQ(PlayerPrefsPro::GetInt("gems"), 5);
+    EXPECT_EQ(log().Count("<Hack_Error>: gems entry is corrupted"), 2);
+}
+
 TEST_F(PlayerPrefsProTest, DamagedStringReadsAsEmptyNotAsTheDefault) {
     StoreBody(*storage, Body({{u"str$name", u"name" + kValueSep + u"{\"data\":\"Ann\"}"}}));
     EXPECT_EQ(PlayerPrefsPro::GetString("name", "guest"), "");
