@@ -118,20 +118,27 @@ void Runtime::DeliverInput(const InputEvent& e) {
     }
 }
 
+// Components created by a Start wait for the next frame, as they would in components_ order.
 void Runtime::StartComponents() {
-    size_t n = components_.size();
+    size_t n = unstarted_.size();
+    size_t kept = 0;
     for (size_t i = 0; i < n; i++) {
-        Component* c = components_[i];
-        if (c->started_ || !c->awoken_ || !c->isActiveAndEnabled()) continue;
+        Component* c = unstarted_[i];  // by index: a Start may add components and move the list
+        if (c->started_) continue;
+        if (!c->awoken_ || !c->isActiveAndEnabled()) {
+            unstarted_[kept++] = c;
+            continue;
+        }
         c->started_ = true;
         c->Start();
     }
+    unstarted_.erase(unstarted_.begin() + static_cast<ptrdiff_t>(kept), unstarted_.begin() + static_cast<ptrdiff_t>(n));
 }
 
 void Runtime::UpdateComponents() {
-    size_t n = components_.size();
+    size_t n = updating_.size();
     for (size_t i = 0; i < n; i++) {
-        Component* c = components_[i];
+        Component* c = updating_[i];
         if (c->started_ && c->isActiveAndEnabled()) c->Update();
     }
 }
@@ -316,9 +323,11 @@ void Runtime::EndBuild() {
     for (Component* c : wake) WakeIfReady(c);
 }
 
-void Runtime::OnComponentAdded(Component* c) {
+void Runtime::OnComponentAdded(Component* c, bool hasUpdate) {
     c->creationSerial_ = nextSerial_++;
     components_.push_back(c);
+    if (hasUpdate) updating_.push_back(c);
+    unstarted_.push_back(c);
     if (auto* a = dynamic_cast<Animator*>(c)) animators_.push_back(a);
     if (buildDepth_ > 0)
         pendingWake_.push_back(c);
@@ -394,9 +403,10 @@ void Runtime::RemoveDestroyed() {
                 auto& sib = obj->parent_->children_;
                 sib.erase(std::remove(sib.begin(), sib.end(), obj), sib.end());
             }
-        components_.erase(std::remove_if(components_.begin(), components_.end(),
-                                         [](Component* c) { return c->gameObject().destroyed_; }),
-                          components_.end());
+        auto gone = [](Component* c) { return c->gameObject().destroyed_; };
+        components_.erase(std::remove_if(components_.begin(), components_.end(), gone), components_.end());
+        updating_.erase(std::remove_if(updating_.begin(), updating_.end(), gone), updating_.end());
+        unstarted_.erase(std::remove_if(unstarted_.begin(), unstarted_.end(), gone), unstarted_.end());
         animators_.erase(std::remove_if(animators_.begin(), animators_.end(),
                                         [](Animator* a) { return a->gameObject().destroyed_; }),
                          animators_.end());

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
@@ -187,7 +188,7 @@ private:
     void SwitchSceneIfRequested();
 
     GameObject& NewObject(std::string name, GameObject* parent);
-    void OnComponentAdded(Component* c);
+    void OnComponentAdded(Component* c, bool hasUpdate);
     void WakeIfReady(Component* c);
     void ActiveChanged(GameObject& obj, bool nowActive);
     void MarkDestroyed(GameObject& obj);
@@ -202,6 +203,8 @@ private:
     std::vector<uint32_t> freeSlots_;
     std::vector<GameObject*> objects_;   ///< creation order
     std::vector<Component*> components_; ///< creation order
+    std::vector<Component*> updating_;   ///< the ones with their own Update, creation order
+    std::vector<Component*> unstarted_;  ///< not started yet, creation order
     std::vector<Animator*> animators_;   ///< creation order
     std::vector<Component*> pendingWake_;
     std::vector<GameObject*> destroyQueue_;
@@ -236,7 +239,8 @@ T& GameObject::AddComponent(Args&&... args) {
     T& ref = *owned;
     ref.object_ = this;
     components_.push_back(std::move(owned));
-    runtime_.OnComponentAdded(&ref);
+    // Only components whose class has its own Update are visited each frame for it.
+    runtime_.OnComponentAdded(&ref, !std::is_same_v<decltype(&T::Update), void (Component::*)()>);
     return ref;
 }
 

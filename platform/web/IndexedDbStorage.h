@@ -19,7 +19,8 @@ namespace platform {
 ///
 /// Code units cross between C++ and JS as uint16 arrays in module memory, never as UTF-8,
 /// which would damage lone surrogates. In IndexedDB a key is the JS string of its code units
-/// and a value is {k: 0, i: int} or {k: 1, s: string}.
+/// and a value is {k: 0, i: int} or {k: 1, u: Uint16Array of the code units} ({k: 1, s: string}
+/// from earlier versions still reads).
 class IndexedDbStorage final : public KeyValueStorage {
 public:
     /// Takes over the entries preloaded so far.

@@ -41,7 +41,9 @@ mergeInto(LibraryManager.library, {
           batch.writes.set(key, {k: 0, i: word()});
         } else {
           var length = word() >>> 0;
-          batch.writes.set(key, {k: 1, s: TamberStorage.text(at, length)});
+          // A copy of the code units: far cheaper than building a JS string of the record's
+          // tens of thousands of units at every autosave, and lossless for lone surrogates.
+          batch.writes.set(key, {k: 1, u: HEAPU16.slice(at, at + length)});
           at += length;
         }
       }

@@ -21,14 +21,26 @@ function readAll(db) {
   });
 }
 
+/** A string value's code units: a Uint16Array as flushes write them, or a string as earlier
+ *  versions of the page did. */
+function unitsOf(value) {
+  if (value.k !== 1) return '';
+  if (value.u instanceof Uint16Array) return value.u;
+  return typeof value.s === 'string' ? value.s : '';
+}
+
 function hand(Module, key, value) {
-  const text = value.k === 1 && typeof value.s === 'string' ? value.s : '';
-  const pointer = Module._tamber_storage_scratch(key.length + text.length);
+  const units = unitsOf(value);
+  const pointer = Module._tamber_storage_scratch(key.length + units.length);
   const heap = Module.HEAPU16;  // fetched after the call, which may have grown the memory
   const at = pointer >> 1;
   for (let i = 0; i < key.length; ++i) heap[at + i] = key.charCodeAt(i);
-  for (let i = 0; i < text.length; ++i) heap[at + key.length + i] = text.charCodeAt(i);
-  Module._tamber_storage_preload(pointer, key.length, value.k, value.i | 0, pointer + 2 * key.length, text.length);
+  if (typeof units === 'string') {
+    for (let i = 0; i < units.length; ++i) heap[at + key.length + i] = units.charCodeAt(i);
+  } else {
+    heap.set(units, at + key.length);
+  }
+  Module._tamber_storage_preload(pointer, key.length, value.k, value.i | 0, pointer + 2 * key.length, units.length);
 }
 
 /// Resolves with the number of entries handed over. When IndexedDB cannot be used the store

@@ -129,6 +129,22 @@ TEST_F(RuntimeTest, ComponentAddedDuringUpdateStartsNextFrame) {
     EXPECT_EQ(Take(), (Journal{"b.Start", "a.Update", "b.Update"}));
 }
 
+/// A probe whose Update comes from its base class only.
+class InheritedProbe : public Probe {
+public:
+    using Probe::Probe;
+};
+
+TEST_F(RuntimeTest, ComponentAddedDuringStartStartsNextFrameAndAnInheritedUpdateRuns) {
+    Probe& a = Make("a");
+    a.onStart = [this](Probe& self) { self.gameObject().AddComponent<InheritedProbe>(journal, "b"); };
+    Take();
+    rt.Step(kDt);
+    EXPECT_EQ(Take(), (Journal{"a.Start", "b.Awake", "b.OnEnable", "a.Update"}));
+    rt.Step(kDt);
+    EXPECT_EQ(Take(), (Journal{"b.Start", "a.Update", "b.Update"}));
+}
+
 TEST_F(RuntimeTest, SetActiveTogglesEnableWithoutRepeatingAwakeOrStart) {
     Probe& a = Make("a");
     rt.Step(kDt);
