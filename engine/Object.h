@@ -193,6 +193,7 @@ private:
     bool enabled_ = true;
     bool awoken_ = false;
     bool started_ = false;
+    bool dormant_ = false;  ///< not started, and out of the runtime's list until WakeIfReady
     bool enabledCalled_ = false;  ///< OnEnable ran and OnDisable has not
     uint64_t creationSerial_ = 0;
 };

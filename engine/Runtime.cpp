@@ -119,20 +119,33 @@ void Runtime::DeliverInput(const InputEvent& e) {
 }
 
 // Components created by a Start wait for the next frame, as they would in components_ order.
+// One that cannot start yet (inactive, disabled, not awake) leaves the list as dormant: most of
+// them sit on inactive objects for good, and WakeIfReady, which every way of becoming ready
+// passes through, puts them back.
 void Runtime::StartComponents() {
     size_t n = unstarted_.size();
-    size_t kept = 0;
+    starting_ = true;
     for (size_t i = 0; i < n; i++) {
         Component* c = unstarted_[i];  // by index: a Start may add components and move the list
         if (c->started_) continue;
         if (!c->awoken_ || !c->isActiveAndEnabled()) {
-            unstarted_[kept++] = c;
+            c->dormant_ = true;
             continue;
         }
         c->started_ = true;
         c->Start();
     }
-    unstarted_.erase(unstarted_.begin() + static_cast<ptrdiff_t>(kept), unstarted_.begin() + static_cast<ptrdiff_t>(n));
+    starting_ = false;
+    unstarted_.erase(unstarted_.begin(), unstarted_.begin() + static_cast<ptrdiff_t>(n));
+    std::vector<Component*> woken;
+    woken.swap(rewoken_);
+    for (Component* c : woken) InsertUnstarted(c);
+}
+
+void Runtime::InsertUnstarted(Component* c) {
+    auto at = std::lower_bound(unstarted_.begin(), unstarted_.end(), c->creationSerial_,
+                               [](const Component* a, uint64_t serial) { return a->creationSerial_ < serial; });
+    unstarted_.insert(at, c);
 }
 
 void Runtime::UpdateComponents() {
@@ -339,6 +352,14 @@ void Runtime::OnComponentAdded(Component* c, bool hasUpdate) {
 void Runtime::WakeIfReady(Component* c) {
     GameObject& obj = c->gameObject();
     if (!obj.activeInHierarchy() || obj.IsDestroyed()) return;
+    if (c->dormant_ && !c->started_) {
+        c->dormant_ = false;
+        // Not into the list StartComponents is walking: after it.
+        if (starting_)
+            rewoken_.push_back(c);
+        else
+            InsertUnstarted(c);
+    }
     if (buildDepth_ > 0) {
         if (std::find(pendingWake_.begin(), pendingWake_.end(), c) == pendingWake_.end()) pendingWake_.push_back(c);
         return;
@@ -403,22 +424,33 @@ void Runtime::RemoveDestroyed() {
                 auto& sib = obj->parent_->children_;
                 sib.erase(std::remove(sib.begin(), sib.end(), obj), sib.end());
             }
-        auto gone = [](Component* c) { return c->gameObject().destroyed_; };
+        // The lists hold thousands of entries and a batch is mostly a floating text or two, so
+        // entries are matched by address against the batch instead of reading each one's object.
+        std::vector<const void*> goneObjects, goneComponents;
+        for (GameObject* obj : batch) {
+            goneObjects.push_back(obj);
+            for (auto& c : obj->components_) goneComponents.push_back(c.get());
+        }
+        std::sort(goneObjects.begin(), goneObjects.end());
+        std::sort(goneComponents.begin(), goneComponents.end());
+        auto gone = [&](const Component* c) {
+            return std::binary_search(goneComponents.begin(), goneComponents.end(), static_cast<const void*>(c));
+        };
         components_.erase(std::remove_if(components_.begin(), components_.end(), gone), components_.end());
         updating_.erase(std::remove_if(updating_.begin(), updating_.end(), gone), updating_.end());
         unstarted_.erase(std::remove_if(unstarted_.begin(), unstarted_.end(), gone), unstarted_.end());
-        animators_.erase(std::remove_if(animators_.begin(), animators_.end(),
-                                        [](Animator* a) { return a->gameObject().destroyed_; }),
-                         animators_.end());
-        pendingWake_.erase(std::remove_if(pendingWake_.begin(), pendingWake_.end(),
-                                          [](Component* c) { return c->gameObject().destroyed_; }),
-                           pendingWake_.end());
-        objects_.erase(std::remove_if(objects_.begin(), objects_.end(), [](GameObject* o) { return o->destroyed_; }),
+        animators_.erase(std::remove_if(animators_.begin(), animators_.end(), gone), animators_.end());
+        pendingWake_.erase(std::remove_if(pendingWake_.begin(), pendingWake_.end(), gone), pendingWake_.end());
+        objects_.erase(std::remove_if(objects_.begin(), objects_.end(),
+                                      [&](const GameObject* o) {
+                                          return std::binary_search(goneObjects.begin(), goneObjects.end(),
+                                                                    static_cast<const void*>(o));
+                                      }),
                        objects_.end());
         for (auto& t : timers_)
-            if (t.owner->gameObject().destroyed_) t.cancelled = true;
+            if (gone(t.owner)) t.cancelled = true;
         for (auto& r : routines_)
-            if (r.owner->gameObject().destroyed_) {
+            if (gone(r.owner)) {
                 r.stopped = true;
                 if (r.handle) r.handle.destroy();
                 r.handle = {};

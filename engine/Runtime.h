@@ -190,6 +190,7 @@ private:
     GameObject& NewObject(std::string name, GameObject* parent);
     void OnComponentAdded(Component* c, bool hasUpdate);
     void WakeIfReady(Component* c);
+    void InsertUnstarted(Component* c);
     void ActiveChanged(GameObject& obj, bool nowActive);
     void MarkDestroyed(GameObject& obj);
     void DeliverInput(const InputEvent& e);
@@ -204,7 +205,9 @@ private:
     std::vector<GameObject*> objects_;   ///< creation order
     std::vector<Component*> components_; ///< creation order
     std::vector<Component*> updating_;   ///< the ones with their own Update, creation order
-    std::vector<Component*> unstarted_;  ///< not started yet, creation order
+    std::vector<Component*> unstarted_;  ///< not started and not dormant, creation order
+    std::vector<Component*> rewoken_;    ///< dormant ones made ready while StartComponents runs
+    bool starting_ = false;
     std::vector<Animator*> animators_;   ///< creation order
     std::vector<Component*> pendingWake_;
     std::vector<GameObject*> destroyQueue_;

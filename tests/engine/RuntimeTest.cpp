@@ -179,6 +179,36 @@ TEST_F(RuntimeTest, ObjectCreatedInactiveWakesOnFirstActivation) {
     EXPECT_EQ(Take(), (Journal{"child.Start", "child.Update"}));
 }
 
+TEST_F(RuntimeTest, ComponentsWaitingManyFramesStartInCreationOrderOnceReady) {
+    Probe& a = Make("a");
+    a.gameObject().SetActive(false);
+    Probe& b = Make("b");
+    b.SetEnabled(false);
+    Probe& c = Make("c");
+    c.gameObject().SetActive(false);
+    Take();
+    for (int i = 0; i < 3; i++) rt.Step(kDt);
+    EXPECT_TRUE(Take().empty());
+    c.gameObject().SetActive(true);
+    b.SetEnabled(true);
+    a.gameObject().SetActive(true);
+    Take();
+    rt.Step(kDt);
+    EXPECT_EQ(Take(), (Journal{"a.Start", "b.Start", "c.Start", "a.Update", "b.Update", "c.Update"}));
+    // Ready during another's Start: the next frame, as one created then would.
+    a.gameObject().SetActive(false);
+    Probe& d = Make("d");
+    d.gameObject().SetActive(false);
+    rt.Step(kDt);
+    Probe& e = Make("e");
+    e.onStart = [&](Probe&) { d.gameObject().SetActive(true); };
+    Take();
+    rt.Step(kDt);
+    EXPECT_EQ(Take(), (Journal{"e.Start", "d.OnEnable", "b.Update", "c.Update", "e.Update"}));
+    rt.Step(kDt);
+    EXPECT_EQ(Take(), (Journal{"d.Start", "b.Update", "c.Update", "d.Update", "e.Update"}));
+}
+
 TEST_F(RuntimeTest, InactiveObjectNeverWokenGetsNoDestroyCallbacks) {
     GameObject& obj = rt.CreateObject("sleeper");
     obj.SetActive(false);
