@@ -107,7 +107,7 @@ describe('with 24 jugglers', () => {
       // 60 FPS frames: every frame steps 1/60 s, as on a phone at full speed. The mean counts the
       // frames that save (ten a second) at their share; a median would leave them out.
       await g.page.evaluate(() => window.tamber.fixedStep(1 / 60));
-      await g.page.waitForFunction(() => window.tamber.means().frames >= 180, null, { timeout: 60000, polling: 250 });
+      await g.page.waitForFunction(() => window.tamber.means().frames >= 240, null, { timeout: 90000, polling: 250 });
       const mean = await g.page.evaluate(() => window.tamber.means());
       const median = await g.page.evaluate(() => window.tamber.medians());
       await g.page.evaluate(() => window.tamber.fixedStep(null));

@@ -45,7 +45,7 @@ export class Hud {
       createUpgradesPanel(root, s, click),
       createFloorsPanel(root, s, click),
       createBonusPanel(root, s, click),
-      createOverlayPanel(root, s, click, { title: 'Shop', panel: 'Shop', opener: 'ShopButton', openerClass: 'shopbutton', openerText: '🛒 Shop' }),
+      createOverlayPanel(root, s, click, { title: 'Shop', panel: 'Shop', opener: 'ShopButton', openerClass: 'shopbutton', openerText: 'Shop' }),
       createOverlayPanel(root, s, click, { title: 'Settings', panel: /^Settings(Panel|Window|Menu)?$/, opener: 'SettingsButton', openerClass: 'settingsbutton', openerText: '⚙' }),
       createOverlayPanel(root, s, click, { title: 'No connection', panel: /NoConnection|NoInternet|Offline/ }),
       createTutorialPanel(root, s),
