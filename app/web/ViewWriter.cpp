@@ -162,7 +162,9 @@ void ViewWriter::Write(engine::Runtime& runtime, const std::vector<int32_t>& vib
     if (slotCount > slots_.size()) slots_.resize(slotCount);
     newStrings_.clear();
     newStringCount_ = 0;
-    objects_.clear();
+    // Room for every object, so writing one is no resize; the header tells how many were written.
+    if (objects_.size() < runtime.Objects().size() * kObjStride) objects_.resize(runtime.Objects().size() * kObjStride);
+    objectCount_ = 0;
     widgets_.clear();
     text_.clear();
     // One pass over the objects: the world objects are written, the interface ones (active or
@@ -191,7 +193,7 @@ void ViewWriter::Write(engine::Runtime& runtime, const std::vector<int32_t>& vib
     header_[kHeaderStringsUnits] = static_cast<int32_t>(newStrings_.size());
     header_[kHeaderStringsCount] = newStringCount_;
     header_[kHeaderObjectsPtr] = Address(objects_.data());
-    header_[kHeaderObjectCount] = static_cast<int32_t>(objects_.size() / kObjStride);
+    header_[kHeaderObjectCount] = static_cast<int32_t>(objectCount_);
     header_[kHeaderObjectStride] = kObjStride;
     header_[kHeaderWidgetsPtr] = Address(widgets_.data());
     header_[kHeaderWidgetCount] = static_cast<int32_t>(widgets_.size() / kWidStride);
@@ -212,9 +214,8 @@ void ViewWriter::Write(engine::Runtime& runtime, const std::vector<int32_t>& vib
 
 void ViewWriter::WriteObject(const engine::GameObject& obj, Slot& slot) {
     UpdateWorld(obj, slot);
-    size_t at = objects_.size();
-    objects_.resize(at + kObjStride, -1);
-    int32_t* w = objects_.data() + at;
+    int32_t* w = objects_.data() + objectCount_++ * kObjStride;
+    std::fill_n(w, kObjStride, -1);
     w[kObjIndex] = static_cast<int32_t>(obj.Id().index);
     w[kObjGeneration] = static_cast<int32_t>(obj.Id().generation);
     w[kObjParent] = obj.parent() ? static_cast<int32_t>(obj.parent()->Id().index) : -1;

@@ -250,6 +250,7 @@ private:
     std::vector<Slot> slots_;  ///< by object slot index
     uint32_t stamp_ = 0;       ///< this Write's number, for the per-slot memos
     std::vector<int32_t> objects_;  ///< int32 and float words (floats stored bitwise)
+    size_t objectCount_ = 0;        ///< records written into objects_ this Write
     std::vector<int32_t> widgets_;
     std::vector<uint16_t> text_;
     std::vector<int32_t> sounds_;
