@@ -405,6 +405,32 @@ void Runtime::MarkDestroyed(GameObject& obj) {
     for (GameObject* child : obj.children_) MarkDestroyed(*child);
 }
 
+namespace {
+
+const void* Address(const GameObject* o) { return o; }
+const void* Address(const Component* c) { return c; }
+
+// Takes the entries at the sorted addresses `gone` out of `list`, keeping its order. Each
+// address is in the list at most once. A batch is mostly a few objects made a moment ago, whose
+// entries sit near the end of these creation-ordered lists, so they are looked for from there;
+// a large batch (a scene change) is one pass instead.
+template <class T>
+void RemoveEntries(std::vector<T*>& list, const std::vector<const void*>& gone) {
+    constexpr size_t kFewEntries = 16;
+    if (gone.size() > kFewEntries) {
+        list.erase(std::remove_if(list.begin(), list.end(),
+                                  [&](const T* p) { return std::binary_search(gone.begin(), gone.end(), Address(p)); }),
+                   list.end());
+        return;
+    }
+    for (const void* address : gone) {
+        auto it = std::find_if(list.rbegin(), list.rend(), [&](const T* p) { return Address(p) == address; });
+        if (it != list.rend()) list.erase(std::next(it).base());
+    }
+}
+
+}  // namespace
+
 void Runtime::RemoveDestroyed() {
     while (!destroyQueue_.empty()) {
         std::vector<GameObject*> batch;
@@ -436,17 +462,12 @@ void Runtime::RemoveDestroyed() {
         auto gone = [&](const Component* c) {
             return std::binary_search(goneComponents.begin(), goneComponents.end(), static_cast<const void*>(c));
         };
-        components_.erase(std::remove_if(components_.begin(), components_.end(), gone), components_.end());
-        updating_.erase(std::remove_if(updating_.begin(), updating_.end(), gone), updating_.end());
-        unstarted_.erase(std::remove_if(unstarted_.begin(), unstarted_.end(), gone), unstarted_.end());
-        animators_.erase(std::remove_if(animators_.begin(), animators_.end(), gone), animators_.end());
-        pendingWake_.erase(std::remove_if(pendingWake_.begin(), pendingWake_.end(), gone), pendingWake_.end());
-        objects_.erase(std::remove_if(objects_.begin(), objects_.end(),
-                                      [&](const GameObject* o) {
-                                          return std::binary_search(goneObjects.begin(), goneObjects.end(),
-                                                                    static_cast<const void*>(o));
-                                      }),
-                       objects_.end());
+        RemoveEntries(components_, goneComponents);
+        RemoveEntries(updating_, goneComponents);
+        RemoveEntries(unstarted_, goneComponents);
+        RemoveEntries(animators_, goneComponents);
+        RemoveEntries(pendingWake_, goneComponents);
+        RemoveEntries(objects_, goneObjects);
         for (auto& t : timers_)
             if (gone(t.owner)) t.cancelled = true;
         for (auto& r : routines_)

@@ -58,6 +58,9 @@ export class Core {
     services: blankServices(), stepMs: 0, viewMs: 0,
   };
   private readonly pool: ViewObject[] = [];
+  /** Per pooled object, the string ids its texts were last resolved from (name, mesh, material,
+   *  state, last trigger, text): most stay the same from frame to frame, and then so does the text. */
+  private objectIds = new Int32Array(0);
 
   constructor(private readonly module: TamberModule) {}
 
@@ -79,7 +82,10 @@ export class Core {
     if (!header) throw new Error('the core is not booted');
     const h = this.module.HEAP32.subarray(header >> 2, (header >> 2) + 32);
     const f32 = this.module.HEAPF32;
-    if (h[Header.StringsReset]) this.strings = [];
+    if (h[Header.StringsReset]) {
+      this.strings = [];
+      this.objectIds.fill(-2);  // their texts belong to the old table
+    }
     this.readStrings(h[Header.StringsPtr], h[Header.StringsUnits], h[Header.StringsCount]);
     const v = this.view;
     v.frame = h[Header.Frame];
@@ -202,23 +208,35 @@ export class Core {
     const f32 = this.module.HEAPF32;
     const objects = this.view.objects;
     objects.length = 0;
+    if (this.objectIds.length < count * ID_FIELDS) {
+      const grown = new Int32Array(Math.max(count, 2 * this.pool.length) * ID_FIELDS).fill(-2);
+      grown.set(this.objectIds);
+      this.objectIds = grown;
+    }
+    const ids = this.objectIds;
     for (let n = 0; n < count; n++) {
       const b = (pointer >> 2) + n * stride;
-      const o = this.pool[n] ?? (this.pool[n] = blankObject());
+      let o = this.pool[n];
+      if (!o) {
+        o = this.pool[n] = blankObject();
+        ids.fill(-2, n * ID_FIELDS, (n + 1) * ID_FIELDS);
+      }
+      const c = n * ID_FIELDS;
+      let id: number;
       o.index = i32[b + Obj.Index];
       o.key = i32[b + Obj.Generation] * 1048576 + o.index;
       o.parent = i32[b + Obj.Parent];
-      o.name = this.str(i32[b + Obj.Name]) ?? '';
+      if (ids[c] !== (id = i32[b + Obj.Name])) { ids[c] = id; o.name = this.str(id) ?? ''; }
       o.position[0] = f32[b + Obj.Position]; o.position[1] = f32[b + Obj.Position + 1]; o.position[2] = f32[b + Obj.Position + 2];
       for (let k = 0; k < 4; k++) o.rotation[k] = f32[b + Obj.Rotation + k];
       for (let k = 0; k < 3; k++) o.scale[k] = f32[b + Obj.Scale + k];
-      o.mesh = this.str(i32[b + Obj.Mesh]);
-      o.material = this.str(i32[b + Obj.Material]);
-      o.state = this.str(i32[b + Obj.State]);
+      if (ids[c + 1] !== (id = i32[b + Obj.Mesh])) { ids[c + 1] = id; o.mesh = this.str(id); }
+      if (ids[c + 2] !== (id = i32[b + Obj.Material])) { ids[c + 2] = id; o.material = this.str(id); }
+      if (ids[c + 3] !== (id = i32[b + Obj.State])) { ids[c + 3] = id; o.state = this.str(id); }
       o.stateTime = f32[b + Obj.StateTime];
       o.triggers = i32[b + Obj.Triggers];
-      o.lastTrigger = this.str(i32[b + Obj.LastTrigger]);
-      o.text = this.str(i32[b + Obj.Text]);
+      if (ids[c + 4] !== (id = i32[b + Obj.LastTrigger])) { ids[c + 4] = id; o.lastTrigger = this.str(id); }
+      if (ids[c + 5] !== (id = i32[b + Obj.Text])) { ids[c + 5] = id; o.text = this.str(id); }
       o.flags = i32[b + Obj.Flags];
       o.effect = f32[b + Obj.Effect];
       o.shake = f32[b + Obj.Shake];
@@ -260,6 +278,9 @@ export class Core {
     }
   }
 }
+
+/** String ids remembered per pooled object (see Core.objectIds). */
+const ID_FIELDS = 6;
 
 function blankObject(): ViewObject {
   return {
