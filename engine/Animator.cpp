@@ -27,12 +27,26 @@ void Animator::SetTrigger(const std::string& name) {
     triggerCount_++;
 }
 
-float Animator::GetFloat(const std::string& name) const {
+void Animator::SetFloat(std::string_view name, float value) {
+    if (auto it = floats_.find(name); it != floats_.end())
+        it->second = value;
+    else
+        floats_.emplace(std::string(name), value);
+}
+
+float Animator::GetFloat(std::string_view name) const {
     auto it = floats_.find(name);
     return it == floats_.end() ? 0.0f : it->second;
 }
 
-bool Animator::GetBool(const std::string& name) const {
+void Animator::SetBool(std::string_view name, bool value) {
+    if (auto it = bools_.find(name); it != bools_.end())
+        it->second = value;
+    else
+        bools_.emplace(std::string(name), value);
+}
+
+bool Animator::GetBool(std::string_view name) const {
     auto it = bools_.find(name);
     return it != bools_.end() && it->second;
 }

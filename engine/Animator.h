@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/Object.h"
@@ -32,10 +33,11 @@ public:
     /// Plays `state` from its start unless it is already playing.
     void Play(const std::string& state);
     void SetTrigger(const std::string& name);
-    void SetFloat(const std::string& name, float value) { floats_[name] = value; }
-    float GetFloat(const std::string& name) const;
-    void SetBool(const std::string& name, bool value) { bools_[name] = value; }
-    bool GetBool(const std::string& name) const;
+    // By view: the game sets and the view reads these every frame for every juggler.
+    void SetFloat(std::string_view name, float value);
+    float GetFloat(std::string_view name) const;
+    void SetBool(std::string_view name, bool value);
+    bool GetBool(std::string_view name) const;
     /// Playback speed factor on top of the "speed" float.
     float speed = 1;
 
