@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
@@ -81,6 +82,8 @@ public:
     std::vector<T*> FindObjectsOfType() const;
     /// Live objects in creation order (valid until the next removal).
     const std::vector<GameObject*>& Objects() const { return objects_; }
+    /// One more than the highest ObjectId::index in use (slots are reused, so this stays small).
+    size_t ObjectSlotCount() const { return slots_.size(); }
     /// The camera marked main on an active object, or nullptr.
     Camera* MainCamera() const;
 
@@ -223,7 +226,7 @@ private:
     std::vector<SoundPlay> frameSounds_;
     std::map<std::string, int> soundCounts_;
     std::unordered_map<std::type_index, std::shared_ptr<void>> services_;
-    std::vector<std::pair<std::type_index, std::shared_ptr<void>>> globals_;
+    std::vector<std::pair<std::pair<const std::type_info*, std::type_index>, std::shared_ptr<void>>> globals_;
     mutable Ref<Camera> mainCamera_;  ///< cached: many texts face the camera every frame
     int activeScene_ = -1;
     int requestedScene_ = -1;
@@ -340,10 +343,14 @@ void Runtime::SetService(std::shared_ptr<T> service) {
 
 template <class T>
 T& Runtime::Global() {
-    std::type_index key(typeid(T));
+    // Asked for hundreds of times a frame: the type's own type_info is matched by address first,
+    // as comparing type_index may compare the type names.
+    const std::type_info& type = typeid(T);
     for (auto& [k, v] : globals_)
-        if (k == key) return *static_cast<T*>(v.get());
-    globals_.emplace_back(key, std::make_shared<T>());
+        if (k.first == &type) return *static_cast<T*>(v.get());
+    for (auto& [k, v] : globals_)
+        if (k.second == std::type_index(type)) return *static_cast<T*>(v.get());
+    globals_.emplace_back(std::make_pair(&type, std::type_index(type)), std::make_shared<T>());
     return *static_cast<T*>(globals_.back().second.get());
 }
 

@@ -61,6 +61,16 @@ engine::Log& TheLog() { return engine::Runtime::Current()->log(); }
 
 std::u16string U16(std::string_view s) { return platform::Utf8ToUtf16(s); }
 
+/// PlayerPrefsPro::Scramble over the text itself (the operation is its own inverse).
+void ScrambleInPlace(std::u16string& text, int32_t k) {
+    uint32_t base = static_cast<uint32_t>(k);
+    uint32_t a = 1;
+    for (char16_t& unit : text) {
+        unit = static_cast<char16_t>(unit ^ ((base + a) & 0xFFFFu));
+        a = a == 99 ? 1 : a + 1;
+    }
+}
+
 /// MD5 of the UTF-8 of `text`, encoded as platform::Utf16ToUtf8 does (a lone surrogate as
 /// U+FFFD), through a fixed buffer: the autosave digests the whole record ten times a second,
 /// and in wasm each append to a string is a call through the exception glue.
@@ -338,7 +348,9 @@ std::optional<std::u16string> ReadValue(int kind, const std::string& key, const 
 
 std::u16string WrapNumber(const std::string& number) { return u"{\"data\":" + U16(number) + u"}"; }
 std::u16string WrapString(std::u16string_view s) {
-    std::u16string out = u"{\"data\":";
+    std::u16string out;
+    out.reserve(s.size() + s.size() / 8 + 16);  // room for the escapes of a quoted record
+    out = u"{\"data\":";
     AppendQuoted(out, s);
     out += u"}";
     return out;
@@ -530,7 +542,15 @@ void PlayerPrefsPro::Save() {
         b.Reset();
         return;
     }
-    std::u16string body = u"{\"data\":[";
+    // One allocation for the body, its escapes, digest and terminator: it is written ten times a second.
+    size_t estimate = 64 + kBodySeparator.size() + kTerminator.size();
+    for (int i = 0; i <= b.lastUsed; i++) {
+        const Row& row = b.rows[static_cast<size_t>(i)];
+        estimate += row.name.size() + row.text.size() + (row.name.size() + row.text.size()) / 8 + 6;
+    }
+    std::u16string body;
+    body.reserve(estimate);
+    body = u"{\"data\":[";
     for (int i = 0; i <= b.lastUsed; i++) {
         const Row& row = b.rows[static_cast<size_t>(i)];
         if (i > 0) body.push_back(u',');
@@ -542,15 +562,21 @@ void PlayerPrefsPro::Save() {
     std::u16string sum = Md5U16(body);
     body += kBodySeparator;
     body += sum;
-    std::u16string scrambled = Scramble(body, b.K12());
     if (!storage) return;
+    std::u16string& scrambled = body;
+    ScrambleInPlace(scrambled, b.K12());
     // A body of an exact multiple of the chunk length still ends with a full chunk that
     // carries the terminator.
     size_t chunks = (scrambled.size() + kChunkLength - 1) / kChunkLength;
-    for (size_t n = 0; n < chunks; n++) {
-        std::u16string chunk = scrambled.substr(n * kChunkLength, kChunkLength);
-        if (n + 1 == chunks) chunk += kTerminator;
-        storage->SetString(ChunkKey(static_cast<int>(n), b.k1), chunk);
+    if (chunks == 1) {
+        scrambled += kTerminator;
+        storage->SetString(ChunkKey(0, b.k1), scrambled);
+    } else {
+        for (size_t n = 0; n < chunks; n++) {
+            std::u16string chunk = scrambled.substr(n * kChunkLength, kChunkLength);
+            if (n + 1 == chunks) chunk += kTerminator;
+            storage->SetString(ChunkKey(static_cast<int>(n), b.k1), chunk);
+        }
     }
     std::u16string count = U16(std::to_string(chunks));
     storage->SetString(HeaderKey(b.k2), Scramble(count + u"_" + Md5U16(count), b.K12()));
@@ -578,13 +604,8 @@ bool PlayerPrefsPro::IsLoaded() { return TheBank().loaded; }
 size_t PlayerPrefsPro::Capacity() { return TheBank().rows.size(); }
 
 std::u16string PlayerPrefsPro::Scramble(std::u16string_view text, int32_t k) {
-    std::u16string out(text.size(), u'\0');
-    uint32_t base = static_cast<uint32_t>(k);
-    uint32_t a = 1;
-    for (size_t i = 0; i < text.size(); i++) {
-        out[i] = static_cast<char16_t>(text[i] ^ ((base + a) & 0xFFFFu));
-        a = a == 99 ? 1 : a + 1;
-    }
+    std::u16string out(text);
+    ScrambleInPlace(out, k);
     return out;
 }
 

@@ -157,9 +157,7 @@ void ViewWriter::Write(engine::Runtime& runtime, const std::vector<int32_t>& vib
     }
     stamp_++;
     // Sized once, so no slot reference moves while the parent chains are walked.
-    uint32_t slotCount = 0;
-    for (const engine::GameObject* obj : runtime.Objects()) slotCount = std::max(slotCount, obj->Id().index + 1);
-    if (slotCount > slots_.size()) slots_.resize(slotCount);
+    if (runtime.ObjectSlotCount() > slots_.size()) slots_.resize(runtime.ObjectSlotCount());
     newStrings_.clear();
     newStringCount_ = 0;
     // Room for every object, so writing one is no resize; the header tells how many were written.
