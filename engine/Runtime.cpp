@@ -460,7 +460,7 @@ void Runtime::RemoveDestroyed() {
         std::sort(goneObjects.begin(), goneObjects.end());
         std::sort(goneComponents.begin(), goneComponents.end());
         auto gone = [&](const Component* c) {
-            return std::binary_search(goneComponents.begin(), goneComponents.end(), static_cast<const void*>(c));
+            return std::binary_search(goneComponents.begin(), goneComponents.end(), Address(c));
         };
         RemoveEntries(components_, goneComponents);
         RemoveEntries(updating_, goneComponents);
