@@ -2,6 +2,7 @@
 // each animation frame steps the core with the frame time and draws what it reports.
 import { Core, type TamberModule } from './core/Core';
 import type { View } from './core/View';
+import { ClosedScreen } from './hud/closed';
 import { DevConsole } from './hud/console';
 import { Hud } from './hud/Hud';
 import { ServiceScreens } from './hud/services';
@@ -85,6 +86,7 @@ async function start(): Promise<void> {
   const audio = new Audio();
   const screens = new ServiceScreens(document.getElementById('hud')!, core);
   const devConsole = new DevConsole(stage, core, stats);
+  const closedScreen = new ClosedScreen(document.body);
   new Input(canvas, core);
   watchLifecycle(core);
   let last: View | null = null;
@@ -124,6 +126,11 @@ async function start(): Promise<void> {
       if (stats.firstJugglerMs < 0 && world.counts.jugglers > 0) stats.firstJugglerMs = performance.now();
       last = view;
       if (n === 1) boot.classList.add('hidden');
+      if (view.closed !== null) {
+        // The app has closed: nothing runs any more.
+        closedScreen.show(view.closed);
+        loop.stop();
+      }
     },
   });
   loop.start();
