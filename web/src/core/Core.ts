@@ -12,6 +12,8 @@ export interface TamberModule {
   HEAPU16: Uint16Array;
   HEAP32: Int32Array;
   HEAPF32: Float32Array;
+  /** The module's file system, where the assets are embedded (test pages replace some). */
+  FS?: { writeFile(path: string, data: string): void };
   _tamber_boot(seed: number): number;
   _tamber_step(dt: number): number;
   _tamber_scratch(units: number): number;
