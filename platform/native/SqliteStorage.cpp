@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -259,6 +260,8 @@ void SqliteStorage::Open() {
             " kind = excluded.kind, int_value = excluded.int_value, string_value = excluded.string_value",
             &upsertStatement);
     prepare("DELETE FROM kv WHERE key = ?1", &deleteStatement);
+    struct stat file {};
+    if (::stat(path.c_str(), &file) == 0) fileId = {file.st_dev, file.st_ino};
     prepare("DELETE FROM kv", &deleteAllStatement);
     checkpointer = std::make_unique<Checkpointer>(path);
     // The hook replaces SQLite's automatic checkpoints, which would run inside a commit.
@@ -328,6 +331,12 @@ void SqliteStorage::DeleteAll() { cache.DeleteAll(); }
 
 bool SqliteStorage::Flush() {
     if (cache.Pending().Empty()) return true;
+    // Writes to a file whose folder was removed succeed, into a file nobody will open again.
+    struct stat file {};
+    if (::stat(path.c_str(), &file) != 0 || FileId{file.st_dev, file.st_ino} != fileId) {
+        lastError = "flush of " + path + " failed: the file was removed or replaced while the game ran";
+        return false;
+    }
     if (Run(beginStatement) != SQLITE_DONE) return Fail("begin");
     if (!WritePending()) return false;
     if (Run(commitStatement) != SQLITE_DONE) return Fail("commit");

@@ -71,8 +71,14 @@ private:
 
     class Checkpointer;
 
+    struct FileId {
+        uint64_t device = 0, inode = 0;
+        bool operator==(const FileId&) const = default;
+    };
+
     std::string path;
     WarningSink warn;
+    FileId fileId;  // the file opened, to notice it being removed under the game
     sqlite3* db = nullptr;
     sqlite3_stmt* beginStatement = nullptr;
     sqlite3_stmt* commitStatement = nullptr;
