@@ -311,9 +311,11 @@ void SqliteStorage::Open() {
     sqlite3_wal_hook(
         db,
         [](void* storage, sqlite3*, const char*, int pages) {
+            // Once per filling of the log: a copy that has caught up lets the log start over,
+            // and one asked for after every commit would sync the disk after every commit.
             auto* self = static_cast<SqliteStorage*>(storage);
+            if (pages >= CHECKPOINT_PAGES && self->logPages < CHECKPOINT_PAGES) self->checkpointer->Request();
             self->logPages = pages;
-            if (pages >= CHECKPOINT_PAGES && pages < WRITER_CHECKPOINT_PAGES) self->checkpointer->Request();
             return SQLITE_OK;
         },
         this);
