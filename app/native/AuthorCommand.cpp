@@ -86,7 +86,8 @@ int RewriteRecord(const AuthorOptions& options, CommandContext& context) {
 int ClearPrefs(const AuthorOptions& options, CommandContext& context) {
     std::string dataDir = DataFolder::Choose(options.dataDir);
     DataFolder::Prepare(dataDir);
-    auto storage = std::make_shared<platform::SqliteStorage>(DataFolder::PrefsPath(dataDir));
+    auto storage = std::make_shared<platform::SqliteStorage>(
+        DataFolder::PrefsPath(dataDir), [&context](const std::string& warning) { context.err << "[warning] " << warning << '\n'; });
     engine::Runtime runtime;
     runtime.SetService<platform::KeyValueStorage>(storage);
     Tamber::GameData().ClearPlayerPrefs();

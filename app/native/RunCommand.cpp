@@ -15,6 +15,7 @@
 #include "platform/native/NativeAppLifecycle.h"
 #include "platform/native/NativeReachability.h"
 #include "platform/native/SqliteStorage.h"
+#include "store/PlayerPrefsPro.h"
 
 namespace app {
 
@@ -33,6 +34,16 @@ const char* SeverityTag(engine::LogSeverity severity) {
 int64_t FramesIn(double seconds, float dt) { return std::llround(seconds / static_cast<double>(dt)); }
 
 constexpr int64_t kFramesPerReachabilityPoll = 60;
+
+/// A run whose last save failed printed money that was never stored: say so, and fail.
+int SaveExitStatus(std::ostream& err) {
+    PlayerPrefsPro::SaveHealth health = PlayerPrefsPro::Health();
+    if (!health.lastFailed) return kExitOk;
+    err << "[error] the last save of the run failed: ";
+    if (health.lastSavedAt) err << "progress after game second " << *health.lastSavedAt << " is not stored\n";
+    else err << "nothing of this run is stored\n";
+    return kExitFailure;
+}
 
 }  // namespace
 
@@ -69,7 +80,8 @@ int RunCommand(const std::vector<std::string>& args, CommandContext& context) {
     RunOptions options = RunOptions::Parse(args);
     std::string dataDir = DataFolder::Choose(options.dataDir);
     DataFolder::Prepare(dataDir);
-    auto storage = std::make_shared<platform::SqliteStorage>(DataFolder::PrefsPath(dataDir));
+    auto storage = std::make_shared<platform::SqliteStorage>(
+        DataFolder::PrefsPath(dataDir), [&context](const std::string& warning) { context.err << "[warning] " << warning << '\n'; });
 
     GameOptions gameOptions;
     gameOptions.seed = options.seed;
@@ -123,7 +135,7 @@ int RunCommand(const std::vector<std::string>& args, CommandContext& context) {
             context.out << status.Render(game, wallSeconds()) << std::endl;
     }
     context.out << status.Render(game, wallSeconds()) << std::endl;
-    return kExitOk;
+    return SaveExitStatus(context.err);
 }
 
 }  // namespace app
