@@ -215,6 +215,10 @@ TEST_F(RunCommandTest, ASecondRunOnTheSameFolderIsRefusedUntilTheFirstProcessDie
               std::string::npos)
         << second.err;
     EXPECT_EQ(second.out, "");
+    // Nor may the designers' wipe run under it: the game would write its store back.
+    testing::CommandResult clear = Tamber({"author", "clear-prefs", "--data", data});
+    EXPECT_EQ(clear.code, kExitFailure);
+    EXPECT_NE(clear.err.find("is in use by another tamber"), std::string::npos) << clear.err;
 
     // The kernel drops the lock of a process that dies, however it dies.
     ASSERT_EQ(::kill(first, SIGKILL), 0);
