@@ -7,15 +7,16 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # Emscripten's JS tools find their node modules here.
 export NODE_PATH ?= /usr/share/nodejs
 
-.PHONY: all deps test asan wasm web-test build debug play bench format clean
+.PHONY: all deps test asan wasm web-test fuzz fuzz-build fuzz-smoke build debug play bench format clean
 
 all: build
 
 deps:
 	@bash scripts/deps.sh
 
-# Sanitizer build + every native test, then the WebAssembly build so no change can break it.
-test: asan wasm web-test
+# Sanitizer build + every native test, then the WebAssembly build so no change can break it,
+# and a few seconds of each fuzz target so they keep building and running.
+test: asan wasm web-test fuzz-smoke
 
 asan: deps
 	cmake --preset asan
@@ -36,6 +37,19 @@ web-test: wasm
 	else \
 	    echo "web-test: no web/package.json yet, skipped"; \
 	fi
+
+# The libFuzzer targets of fuzz/ (clang, ASan and UBSan), each run FUZZ_SECONDS from the seed
+# corpus in fuzz/corpus/; the executions per target are printed at the end.
+FUZZ_SECONDS ?= 60
+fuzz-build: deps
+	cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS) --target tamber_fuzz
+
+fuzz: fuzz-build
+	bash scripts/fuzz.sh $(FUZZ_SECONDS)
+
+fuzz-smoke: fuzz-build
+	bash scripts/fuzz.sh 5
 
 # Release build; leaves build/bin/tamber.
 build: deps
