@@ -295,6 +295,11 @@ Value SimTables::Summary() const {
             groups.Push(std::move(group));
         }
     }
+    std::set<std::string, decltype(&MilestoneBefore)> allNames(&MilestoneBefore);
+    for (const SimGameResult& g : games)
+        for (const SimMilestone& m : g.milestones) allNames.insert(m.name);
+    Value milestoneNames = Value::MakeArray();
+    for (const std::string& name : allNames) milestoneNames.Push(Value::String(name));
     Value economies = Value::MakeArray();
     for (const std::string& e : Economies()) economies.Push(Value::String(e));
     Value strategies = Value::MakeArray();
@@ -306,6 +311,7 @@ Value SimTables::Summary() const {
     out.Add("baseline", baseline.empty() ? Value() : Value::String(baseline));
     out.Add("economies", std::move(economies));
     out.Add("strategies", std::move(strategies));
+    out.Add("milestoneNames", std::move(milestoneNames));
     out.Add("groups", std::move(groups));
     return out;
 }
