@@ -19,6 +19,8 @@ need_file libssl-dev /usr/include/openssl/md5.h
 { have_cmd em++ && [[ -e /usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake ]]; } || missing+=(emscripten)
 need_cmd nodejs node
 need_cmd npm npm
+# scripts/sweep.py runs simulations on a Dask cluster (Debian's Python, not another one on the PATH).
+{ [[ -x /usr/bin/python3 ]] && /usr/bin/python3 -c 'import distributed' >/dev/null 2>&1; } || missing+=(python3-distributed)
 # The browser tests drive Debian's chromium headless (never a downloaded browser).
 { have_cmd chromium || [[ -n "${CHROMIUM:-}" ]]; } || missing+=(chromium)
 
