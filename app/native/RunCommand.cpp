@@ -75,10 +75,9 @@ int RunCommand(const std::vector<std::string>& args, CommandContext& context) {
     gameOptions.seed = options.seed;
     std::ostream& err = context.err;
     bool verbose = options.verbose;
-    gameOptions.logSink = [&err, verbose](const engine::LogLine& line) {
-        if (line.severity == engine::LogSeverity::Info && !verbose) return;
-        err << SeverityTag(line.severity) << line.text << '\n';
-    };
+    gameOptions.logSink = [&err](const engine::LogLine& line) { err << SeverityTag(line.severity) << line.text << '\n'; };
+    // Information lines nobody asked for are never formatted.
+    gameOptions.logSinkLeast = verbose ? engine::LogSeverity::Info : engine::LogSeverity::Warning;
     AssetSource assets = DataFolder::FolderAssets(DataFolder::AssetsFolder(options.assetsDir, context.executablePath));
     auto events = std::make_shared<platform::JsonLinesEventLog>(platform::JsonLinesEventLog::PathIn(dataDir));
     std::shared_ptr<platform::NativeReachability> reachability;
@@ -101,6 +100,8 @@ int RunCommand(const std::vector<std::string>& args, CommandContext& context) {
         }
     };
     Game game(storage, assets, gameOptions);
+    // Nothing here reads the kept lines: the sink has them.
+    game.runtime().log().SetCapacity(0);
     std::unique_ptr<Bot> bot = options.bot.empty() ? nullptr : Bot::Make(options.bot, options.seed);
 
     StatusLine status = StatusLine::Standard();
