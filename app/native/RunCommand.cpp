@@ -186,6 +186,8 @@ int RunCommand(const std::vector<std::string>& args, CommandContext& context) {
         if (bot) bot->Act(game.runtime());
         game.Step(options.dt);
         if (frame == 1) startup.End();
+        // A player who leaves the game is not played: the run goes on with the next session.
+        if (bot) bot->LeaveAfterFrame(game.runtime());
         // The network is looked at about once a second of play, as a phone's listener would hear it.
         if (frame % kFramesPerReachabilityPoll == 0) reachability->Poll();
         if (lifecycle->CloseRequested()) {
