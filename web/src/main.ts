@@ -4,12 +4,14 @@ import { Core, type TamberModule } from './core/Core';
 import type { View } from './core/View';
 import { DevConsole } from './hud/console';
 import { Hud } from './hud/Hud';
+import { otherTabScreen } from './hud/otherTab';
+import { SaveNotice } from './hud/saveNotice';
 import { ServiceScreens } from './hud/services';
 import { Audio } from './systems/audio';
 import { Input } from './systems/input';
-import { watchLifecycle } from './systems/lifecycle';
+import { claimTheGame, watchLifecycle } from './systems/lifecycle';
 import { Loop } from './systems/loop';
-import { preloadStorage } from './systems/storage';
+import { preloadStorage, saveTrouble, writeStorageNow } from './systems/storage';
 import { World } from './World';
 
 /** Figures the browser tests and the developer console read. */
@@ -62,6 +64,9 @@ async function start(): Promise<void> {
   const url = new URL('./tamber_web.mjs', document.baseURI).href;
   const { default: createTamberModule } = await import(/* webpackIgnore: true */ url);
   const module: TamberModule = await createTamberModule();
+  const otherTab = otherTabScreen(document.body);
+  await claimTheGame(() => otherTab.show());
+  otherTab.remove();
   await preloadStorage(module);
   const core = new Core(module);
   const seed = crypto.getRandomValues(new Uint32Array(1))[0];
@@ -86,7 +91,8 @@ async function start(): Promise<void> {
   const screens = new ServiceScreens(document.getElementById('hud')!, core);
   const devConsole = new DevConsole(stage, core, stats);
   new Input(canvas, core);
-  watchLifecycle(core);
+  watchLifecycle(core, () => writeStorageNow(module));
+  const saveNotice = new SaveNotice(stage);
   let last: View | null = null;
   const samples = { step: new Samples(), core: new Samples(), view: new Samples(), frame: new Samples() };
   // Measurements only: every frame steps the core by this many seconds, whatever the display's
@@ -109,6 +115,7 @@ async function start(): Promise<void> {
       if (view.sounds.length) keepLast(stats.sounds, view.sounds.map((s) => s.clip), 50);
       if (view.log.length) keepLast(stats.log, view.log.map((l) => `${l.severity}: ${l.text}`), 200);
       devConsole.update(view);
+      saveNotice.update(saveTrouble(module));
       const n = ++stats.frames;
       // Running means over the last ~120 frames.
       const k = Math.min(n, 120);

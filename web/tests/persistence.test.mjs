@@ -1,0 +1,131 @@
+// The page's storage in a real (headless) browser: what pause and quit save survives a reload,
+// failed saves are shown, a second tab waits its turn, and stored data that is not ours or
+// does not verify is never destroyed.
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+import { serve } from '../serve.mjs';
+import { launch, openGame } from './browser.mjs';
+
+let server;
+let url;
+let browser;
+
+before(async () => {
+  ({ server, url } = await serve(0));
+  browser = await launch();
+});
+
+after(async () => {
+  await browser?.close();
+  server?.close();
+});
+
+/** A page of the game's origin that does not start the game (the server's 404 page). */
+async function originPage(context) {
+  const page = await context.newPage();
+  await page.goto(new URL('no-game-here', url).href);
+  return page;
+}
+
+/** Every store of the database "tamber" as {store: {key: value}}, read in `page`, and its version. */
+function readDatabase(page) {
+  return page.evaluate(() => new Promise((resolve, reject) => {
+    const request = indexedDB.open('tamber');
+    request.onerror = () => reject(request.error);
+    request.onsuccess = () => {
+      const db = request.result;
+      const names = [...db.objectStoreNames];
+      const out = { version: db.version, stores: {} };
+      if (!names.length) { db.close(); return resolve(out); }
+      const t = db.transaction(names, 'readonly');
+      for (const name of names) {
+        const keys = t.objectStore(name).getAllKeys();
+        const values = t.objectStore(name).getAll();
+        t.addEventListener('complete', () => {
+          out.stores[name] = Object.fromEntries(keys.result.map((k, i) => [k, values.result[i]]));
+        });
+      }
+      t.oncomplete = () => { db.close(); resolve(out); };
+      t.onabort = () => reject(t.error);
+    };
+  }));
+}
+
+describe('pause and quit', () => {
+  test('the level timer\'s progress saved on pause and quit survives a reload', async () => {
+    const context = await browser.newContext();
+    try {
+      const { page, errors } = await openGame(context, url);
+      // Quarter-second frames run level 1 (60 s) to 0.6 of the bar, 22 s in, well before
+      // its end, which would save by itself; until then only pause and quit store the timer.
+      await page.evaluate(() => window.tamber.fixedStep(0.25));
+      await page.waitForFunction(() => window.tamber.widgets().LevelBar?.fill > 0.6, null, { timeout: 20000 });
+      const before = await page.evaluate(() => {
+        window.tamber.fixedStep(null);
+        const w = window.tamber.widgets();
+        return { fill: w.LevelBar.fill, level: w.LevelText.text };
+      });
+      assert.equal(before.level, 'Level 1');
+      await page.reload();
+      await page.waitForFunction(() => window.tamber?.stats?.frames > 5, null, { timeout: 30000 });
+      const restored = await page.evaluate(() => {
+        const w = window.tamber.widgets();
+        return { fill: w.LevelBar.fill, level: w.LevelText.text };
+      });
+      assert.equal(restored.level, 'Level 1');
+      assert.ok(restored.fill >= before.fill - 0.01, `the bar shows ${restored.fill} after the reload, ${before.fill} before it`);
+      assert.deepEqual(errors, []);
+    } finally {
+      await context.close();
+    }
+  });
+});
+
+describe('saving that fails', () => {
+  test('a database left at a higher version by another build: the page plays, says progress is not saved, and leaves it as it was', async () => {
+    const context = await browser.newContext();
+    try {
+      const setup = await originPage(context);
+      await setup.evaluate(() => new Promise((resolve, reject) => {
+        const request = indexedDB.open('tamber', 9);
+        request.onupgradeneeded = () => request.result.createObjectStore('kv').put({ k: 0, i: 42 }, 'fromTheNewerBuild');
+        request.onsuccess = () => { request.result.close(); resolve(); };
+        request.onerror = () => reject(request.error);
+      }));
+      const stored = await readDatabase(setup);
+      const { page, errors } = await openGame(context, url);
+      const notice = page.locator('[data-notice="unsaved"]');
+      await notice.waitFor({ state: 'visible', timeout: 5000 });
+      assert.match(await notice.innerText(), /progress not saved/i);
+      // The game goes on (autosaves ten times a second) and still writes nothing.
+      const frames = await page.evaluate(() => window.tamber.stats.frames);
+      await page.waitForFunction((f) => window.tamber.stats.frames > f + 30, frames, { timeout: 10000 });
+      await page.waitForTimeout(500);
+      assert.deepEqual(await readDatabase(setup), stored);
+      assert.deepEqual(errors, []);
+    } finally {
+      await context.close();
+    }
+  });
+});
+
+describe('one game per browser', () => {
+  test('a second tab shows the other-tab screen and starts only once the first tab has gone', async () => {
+    const context = await browser.newContext();
+    try {
+      const first = await openGame(context, url);
+      const second = await context.newPage();
+      await second.goto(url);
+      const screen = second.locator('[data-screen="other-tab"]');
+      await screen.waitFor({ state: 'visible', timeout: 10000 });
+      // Its core never started, so it cannot write.
+      await second.waitForTimeout(1000);
+      assert.equal(await second.evaluate(() => window.tamber === undefined), true);
+      await first.page.close();
+      await second.waitForFunction(() => window.tamber?.stats?.frames > 5, null, { timeout: 30000 });
+      assert.equal(await screen.count(), 0);
+    } finally {
+      await context.close();
+    }
+  });
+});
