@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { serve } from '../serve.mjs';
-import { launch, openGame } from './browser.mjs';
+import { answerConsent, launch, openGame } from './browser.mjs';
 
 let server;
 let url;
@@ -124,6 +124,38 @@ describe('one game per browser', () => {
       await first.page.close();
       await second.waitForFunction(() => window.tamber?.stats?.frames > 5, null, { timeout: 30000 });
       assert.equal(await screen.count(), 0);
+    } finally {
+      await context.close();
+    }
+  });
+});
+
+describe('consent', () => {
+  test('the console\'s consent reset shows the form again, and the new answer holds', async () => {
+    const context = await browser.newContext();
+    try {
+      const { page, errors } = await openGame(context, url);
+      const form = page.locator('[data-service="consent"]:not(.hidden)');
+      // The start-up's consent flow ends with this line, form or not.
+      const flowEnded = () => page.waitForFunction(
+        () => window.tamber.stats.log.some((l) => l.includes('User consent status: Obtained')), null, { timeout: 10000 });
+      const restart = async (act) => {
+        await Promise.all([page.waitForEvent('load'), act()]);
+        await page.waitForFunction(() => window.tamber?.stats?.frames > 5, null, { timeout: 30000 });
+      };
+      assert.ok(await answerConsent(page, true), 'the first start shows the form');
+      await flowEnded();
+      await restart(() => page.reload());
+      await flowEnded();
+      assert.equal(await form.count(), 0, 'the decision is kept');
+      // However the console is opened, its button does the reset.
+      await restart(() => page.locator('[data-action="reset-consent"]').dispatchEvent('click'));
+      assert.ok(await answerConsent(page, true), 'the form shows again after the reset');
+      await flowEnded();
+      await restart(() => page.reload());
+      await flowEnded();
+      assert.equal(await form.count(), 0, 'the new answer holds');
+      assert.deepEqual(errors, []);
     } finally {
       await context.close();
     }
