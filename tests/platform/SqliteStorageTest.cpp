@@ -162,9 +162,9 @@ TEST_F(SqliteStorageTest, BusyFlushFailsAndKeepsWritesPending) {
 
 TEST_F(SqliteStorageTest, OpenFailureNamesThePath) {
     const std::string missing = directory + "/no/such/folder/store.db";
-    const std::string garbage = directory + "/garbage.db";
-    std::ofstream(garbage) << std::string(8192, 'x');
-    for (const std::string& bad : {missing, garbage}) {
+    const std::string folder = directory + "/folder.db";
+    std::filesystem::create_directory(folder);
+    for (const std::string& bad : {missing, folder}) {
         try {
             SqliteStorage storage(bad);
             ADD_FAILURE() << "opened " << bad;
@@ -172,6 +172,68 @@ TEST_F(SqliteStorageTest, OpenFailureNamesThePath) {
             EXPECT_NE(std::string(error.what()).find(bad), std::string::npos) << error.what();
         }
     }
+}
+
+// --- copies kept aside --------------------------------------------------------------------------
+
+TEST_F(SqliteStorageTest, KeepAsideCopiesTheFlushedRowsAndKeepsAFewCopies) {
+    auto storage = Open();
+    storage->SetString(u"record", u"damaged \xD800");
+    storage->SetInt(u"plain", 7);
+    ASSERT_TRUE(storage->Flush());
+    storage->SetString(u"record", u"pending, not flushed");
+    std::vector<std::string> kept;
+    for (int n = 0; n < SqliteStorage::kMaxKeptCopies + 2; n++) {
+        kept.push_back(storage->KeepAside("the record did not verify"));
+        ASSERT_FALSE(kept.back().empty()) << storage->LastError();
+        EXPECT_NE(kept.back().find("store.kept-"), std::string::npos) << kept.back();
+    }
+    const std::vector<std::string> copies = SqliteStorage::KeptCopies(path);
+    EXPECT_EQ(copies, std::vector<std::string>(kept.end() - SqliteStorage::kMaxKeptCopies, kept.end()))
+        << "the oldest go first, the rest in the order kept";
+    SqliteStorage copy(copies.back());
+    EXPECT_EQ(copy.GetString(u"record"), u"damaged \xD800");
+    EXPECT_EQ(copy.GetInt(u"plain"), 7);
+}
+
+// A file that is not a database is never deleted and no longer stops the start.
+TEST_F(SqliteStorageTest, FileThatIsNoDatabaseIsKeptAsideAndANewOneStarted) {
+    const std::string garbage(8192, 'x');
+    std::ofstream(path) << garbage;
+    std::ofstream(path + "-wal") << "log";
+    std::vector<std::string> warnings;
+    {
+        SqliteStorage storage(path, [&](const std::string& w) { warnings.push_back(w); });
+        EXPECT_FALSE(storage.HasKey(u"k"));
+        storage.SetString(u"k", u"v");
+        ASSERT_TRUE(storage.Flush()) << storage.LastError();
+    }
+    const std::vector<std::string> copies = SqliteStorage::KeptCopies(path);
+    ASSERT_EQ(copies.size(), 1u);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find(copies[0]), std::string::npos) << warnings[0];
+    std::ifstream in(copies[0]);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), garbage);
+    EXPECT_TRUE(std::filesystem::exists(copies[0] + "-wal"));
+    EXPECT_EQ(Open()->GetString(u"k"), u"v");
+}
+
+TEST_F(SqliteStorageTest, RestorePutsACopyBackAndKeepsTheCurrentFileAside) {
+    std::string copy;
+    {
+        auto storage = Open();
+        storage->SetString(u"k", u"old");
+        ASSERT_TRUE(storage->Flush());
+        copy = storage->KeepAside("test");
+        storage->SetString(u"k", u"new");
+        ASSERT_TRUE(storage->Flush());
+        EXPECT_THROW(SqliteStorage::Restore(path, copy), std::runtime_error) << "the file is open";
+    }
+    EXPECT_THROW(SqliteStorage::Restore(path, "../store.db"), std::runtime_error);
+    const std::string previous = SqliteStorage::Restore(path, std::filesystem::path(copy).filename());
+    EXPECT_EQ(Open()->GetString(u"k"), u"old");
+    EXPECT_EQ(SqliteStorage(previous).GetString(u"k"), u"new");
+    EXPECT_EQ(SqliteStorage::KeptCopies(path).size(), 2u);
 }
 
 }  // namespace
