@@ -12,12 +12,13 @@
 mergeInto(LibraryManager.library, {
   $TamberStorage__postset: "Module['tamberStorageWriteNow'] = function() { TamberStorage.run(true); };",
   $TamberStorage: {
-    KEEP: 3,          // damaged states kept aside at most; the oldest go first
     db: null,
     opening: false,
     running: [],      // transactions not yet complete, oldest first: {batch, transaction}
     failure: '',      // why the last transaction failed; '' once one completes
-    queued: null,     // {deleteAll, keepAside, writes: Map(key -> value or null)} not yet in a transaction
+    // Changes not yet in a transaction: {deleteAll, keepAside: null or {name, reason, max},
+    // writes: Map(key -> value or null)}.
+    queued: null,
 
     // A new batch: `later`'s changes over `earlier`'s. A later delete-all drops every earlier
     // write, but not a copy to keep aside, which is made before anything is written.
@@ -51,8 +52,7 @@ mergeInto(LibraryManager.library, {
     unpack: function(at, units) {
       var end = at + units;
       var word = function() { var w = HEAPU16[at] | (HEAPU16[at + 1] << 16); at += 2; return w; };
-      var flags = HEAPU16[at++];
-      var batch = {deleteAll: (flags & 1) !== 0, keepAside: (flags & 2) !== 0, writes: new Map()};
+      var batch = {deleteAll: HEAPU16[at++] !== 0, keepAside: null, writes: new Map()};
       while (at < end) {
         var op = HEAPU16[at++];
         var keyLength = word() >>> 0;
@@ -77,8 +77,7 @@ mergeInto(LibraryManager.library, {
       TamberStorage.opening = true;
       Module['tamberStorageOpen']().then(function(db) {
         TamberStorage.opening = false;
-        db.onversionchange = function() { db.close(); if (TamberStorage.db === db) TamberStorage.db = null; };
-        TamberStorage.db = db;
+        TamberStorage.adopt(db);
         TamberStorage.run();
       }, function(error) {
         TamberStorage.opening = false;
@@ -95,9 +94,17 @@ mergeInto(LibraryManager.library, {
       });
     },
 
+    // Another page upgrading the database (a newer build) asks this one to let go; the next
+    // flush opens it again and learns whether it may still write.
+    adopt: function(db) {
+      db.onversionchange = function() { db.close(); if (TamberStorage.db === db) TamberStorage.db = null; };
+      db.onclose = db.onversionchange;
+      TamberStorage.db = db;
+    },
+
     connection: function() {
       if (!TamberStorage.db && Module['tamberStorageDb']) {
-        TamberStorage.db = Module['tamberStorageDb'];
+        TamberStorage.adopt(Module['tamberStorageDb']);
         Module['tamberStorageDb'] = null;
       }
       return TamberStorage.db;
@@ -152,7 +159,7 @@ mergeInto(LibraryManager.library, {
       var transaction = TamberStorage.db.transaction(['kv', 'kept'], 'readwrite', {durability: 'relaxed'});
       try {
         var store = transaction.objectStore('kv');
-        if (batch.keepAside) TamberStorage.keepAside(transaction);
+        if (batch.keepAside) TamberStorage.keepAside(transaction, batch.keepAside);
         if (batch.deleteAll) store.clear();
         batch.writes.forEach(function(value, key) {
           if (value === null) store.delete(key); else store.put(value, key);
@@ -165,24 +172,24 @@ mergeInto(LibraryManager.library, {
     },
 
     // Copies every stored entry, as it is before this transaction's writes, into "kept" under
-    // the time of day, and drops the oldest copies beyond KEEP. Requests on one store run in
-    // the order they were made, so the read below sees the entries before the overwrite.
-    keepAside: function(transaction) {
+    // the copy's name (its time, so names sort oldest first), and drops the oldest copies
+    // beyond `max`. Requests on one store run in the order they were made, so the read below
+    // sees the entries before the overwrite queued after it.
+    keepAside: function(transaction, copy) {
       var store = transaction.objectStore('kv');
       var kept = transaction.objectStore('kept');
       var keys = store.getAllKeys();
       var values = store.getAll();
       values.onsuccess = function() {
-        var name = new Date().toISOString();
-        kept.put({keptAt: name, keys: keys.result, values: values.result}, name);
+        kept.put({reason: copy.reason, keys: keys.result, values: values.result}, copy.name);
         var names = kept.getAllKeys();
         names.onsuccess = function() {
-          var all = names.result;
-          for (var i = 0; i + TamberStorage.KEEP < all.length; i++) kept.delete(all[i]);
+          for (var i = 0; i + copy.max < names.result.length; i++) kept.delete(names.result[i]);
         };
-        console.warn('storage: the stored game did not verify; a copy of it is kept aside as "' + name +
-            '" (IndexedDB "tamber", store "kept") before it is overwritten');
       };
+      transaction.addEventListener('complete', function() {
+        console.warn('storage: the stored rows that did not verify are kept in IndexedDB tamber/kept as "' + copy.name + '"');
+      });
     },
 
     // Queues the changes of a failed transaction again under every later one (those may fail
@@ -194,6 +201,24 @@ mergeInto(LibraryManager.library, {
       later.forEach(function(b) { batch = TamberStorage.merged(batch, b); });
       TamberStorage.queued = TamberStorage.merged(batch, TamberStorage.queued);
     },
+  },
+
+  tamber_storage_keep_aside__deps: ['$TamberStorage'],
+  tamber_storage_keep_aside: function(name, reason, max) {
+    if (TamberStorage.readOnly()) return 0;
+    var copy = {name: UTF8ToString(name), reason: UTF8ToString(reason), max: max};
+    TamberStorage.queued = TamberStorage.merged(TamberStorage.queued, {deleteAll: false, keepAside: copy, writes: new Map()});
+    return 1;
+  },
+
+  tamber_storage_trouble__deps: ['$TamberStorage', 'malloc'],
+  tamber_storage_trouble: function() {
+    var trouble = TamberStorage.readOnly() || TamberStorage.failure;
+    if (!trouble) return 0;
+    var size = lengthBytesUTF8(trouble) + 1;
+    var text = _malloc(size);
+    stringToUTF8(trouble, text, size);
+    return text;
   },
 
   tamber_storage_commit__deps: ['$TamberStorage'],

@@ -81,6 +81,62 @@ describe('pause and quit', () => {
   });
 });
 
+describe('stored data that does not verify', () => {
+  test('a flipped bit in the stored record is kept aside, with the oldest copies beyond five dropped, before the game saves over it', async () => {
+    const context = await browser.newContext();
+    try {
+      const first = await openGame(context, url);
+      await first.page.waitForTimeout(300);  // past a few autosaves
+      await first.page.close();
+      const setup = await originPage(context);
+      // Five copies from earlier damage, and one bit flipped in the middle of the record's
+      // first chunk (its longest value).
+      const damaged = await setup.evaluate(() => new Promise((resolve, reject) => {
+        const request = indexedDB.open('tamber');
+        request.onerror = () => reject(request.error);
+        request.onsuccess = () => {
+          const db = request.result;
+          const t = db.transaction(['kv', 'kept'], 'readwrite');
+          const kv = t.objectStore('kv');
+          for (let n = 1; n <= 5; n++) t.objectStore('kept').put({ reason: 'earlier' }, `2000-01-01T00:00:0${n}.000Z`);
+          const keys = kv.getAllKeys();
+          const values = kv.getAll();
+          let chunk;
+          values.onsuccess = () => {
+            let longest = -1;
+            values.result.forEach((v, i) => { if (v.k === 1 && v.u && (longest < 0 || v.u.length > values.result[longest].u.length)) longest = i; });
+            const value = values.result[longest];
+            value.u[value.u.length >> 1] ^= 0x10;
+            kv.put(value, keys.result[longest]);
+            chunk = { key: keys.result[longest], units: Array.from(value.u) };
+          };
+          t.oncomplete = () => { db.close(); resolve(chunk); };
+          t.onabort = () => reject(t.error);
+        };
+      }));
+      const warnings = [];
+      const page = await context.newPage();
+      page.on('console', (m) => { if (m.type() === 'warning') warnings.push(m.text()); });
+      await page.goto(url);
+      await page.waitForFunction(() => window.tamber?.stats?.frames > 20, null, { timeout: 30000 });
+      await page.waitForTimeout(300);
+      const { stores } = await readDatabase(setup);
+      const names = Object.keys(stores.kept).sort();
+      assert.equal(names.length, 5, names.join(', '));
+      assert.equal(names[0], '2000-01-01T00:00:02.000Z');
+      const copy = stores.kept[names[4]];
+      assert.match(names[4], /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/);
+      const at = copy.keys.indexOf(damaged.key);
+      assert.ok(at >= 0, 'the copy holds the damaged chunk');
+      assert.deepEqual(Array.from(Object.values(copy.values[at].u)), damaged.units, 'as it was stored');
+      assert.notDeepEqual(Array.from(Object.values(stores.kv[damaged.key].u)), damaged.units, 'the game has saved since');
+      assert.ok(warnings.some((w) => w.includes(names[4])), warnings.join('\n'));
+    } finally {
+      await context.close();
+    }
+  });
+});
+
 describe('saving that fails', () => {
   test('a database left at a higher version by another build: the page plays, says progress is not saved, and leaves it as it was', async () => {
     const context = await browser.newContext();
@@ -102,6 +158,52 @@ describe('saving that fails', () => {
       await page.waitForFunction((f) => window.tamber.stats.frames > f + 30, frames, { timeout: 10000 });
       await page.waitForTimeout(500);
       assert.deepEqual(await readDatabase(setup), stored);
+      assert.deepEqual(errors, []);
+    } finally {
+      await context.close();
+    }
+  });
+
+  test('a newer build moving the database on while the page plays: the notice shows and the page stops writing', async () => {
+    const context = await browser.newContext();
+    try {
+      const { page, errors } = await openGame(context, url);
+      const setup = await originPage(context);
+      // The game's page closes its connection when asked, so this upgrade goes through.
+      await setup.evaluate(() => new Promise((resolve, reject) => {
+        const request = indexedDB.open('tamber', 3);
+        request.onupgradeneeded = () => request.transaction.objectStore('kv').put({ k: 0, i: 3 }, 'fromTheNewerBuild');
+        request.onsuccess = () => { request.result.close(); resolve(); };
+        request.onerror = () => reject(request.error);
+      }));
+      await page.locator('[data-notice="unsaved"]').waitFor({ state: 'visible', timeout: 5000 });
+      const stored = await readDatabase(setup);
+      await page.waitForTimeout(500);
+      assert.deepEqual(await readDatabase(setup), stored);
+      assert.equal(stored.stores.kv.fromTheNewerBuild.i, 3);
+      assert.deepEqual(errors, []);
+    } finally {
+      await context.close();
+    }
+  });
+
+  test('a database of the first layout is upgraded with its entries kept', async () => {
+    const context = await browser.newContext();
+    try {
+      const setup = await originPage(context);
+      await setup.evaluate(() => new Promise((resolve, reject) => {
+        const request = indexedDB.open('tamber', 1);
+        request.onupgradeneeded = () => request.result.createObjectStore('kv').put({ k: 0, i: 7 }, 'fromTheFirstLayout');
+        request.onsuccess = () => { request.result.close(); resolve(); };
+        request.onerror = () => reject(request.error);
+      }));
+      const { page, errors } = await openGame(context, url);
+      await page.waitForTimeout(300);
+      const { version, stores } = await readDatabase(setup);
+      assert.equal(version, 2);
+      assert.deepEqual(stores.kv.fromTheFirstLayout, { k: 0, i: 7 });
+      assert.deepEqual(stores.kept, {});
+      assert.equal(await page.locator('[data-notice="unsaved"]:not(.hidden)').count(), 0);
       assert.deepEqual(errors, []);
     } finally {
       await context.close();
