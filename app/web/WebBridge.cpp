@@ -247,6 +247,8 @@ bool WebBridge::AnswerConsent(bool agreed) {
     return true;
 }
 
+void WebBridge::ResetConsent() { consent_->Reset(); }
+
 bool WebBridge::CloseAd() { return ads_->CloseCurrent(); }
 
 bool WebBridge::ClickAd() { return ads_->ClickCurrent(); }

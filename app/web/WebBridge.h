@@ -57,6 +57,9 @@ public:
 
     /// The player's answer in the consent dialog; false when no form waits for one.
     bool AnswerConsent(bool agreed);
+    /// The developer console's reset: the consent client forgets the decision, so the next
+    /// start asks again.
+    void ResetConsent();
     /// The ad overlay's close button and click-through; false when no ad is on screen.
     bool CloseAd();
     bool ClickAd();

@@ -5,12 +5,14 @@ import { KIND_NAMES, Widget, WIDGETS_AT_START, type View } from './core/View';
 import { ClosedScreen } from './hud/closed';
 import { DevConsole } from './hud/console';
 import { Hud } from './hud/Hud';
+import { otherTabScreen } from './hud/otherTab';
+import { SaveNotice } from './hud/saveNotice';
 import { ServiceScreens } from './hud/services';
 import { Audio } from './systems/audio';
 import { Input } from './systems/input';
-import { watchLifecycle } from './systems/lifecycle';
+import { claimTheGame, watchLifecycle } from './systems/lifecycle';
 import { Loop } from './systems/loop';
-import { preloadStorage } from './systems/storage';
+import { preloadStorage, saveTrouble, writeStorageNow } from './systems/storage';
 import { World } from './World';
 
 /** Figures the browser tests and the developer console read. */
@@ -63,6 +65,9 @@ async function start(): Promise<void> {
   const url = new URL('./tamber_web.mjs', document.baseURI).href;
   const { default: createTamberModule } = await import(/* webpackIgnore: true */ url);
   const module: TamberModule = await createTamberModule();
+  const otherTab = otherTabScreen(document.body);
+  await claimTheGame(() => otherTab.show());
+  otherTab.remove();
   // Test pages only: asset files that stand in for the shipped ones (a renamed widget, say).
   const testAssets = (window as { tamberTestAssets?: Record<string, string> }).tamberTestAssets;
   for (const [path, text] of Object.entries(testAssets ?? {})) module.FS?.writeFile(`/assets/${path}`, text);
@@ -91,7 +96,8 @@ async function start(): Promise<void> {
   const devConsole = new DevConsole(stage, core, stats);
   const closedScreen = new ClosedScreen(document.body);
   new Input(canvas, core);
-  watchLifecycle(core);
+  watchLifecycle(core, () => writeStorageNow(module));
+  const saveNotice = new SaveNotice(stage);
   let last: View | null = null;
   /** The widgets the page draws that the core does not report (once the game scene is up). */
   const missingWidgets = () => (hud.store.has(Widget.Canvas) ? WIDGETS_AT_START.filter((n) => !hud.store.has(n)) : []);
@@ -122,6 +128,7 @@ async function start(): Promise<void> {
       if (view.sounds.length) keepLast(stats.sounds, view.sounds.map((s) => s.clip), 50);
       if (view.log.length) keepLast(stats.log, view.log.map((l) => `${l.severity}: ${l.text}`), 200);
       devConsole.update(view);
+      saveNotice.update(saveTrouble(module));
       const n = ++stats.frames;
       // Running means over the last ~120 frames.
       const k = Math.min(n, 120);

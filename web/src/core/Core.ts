@@ -27,6 +27,7 @@ export interface TamberModule {
   _tamber_test_seed?(jsonUnits: number): number;
   _tamber_force_offline?(offline: number): void;
   _tamber_consent_answer?(agreed: number): number;
+  _tamber_consent_reset?(): void;
   _tamber_ad_close?(): number;
   _tamber_ad_click?(): number;
 }
@@ -129,6 +130,8 @@ export class Core {
   online(online: boolean): void { this.module._tamber_online(online ? 1 : 0); }
   forceOffline(offline: boolean): void { this.module._tamber_force_offline?.(offline ? 1 : 0); }
   answerConsent(agreed: boolean): boolean { return this.module._tamber_consent_answer?.(agreed ? 1 : 0) === 1; }
+  /** The consent client forgets the decision; the next start asks again. */
+  resetConsent(): void { this.module._tamber_consent_reset?.(); }
   closeAd(): boolean { return this.module._tamber_ad_close?.() === 1; }
   clickAd(): boolean { return this.module._tamber_ad_click?.() === 1; }
 
