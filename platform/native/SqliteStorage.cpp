@@ -238,15 +238,15 @@ private:
     bool stopping = false;
 };
 
-SqliteStorage::SqliteStorage(const std::string& path, WarningSink warn) : path(path), warn(std::move(warn)) {
+SqliteStorage::SqliteStorage(const std::string& file, WarningSink warnings) : path(file), warn(std::move(warnings)) {
     try {
         OpenAndLoad();
     } catch (const DamagedFile& damage) {
         // The player's data may still be in there: keep the file for `tamber save restore`
         // or a closer look, and let the game start.
         const std::string kept = MoveAside(path);
-        if (this->warn)
-            this->warn(std::string(damage.what()) + "; kept it aside as " + kept + " and started a new one");
+        if (warn)
+            warn(std::string(damage.what()) + "; kept it aside as " + kept + " and started a new one");
         OpenAndLoad();
     }
 }
