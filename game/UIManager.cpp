@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/WeakCallback.h"
 #include "game/Bonus.h"
 #include "game/EventManager.h"
 #include "game/Haptics.h"
@@ -85,10 +86,7 @@ void SetLabel(const engine::Ref<engine::Text>& label, std::string text) {
 
 void Bind(engine::Button* button, UIManager* ui, void (UIManager::*handler)()) {
     if (!button) return;
-    engine::Ref<UIManager> self(ui);
-    button->AddListener([self, handler] {
-        if (UIManager* target = self.Get()) (target->*handler)();
-    });
+    button->AddListener(engine::WeakCallback(ui, handler));
 }
 
 engine::Button* ButtonOf(const engine::Ref<engine::GameObject>& obj) {
@@ -249,24 +247,15 @@ void UIManager::IncomeButton() {
 // --- purchases through a rewarded ad ----------------------------------------------------------
 
 void UIManager::RWAddJuggle() {
-    engine::Ref<UIManager> self(this);
-    RewardedAds::Request("juggle_rw", [self] {
-        if (self) self->GrantJuggle();
-    });
+    RewardedAds::Request("juggle_rw", engine::WeakCallback(this, &UIManager::GrantJuggle));
 }
 
 void UIManager::RWMerge() {
-    engine::Ref<UIManager> self(this);
-    RewardedAds::Request("merge_rw", [self] {
-        if (self) self->GrantMerge();
-    });
+    RewardedAds::Request("merge_rw", engine::WeakCallback(this, &UIManager::GrantMerge));
 }
 
 void UIManager::RWIncome() {
-    engine::Ref<UIManager> self(this);
-    RewardedAds::Request("income_rw", [self] {
-        if (self) self->GrantIncome();
-    });
+    RewardedAds::Request("income_rw", engine::WeakCallback(this, &UIManager::GrantIncome));
 }
 
 void UIManager::GrantJuggle() {
@@ -365,13 +354,14 @@ void UIManager::OnBonusExit() {
 // --- money text -------------------------------------------------------------------------------
 
 std::string UIManager::prettyCurrency(int64_t cash) {
-    if (cash > -1000 && cash < 1000) return std::to_string(cash);
+    // Every amount of at most 999, negatives included, is written out in plain digits.
+    if (cash <= 999) return std::to_string(cash);
     // The exponent counts whole thousands before rounding, so 999,999 reads "1000.0k".
-    double magnitude = std::fabs(static_cast<double>(cash));
+    auto magnitude = static_cast<double>(cash);
     int e = 0;
     for (double rest = magnitude; rest >= 1000 && e < kSuffixCount - 1; rest /= 1000) e++;
     double v = magnitude / std::pow(1000.0, e);
-    return (cash < 0 ? "-" : "") + FixedPoint(v, 1) + kSuffixes[e];
+    return FixedPoint(v, 1) + kSuffixes[e];
 }
 
 // --- prices and conditions --------------------------------------------------------------------
