@@ -436,6 +436,9 @@ void LoadRecord() {
             if (empty) break;
         }
         for (long long n = 0; n < count; n++) joined += ReadStorage(PlayerPrefsPro::ChunkKey(static_cast<int>(n), b.k1));
+        // No save leaves a header without its chunks: a damaged row of the device did. It reads
+        // as no stored data, quietly, but is kept before the header is written over.
+        if (joined.empty() && count > 0) NoteDamage("the stored record's chunks are missing");
     }
     if (joined.empty()) {
         b.loaded = true;

@@ -238,6 +238,39 @@ TEST_F(SqliteStorageTest, RestorePutsACopyBackAndKeepsTheCurrentFileAside) {
     EXPECT_EQ(SqliteStorage::KeptCopies(path).size(), 2u);
 }
 
+// A row damaged in its kind or value reads as absent, and the game writes its key afresh.
+TEST_F(SqliteStorageTest, UnreadableRowIsKeptBeforeAWriteReplacesIt) {
+    Open().reset();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "INSERT INTO kv VALUES (x'6300', 7, NULL, x'4100'), (x'6400', 1, NULL, x'410042')",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    std::vector<std::string> warnings;
+    SqliteStorage storage(path, [&](const std::string& w) { warnings.push_back(w); });
+    EXPECT_FALSE(storage.HasKey(u"c"));
+    EXPECT_FALSE(storage.HasKey(u"d"));
+    storage.SetInt(u"other", 1);
+    ASSERT_TRUE(storage.Flush());
+    EXPECT_TRUE(SqliteStorage::KeptCopies(path).empty()) << "nothing unreadable was written over";
+    storage.SetString(u"c", u"new");
+    ASSERT_TRUE(storage.Flush()) << storage.LastError();
+    storage.SetString(u"d", u"new");
+    ASSERT_TRUE(storage.Flush());
+    const std::vector<std::string> copies = SqliteStorage::KeptCopies(path);
+    ASSERT_EQ(copies.size(), 1u);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find(copies[0]), std::string::npos) << warnings[0];
+    ASSERT_EQ(sqlite3_open(copies[0].c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* rows = nullptr;
+    sqlite3_prepare_v2(db, "SELECT count(*) FROM kv WHERE kind = 7 OR length(string_value) = 3", -1, &rows, nullptr);
+    ASSERT_EQ(sqlite3_step(rows), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(rows, 0), 2);
+    sqlite3_finalize(rows);
+    sqlite3_close(db);
+}
+
 // --- what a flush writes -----------------------------------------------------------------------
 
 constexpr uintmax_t kFrameBytes = 16384 + 24;  // a page in the write-ahead log, with its frame header

@@ -452,6 +452,11 @@ TEST_F(PlayerPrefsProTest, HeaderWithoutChunksLoadsAsAnEmptyStore) {
     EXPECT_EQ(PlayerPrefsPro::GetInt("coins", 3), 3);
     EXPECT_TRUE(PlayerPrefsPro::IsLoaded());
     EXPECT_TRUE(log().Lines().empty());
+    // A device row lost its chunks: the header is kept before a save writes over it.
+    PlayerPrefsPro::SetInt("coins", 4);
+    PlayerPrefsPro::Save();
+    ASSERT_EQ(storage->KeptCopies().size(), 1u);
+    EXPECT_EQ(storage->KeptCopies()[0].rows.at(HeaderKey()).stringValue, HeaderValue(u"2"));
 }
 
 TEST_F(PlayerPrefsProTest, SaveWithAnEmptyBankRemovesTheRecord) {
