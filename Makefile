@@ -7,7 +7,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # Emscripten's JS tools find their node modules here.
 export NODE_PATH ?= /usr/share/nodejs
 
-.PHONY: all deps test asan wasm web-test fuzz fuzz-build fuzz-smoke build debug play bench format clean
+.PHONY: all deps test asan wasm web-test fuzz fuzz-build fuzz-smoke report report-test build debug play bench format clean
 
 all: build
 
@@ -15,10 +15,11 @@ deps:
 	@bash scripts/deps.sh
 
 # Sanitizer build + every native test, then the WebAssembly build so no change can break it,
-# and a few seconds of each fuzz target so they keep building and running.
-test: asan wasm web-test fuzz-smoke
+# the report page of `tamber sim` checked in the browser, and a few seconds of each fuzz target
+# so they keep building and running.
+test: asan wasm web-test report-test fuzz-smoke
 
-asan: deps
+asan: deps report
 	cmake --preset asan
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
@@ -51,8 +52,19 @@ fuzz: fuzz-build
 fuzz-smoke: fuzz-build
 	bash scripts/fuzz.sh 5
 
+# The page template `tamber sim` fills in: report/dist/report.html, Chart.js bundled into it.
+report: deps
+	cd report && if [[ ! -f node_modules/.package-lock.json || package-lock.json -nt node_modules/.package-lock.json ]]; then \
+	    npm ci --no-audit --no-fund; fi
+	cd report && node build.mjs
+
+# The report of a real simulation opened in headless Chromium; the screenshot lands in
+# report/test-results/. Uses the sanitizer build's program.
+report-test: asan
+	cd report && TAMBER="$(CURDIR)/build/asan/bin/tamber" npm test
+
 # Release build; leaves build/bin/tamber.
-build: deps
+build: deps report
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS) --target tamber
 

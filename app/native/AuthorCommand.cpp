@@ -88,7 +88,8 @@ int ClearPrefs(const AuthorOptions& options, CommandContext& context) {
     DataFolder::Prepare(dataDir);
     // A game running on the folder would write its whole store back at its next autosave.
     DataFolder::Lock lock(dataDir);
-    auto storage = std::make_shared<platform::SqliteStorage>(DataFolder::PrefsPath(dataDir));
+    auto storage = std::make_shared<platform::SqliteStorage>(
+        DataFolder::PrefsPath(dataDir), [&context](const std::string& warning) { context.err << "[warning] " << warning << '\n'; });
     engine::Runtime runtime;
     runtime.SetService<platform::KeyValueStorage>(storage);
     Tamber::GameData().ClearPlayerPrefs();

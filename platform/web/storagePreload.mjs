@@ -1,22 +1,40 @@
 // Reads the whole IndexedDB store into platform::IndexedDbStorage before the core starts.
 // Needs the module's exported _tamber_storage_scratch, _tamber_storage_preload and HEAPU16.
+//
+// Database "tamber": store "kv" holds the entries; store "kept" holds copies of stored entries
+// that failed verification, set aside before the game overwrote them. The database's name,
+// version and layout are declared here only: IndexedDbStorage.js opens it through
+// Module.tamberStorageOpen.
 
-function openDatabase() {
+export const DATABASE = 'tamber';
+/** Version 2 added "kept". A higher version was written by a newer build of the game. */
+export const VERSION = 2;
+
+function upgrade(db) {
+  if (!db.objectStoreNames.contains('kv')) db.createObjectStore('kv');
+  if (!db.objectStoreNames.contains('kept')) db.createObjectStore('kept');
+}
+
+/** Opens the database at `version` (the one this page knows when left out, creating or
+ *  upgrading its stores); rejects with the request's error, a VersionError among them. */
+export function openDatabase(version = VERSION) {
   return new Promise((resolve, reject) => {
-    const request = indexedDB.open('tamber', 1);
-    request.onupgradeneeded = () => request.result.createObjectStore('kv');
+    const request = version === null ? indexedDB.open(DATABASE) : indexedDB.open(DATABASE, version);
+    request.onupgradeneeded = () => upgrade(request.result);
+    request.onblocked = () => console.warn('storage: waiting for another page of the game to close the database');
     request.onsuccess = () => resolve(request.result);
     request.onerror = () => reject(request.error);
   });
 }
 
 function readAll(db) {
+  if (!db.objectStoreNames.contains('kv')) return Promise.resolve({ keys: [], values: [] });
   return new Promise((resolve, reject) => {
     const transaction = db.transaction('kv', 'readonly');
     const store = transaction.objectStore('kv');
     const keys = store.getAllKeys();
     const values = store.getAll();
-    transaction.oncomplete = () => resolve({keys: keys.result, values: values.result});
+    transaction.oncomplete = () => resolve({ keys: keys.result, values: values.result });
     transaction.onabort = () => reject(transaction.error);
   });
 }
@@ -43,16 +61,32 @@ function hand(Module, key, value) {
   Module._tamber_storage_preload(pointer, key.length, value.k, value.i | 0, pointer + 2 * key.length, units.length);
 }
 
+/** The database at the version this page knows; when a newer build has moved it on, the
+ *  newer database read as it is, with `readOnly` saying why this page must not write to it. */
+async function openForPreload() {
+  try {
+    return { db: await openDatabase(), readOnly: '' };
+  } catch (error) {
+    if (error?.name !== 'VersionError') throw error;
+    const db = await openDatabase(null);
+    return { db, readOnly: `the saved game belongs to a newer version of the game (storage version ${db.version})` };
+  }
+}
+
 /// Resolves with the number of entries handed over. When IndexedDB cannot be used the store
-/// starts empty (and its flushes fail) rather than keeping the game from starting.
+/// starts empty (and its flushes fail, which the page shows) rather than keeping the game
+/// from starting.
 export async function tamberStoragePreload(Module) {
-  let db;
+  Module.tamberStorageOpen = openDatabase;
+  Module.tamberStorageTrouble = '';
+  let opened;
   let entries;
   try {
-    db = await openDatabase();
-    entries = await readAll(db);
+    opened = await openForPreload();
+    entries = await readAll(opened.db);
   } catch (error) {
     console.error('storage: cannot read IndexedDB: ' + error);
+    opened?.db.close();
     return 0;
   }
   let count = 0;
@@ -62,7 +96,16 @@ export async function tamberStoragePreload(Module) {
     hand(Module, key, value);
     ++count;
   });
-  db.onversionchange = () => { db.close(); Module.tamberStorageDb = null; };
+  if (opened.readOnly) {
+    // Another build's data stays exactly as it is; this page plays from it and saves nothing.
+    console.error('storage: ' + opened.readOnly + '; progress is not saved');
+    opened.db.close();
+    Module.tamberStorageReadOnly = opened.readOnly;
+    Module.tamberStorageTrouble = opened.readOnly;
+    return count;
+  }
+  const db = opened.db;
+  db.onversionchange = () => { db.close(); if (Module.tamberStorageDb === db) Module.tamberStorageDb = null; };
   Module.tamberStorageDb = db;  // reused by IndexedDbStorage.js for the flushes
   return count;
 }

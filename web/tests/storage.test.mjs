@@ -11,6 +11,9 @@ function fakeIndexedDb(entries) {
     return r;
   };
   const db = {
+    version: 2,
+    objectStoreNames: { contains: (name) => name === 'kv' || name === 'kept' },
+    close: () => {},
     transaction: () => {
       const t = {
         objectStore: () => ({ getAllKeys: () => ({ result: [...entries.keys()] }), getAll: () => ({ result: [...entries.values()] }) }),
