@@ -341,7 +341,7 @@ void Runtime::OnComponentAdded(Component* c, bool hasUpdate) {
     components_.push_back(c);
     if (hasUpdate) updating_.push_back(c);
     unstarted_.push_back(c);
-    if (auto* a = dynamic_cast<Animator*>(c)) animators_.push_back(a);
+    if (auto* a = As<Animator>(c)) animators_.push_back(a);
     if (buildDepth_ > 0)
         pendingWake_.push_back(c);
     else
@@ -518,7 +518,7 @@ Camera* Runtime::MainCamera() const {
     if (Camera* cached = mainCamera_.Get(); cached && cached->isMain && cached->isActiveAndEnabled()) return cached;
     mainCamera_ = nullptr;
     for (Component* c : components_)
-        if (auto* cam = dynamic_cast<Camera*>(c); cam && cam->isMain && cam->isActiveAndEnabled()) {
+        if (auto* cam = As<Camera>(c); cam && cam->isMain && cam->isActiveAndEnabled()) {
             mainCamera_ = cam;
             return cam;
         }

@@ -531,6 +531,37 @@ TEST_F(RuntimeTest, SoundsRequestedAreListedForTheirFrameAndCountedForGood) {
 
 // --- runtimes ----------------------------------------------------------------------------
 
+class Shape : public Component {};
+class Circle : public Shape {};
+class Marker {
+public:
+    virtual ~Marker() = default;
+};
+class MarkedCircle : public Circle, public Marker {};
+
+TEST(RuntimeComponentsTest, AComponentIsFoundAsItsOwnClassAndAsEachClassItDerivesFrom) {
+    Runtime rt;
+    GameObject& first = rt.CreateObject("first");
+    Shape& shape = first.AddComponent<Shape>();
+    GameObject& second = rt.CreateObject("second");
+    MarkedCircle& marked = second.AddComponent<MarkedCircle>();
+    Shape& plain = second.AddComponent<Shape>();
+    // Asked twice: the second answer comes from what the first one learnt.
+    for (int round = 0; round < 2; round++) {
+        SCOPED_TRACE(round);
+        EXPECT_EQ(first.GetComponent<Shape>(), &shape);
+        EXPECT_EQ(first.GetComponent<Circle>(), nullptr);
+        // The first component that is one, in order: the derived one before the plain Shape.
+        EXPECT_EQ(second.GetComponent<Shape>(), static_cast<Shape*>(&marked));
+        EXPECT_EQ(second.GetComponent<Circle>(), static_cast<Circle*>(&marked));
+        EXPECT_EQ(second.GetComponent<Marker>(), static_cast<Marker*>(&marked));
+        EXPECT_EQ(first.GetComponent<Marker>(), nullptr);
+        EXPECT_EQ(rt.FindObjectOfType<Circle>(), static_cast<Circle*>(&marked));
+        EXPECT_EQ(rt.FindObjectsOfType<Shape>(),
+                  (std::vector<Shape*>{&shape, static_cast<Shape*>(&marked), &plain}));
+    }
+}
+
 TEST(RuntimeCurrentTest, NewestRuntimeIsCurrentUntilItGoes) {
     Runtime outer;
     EXPECT_EQ(Runtime::Current(), &outer);
