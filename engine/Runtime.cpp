@@ -186,8 +186,11 @@ void Runtime::FireTimers() {
             // Keep the overshoot so the period does not drift with the frame time.
             t.due += std::max(t.period, 1e-4f);
             if (active) {
-                auto fn = t.fn;
+                // Held aside while it runs, as a timer it adds may move the list; moved, not
+                // copied, since a copy allocates at every fire.
+                auto fn = std::move(t.fn);
                 fn();
+                timers_[i].fn = std::move(fn);
             }
         }
     }
