@@ -77,7 +77,7 @@ public:
     GameObject(const GameObject&) = delete;
     GameObject& operator=(const GameObject&) = delete;
 
-    std::string name;
+    const std::string name;  ///< fixed at creation: the runtime finds objects by it
 
     ObjectId Id() const { return id_; }
     Runtime& runtime() const { return runtime_; }

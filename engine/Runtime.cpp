@@ -295,6 +295,7 @@ GameObject& Runtime::NewObject(std::string name, GameObject* parent) {
     slot.object = std::make_unique<GameObject>(*this, ObjectId{index, slot.generation}, std::move(name));
     GameObject& obj = *slot.object;
     objects_.push_back(&obj);
+    byName_[obj.name].push_back(&obj);
     if (parent) obj.SetParent(parent);
     return obj;
 }
@@ -471,6 +472,12 @@ void Runtime::RemoveDestroyed() {
         RemoveEntries(animators_, goneComponents);
         RemoveEntries(pendingWake_, goneComponents);
         RemoveEntries(objects_, goneObjects);
+        for (GameObject* obj : batch) {
+            auto named = byName_.find(obj->name);
+            std::vector<GameObject*>& same = named->second;
+            same.erase(std::find(same.begin(), same.end(), obj));
+            if (same.empty()) byName_.erase(named);
+        }
         for (auto& t : timers_)
             if (gone(t.owner)) t.cancelled = true;
         for (auto& r : routines_)
@@ -499,21 +506,21 @@ void Runtime::DontDestroyOnLoad(GameObject& obj) {
     root->dontDestroyOnLoad_ = true;
 }
 
-bool Runtime::IsAlive(ObjectId id) const {
-    return id.index < slots_.size() && slots_[id.index].object && slots_[id.index].generation == id.generation;
-}
-
 GameObject* Runtime::Resolve(ObjectId id) const { return IsAlive(id) ? slots_[id.index].object.get() : nullptr; }
 
 GameObject* Runtime::Find(std::string_view name) const {
-    for (GameObject* o : objects_)
-        if (o->activeInHierarchy() && !o->destroyed_ && o->name == name) return o;
+    auto named = byName_.find(name);
+    if (named == byName_.end()) return nullptr;
+    for (GameObject* o : named->second)
+        if (o->activeInHierarchy() && !o->destroyed_) return o;
     return nullptr;
 }
 
 GameObject* Runtime::FindIncludingInactive(std::string_view name) const {
-    for (GameObject* o : objects_)
-        if (!o->destroyed_ && o->name == name) return o;
+    auto named = byName_.find(name);
+    if (named == byName_.end()) return nullptr;
+    for (GameObject* o : named->second)
+        if (!o->destroyed_) return o;
     return nullptr;
 }
 

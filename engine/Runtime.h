@@ -72,7 +72,9 @@ public:
     void Destroy(GameObject& obj, float delay = 0);
     /// Keeps a root object alive across scene switches.
     void DontDestroyOnLoad(GameObject& obj);
-    bool IsAlive(ObjectId id) const;
+    bool IsAlive(ObjectId id) const {
+        return id.index < slots_.size() && slots_[id.index].object && slots_[id.index].generation == id.generation;
+    }
     GameObject* Resolve(ObjectId id) const;
     /// The first object active in the hierarchy with this name, in creation order.
     GameObject* Find(std::string_view name) const;
@@ -212,6 +214,13 @@ private:
     std::vector<Slot> slots_;
     std::vector<uint32_t> freeSlots_;
     std::vector<GameObject*> objects_;   ///< creation order
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view name) const { return std::hash<std::string_view>()(name); }
+    };
+    /// Live objects by name, each list in creation order: widgets are looked up by name many
+    /// times a frame among a thousand objects.
+    std::unordered_map<std::string, std::vector<GameObject*>, NameHash, std::equal_to<>> byName_;
     std::vector<Component*> components_; ///< creation order
     std::vector<Component*> updating_;   ///< the ones with their own Update, creation order
     std::vector<Component*> unstarted_;  ///< not started and not dormant, creation order

@@ -27,7 +27,8 @@ constexpr float kNoPrice = std::numeric_limits<float>::infinity();
 /// from integers so the text never follows the device's number format; in a buffer, as the labels
 /// are rewritten twenty times a second.
 void AppendFixedPoint(std::string& out, double value, int decimals) {
-    double scale = std::pow(10.0, decimals);
+    static constexpr double kScales[] = {1, 10, 100, 1000};  // exactly std::pow(10, decimals)
+    double scale = decimals >= 0 && decimals < 4 ? kScales[decimals] : std::pow(10.0, decimals);
     double scaled = std::round(std::fabs(value) * scale);
     if (!(scaled < 9.0e18)) scaled = 9.0e18;  // keeps the conversion defined
     auto units = static_cast<int64_t>(scaled);
@@ -383,7 +384,10 @@ std::string UIManager::prettyCurrency(int64_t cash) {
     double magnitude = std::fabs(static_cast<double>(cash));
     int e = 0;
     for (double rest = magnitude; rest >= 1000 && e < kSuffixCount - 1; rest /= 1000) e++;
-    double v = magnitude / std::pow(1000.0, e);
+    // Exactly std::pow(1000, e): each power of a thousand up to 1e18 is a double.
+    static constexpr double kThousands[] = {1, 1e3, 1e6, 1e9, 1e12, 1e15, 1e18};
+    static_assert(sizeof kThousands / sizeof kThousands[0] == kSuffixCount);
+    double v = magnitude / kThousands[e];
     std::string text;
     if (cash < 0) text += '-';
     AppendFixedPoint(text, v, 1);

@@ -531,6 +531,32 @@ TEST_F(RuntimeTest, SoundsRequestedAreListedForTheirFrameAndCountedForGood) {
 
 // --- runtimes ----------------------------------------------------------------------------
 
+TEST(RuntimeFindTest, FindsTheFirstLiveObjectOfANameInCreationOrder) {
+    Runtime rt;
+    GameObject& first = rt.CreateObject("twin");
+    GameObject& second = rt.CreateObject("twin");
+    rt.CreateObject("other");
+    EXPECT_EQ(rt.Find("twin"), &first);
+    first.SetActive(false);
+    EXPECT_EQ(rt.Find("twin"), &second);
+    EXPECT_EQ(rt.FindIncludingInactive("twin"), &first);
+    rt.Destroy(first);
+    EXPECT_EQ(rt.FindIncludingInactive("twin"), &second) << "marked: no longer found";
+    rt.Step(0.1f);
+    // A new one of the name comes after the ones made before it, in a reused slot or not.
+    GameObject& third = rt.CreateObject("twin");
+    EXPECT_EQ(rt.Find("twin"), &second);
+    rt.Destroy(second);
+    rt.Step(0.1f);
+    EXPECT_EQ(rt.Find("twin"), &third);
+    rt.Destroy(third);
+    rt.Step(0.1f);
+    EXPECT_EQ(rt.Find("twin"), nullptr);
+    EXPECT_EQ(rt.FindIncludingInactive("twin"), nullptr);
+    EXPECT_NE(rt.Find("other"), nullptr);
+    EXPECT_EQ(rt.Find("nobody"), nullptr);
+}
+
 class Shape : public Component {};
 class Circle : public Shape {};
 class Marker {
