@@ -365,13 +365,14 @@ void UIManager::OnBonusExit() {
 // --- money text -------------------------------------------------------------------------------
 
 std::string UIManager::prettyCurrency(int64_t cash) {
-    if (cash > -1000 && cash < 1000) return std::to_string(cash);
+    // Every amount of at most 999, negatives included, is written out in plain digits.
+    if (cash <= 999) return std::to_string(cash);
     // The exponent counts whole thousands before rounding, so 999,999 reads "1000.0k".
-    double magnitude = std::fabs(static_cast<double>(cash));
+    auto magnitude = static_cast<double>(cash);
     int e = 0;
     for (double rest = magnitude; rest >= 1000 && e < kSuffixCount - 1; rest /= 1000) e++;
     double v = magnitude / std::pow(1000.0, e);
-    return (cash < 0 ? "-" : "") + FixedPoint(v, 1) + kSuffixes[e];
+    return FixedPoint(v, 1) + kSuffixes[e];
 }
 
 // --- prices and conditions --------------------------------------------------------------------

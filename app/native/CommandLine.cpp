@@ -32,9 +32,14 @@ std::optional<std::string> CommandLine::NextFlag() {
 }
 
 std::string CommandLine::Value() {
-    if (inlineValue_) return *inlineValue_;
-    if (next_ >= args_.size()) throw UsageError(flag_ + " needs a value");
-    return args_[next_++];
+    if (!inlineValue_ && next_ >= args_.size()) throw UsageError(flag_ + " needs a value");
+    std::string value = inlineValue_ ? *inlineValue_ : args_[next_++];
+    if (value.empty()) throw UsageError(flag_ + " needs a value, not an empty text");
+    return value;
+}
+
+void CommandLine::Switch() const {
+    if (inlineValue_) throw UsageError(flag_ + " takes no value, not '" + *inlineValue_ + "'");
 }
 
 void CommandLine::RejectFlag() const {
@@ -68,10 +73,14 @@ std::string Usage() {
            "\n"
            "  tamber run [--data DIR] --seconds N [--dt S] [--seed N] [--status-every S] [--verbose] [--assets DIR]\n"
            "             [--bot greedy|tapper|idle|adwatcher|casual] [--ads PROFILE] [--offline] [--consent yes|no|error]\n"
-           "      Plays the game headless for N seconds of game time at a fixed step (default 1/60 s),\n"
-           "      as fast as possible. Prints a JSON status line every S seconds of game time if asked\n"
-           "      and always one at the end. SIGINT or SIGTERM ends the run early. Warnings and errors\n"
-           "      of the game go to stderr; --verbose adds the information lines.\n"
+           "             [--reset-consent]\n"
+           "      Plays the game headless for N seconds of game time at a fixed step (default 1/60 s,\n"
+           "      at most 1/3 s, the longest frame the game plays whole), as fast as possible. Prints a\n"
+           "      JSON status line every S seconds of game time if asked and always one at the end.\n"
+           "      SIGINT or SIGTERM ends the run early. Every end (time up, a signal, the app closing\n"
+           "      itself) pauses and quits the game as a phone would, so it saves what it saves then.\n"
+           "      One run at a time per data folder: a second one exits 1. Warnings and errors of the\n"
+           "      game go to stderr; --verbose adds the information lines.\n"
            "      --bot lets a scripted player play through the screen, seeded by --seed: greedy taps\n"
            "      and buys what it can afford (floors, bonus, skins, upgrades), tapper only taps, idle\n"
            "      does nothing, adwatcher plays like greedy and takes every rewarded offer it sees,\n"
@@ -80,7 +89,9 @@ std::string Usage() {
            "      --ads picks the simulated ad network's profile (assets/services/ads/PROFILE.json:\n"
            "      default, no-fill, always-fail, start-fails); --offline makes the device report no\n"
            "      network (the game closes itself after its grace period, exit status 3); --consent\n"
-           "      answers the consent form (yes agrees, no declines, error fails the update).\n"
+           "      answers the consent form (yes agrees, no declines, error fails the update). A consent\n"
+           "      given in an earlier run holds (the form is not shown again) until --reset-consent,\n"
+           "      the consent client's reset, forgets it.\n"
            "      Every event sent to the outside services is written to DIR/events.jsonl.\n"
            "\n"
            "  tamber sim --out DIR [--economy FILE] [--baseline FILE] [--strategies greedy,tapper,...]\n"

@@ -35,7 +35,7 @@ protected:
     /// Runs `tamber args...`; `stop` stands in for the signal handler.
     CommandResult Tamber(std::vector<std::string> args, std::function<bool()> stop = {}) {
         std::ostringstream out, err;
-        CommandContext context{out, err, std::move(stop), ""};
+        CommandContext context{out, err, std::move(stop), "", {}};
         CommandResult result;
         result.code = RunTamber(args, context);
         result.out = out.str();
