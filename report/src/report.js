@@ -42,6 +42,16 @@ function duration(seconds) {
   if (s < 3600) return `${Math.floor(s / 60)}m ${String(s % 60).padStart(2, '0')}s`;
   return `${Math.floor(s / 3600)}h ${String(Math.floor(s / 60) % 60).padStart(2, '0')}m`;
 }
+/** Log axes label only 1, 2 and 5 of each power of ten, which keeps their labels apart. */
+function roundTick(v) {
+  if (!(v > 0)) return false;
+  const lead = v / 10 ** Math.floor(Math.log10(v) + 1e-9);
+  return [1, 2, 5].some((d) => Math.abs(lead - d) < 1e-6);
+}
+function logTicks(format) {
+  return { autoSkip: true, callback: (v) => (roundTick(v) ? format(v) : '') };
+}
+
 function money(v) {
   if (v == null) return '—';
   const units = [[1e12, 'T'], [1e9, 'B'], [1e6, 'M'], [1e3, 'k']];
@@ -107,7 +117,7 @@ function overTime(key, title, how, format) {
       parsing: true,
       scales: {
         x: { type: 'linear', title: { display: true, text: 'hours since the first start' }, min: 0 },
-        y: { type: 'logarithmic', title: { display: true, text: `${title} (log scale)` }, ticks: { callback: format } },
+        y: { type: 'logarithmic', title: { display: true, text: `${title} (log scale)` }, ticks: logTicks(format) },
       },
       plugins: { tooltip: { callbacks: { label: (c) => `${c.dataset.label}: ${format(c.parsed.y)}` } } },
     },
@@ -173,7 +183,7 @@ function waits() {
     data: { labels: strategies, datasets },
     options: {
       scales: { y: { type: 'logarithmic', title: { display: true, text: 'minutes (log scale)' },
-        ticks: { callback: (v) => duration(v * 60) } } },
+        ticks: logTicks((v) => duration(v * 60)) } },
       plugins: {
         legend: { display: economies.length > 1, labels: { filter: (item) => !item.text.startsWith(BAND) } },
         tooltip: { callbacks: { label: (c) => `${c.dataset.label.replace(BAND, '')}: ${
