@@ -193,6 +193,17 @@ function waits() {
   });
 }
 
+/** Rows of the milestone tables: levels and bonus rounds come every few minutes for hours, so the
+ * tables list the first ones and every fifth (summary.json and milestones.csv have them all). */
+function listed(name) {
+  const [kind, number] = name.split(' ');
+  const n = Number(number);
+  if (kind === 'level') return n === 2 || n % 5 === 0;
+  if (kind === 'bonus') return n <= 3 || n % 5 === 0;
+  return true;
+}
+const LISTED_NOTE = ' Levels 2, 5, 10, ... and bonus rounds 1–3, 5, 10, ... are listed; summary.json has every one.';
+
 function table(head, rows) {
   const thead = el('thead', {}, el('tr', {}, ...head.map((h) => el('th', {}, h))));
   const tbody = el('tbody');
@@ -220,18 +231,20 @@ function reachedText(m, games) {
 
 function milestoneTable(economy) {
   const s = section(economies.length > 1 ? `Milestones with ${economy}` : 'Milestones',
-    'Median time of the first of each, with the 10th–90th percentile; "k of n" when only k of n games got there.', true);
+    `Median time of the first of each, with the 10th–90th percentile; "k of n" when only k of n games got there.${LISTED_NOTE}`,
+    true);
   const cols = strategies.map((strategy) => group(economy, strategy)).filter(Boolean);
-  const rows = summary.milestoneNames.map((name) => [name, ...cols.map((g) => reachedText(g.milestones[name], g.games))]);
+  const rows = summary.milestoneNames.filter(listed)
+    .map((name) => [name, ...cols.map((g) => reachedText(g.milestones[name], g.games))]);
   s.append(table(['milestone', ...cols.map((g) => g.strategy)], rows));
 }
 
 function differenceTable() {
   const s = section(`${compared} against ${baseline}`,
-    `Median first time of each milestone, ${baseline} → ${compared}; green: reached earlier with ${compared}, red: later.`,
+    `Median first time of each milestone, ${baseline} → ${compared}; green: reached earlier with ${compared}, red: later.${LISTED_NOTE}`,
     true);
   const rows = [];
-  for (const name of summary.milestoneNames) {
+  for (const name of summary.milestoneNames.filter(listed)) {
     const row = [name];
     for (const strategy of strategies) {
       const a = group(baseline, strategy)?.milestones[name]?.median;
