@@ -168,6 +168,7 @@ public:
         if (error_) std::rethrow_exception(error_);
     }
 
+    /// True when a stop request ended the games early.
     bool Stopped() const { return stop_; }
     std::vector<SimGameResult> TakeResults() { return std::move(results_); }
 
@@ -188,7 +189,9 @@ private:
             } catch (...) {
                 std::lock_guard<std::mutex> lock(mutex_);
                 if (!error_) error_ = std::current_exception();
+                // The others stop too: their tables would not be written.
                 failed_ = true;
+                stop_ = true;
                 return;
             }
             frames_ += frames % kBatch;
