@@ -36,7 +36,12 @@ std::optional<int32_t> ReadKey(const engine::json::Value& settings, const char* 
 
 Game::Game(std::shared_ptr<platform::KeyValueStorage> storage, AssetSource assets, GameOptions options)
     : runtime_(options.seed), data_(&runtime_.Global<Tamber::GameData>()) {
-    if (options.logSink) runtime_.log().AddSink(std::move(options.logSink));
+    if (options.logSink) runtime_.log().AddSink(std::move(options.logSink), options.logSinkLeast);
+    if (options.unobserved) {
+        runtime_.unobserved = true;
+        runtime_.log().SetCapacity(0);
+        PlayerPrefsPro::KeepInMemory(true);
+    }
     // The device storage first: other services may keep their state in it.
     runtime_.SetService<platform::KeyValueStorage>(storage);
     if (options.installServices) options.installServices(runtime_);

@@ -11,6 +11,8 @@ list(APPEND TAMBER_WEB_EXPORTED_FUNCTIONS _tamber_consent_reset)
 # Runtime helpers the front end uses on the module object.
 set(TAMBER_WEB_EXPORTED_RUNTIME_METHODS ccall cwrap HEAP8 HEAPU8 HEAP16 HEAPU16 HEAP32 HEAPU32 HEAPF32 HEAPF64
     UTF8ToString stringToUTF8 lengthBytesUTF8)
+# Test pages replace embedded assets through the file system before the core boots.
+list(APPEND TAMBER_WEB_EXPORTED_RUNTIME_METHODS FS)
 
 set(_tamber_web_main "${CMAKE_SOURCE_DIR}/app/web/WebMain.cpp")
 if(EXISTS "${_tamber_web_main}")

@@ -51,6 +51,9 @@ public:
 
     Clock time;         ///< the frame clocks
     InputState input;   ///< input state of the current frame
+    /// Nobody sees this game (a host running many games for their results): work whose only
+    /// outcome is something seen, such as a floating text, may be left out. Never changes a result.
+    bool unobserved = false;
     Log& log() { return log_; }
     Random& random() { return random_; }
     TweenSystem& tweens() { return tweens_; }

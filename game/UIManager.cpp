@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/WeakCallback.h"
 #include "game/Bonus.h"
 #include "game/EventManager.h"
 #include "game/Haptics.h"
@@ -85,10 +86,7 @@ void SetLabel(const engine::Ref<engine::Text>& label, std::string text) {
 
 void Bind(engine::Button* button, UIManager* ui, void (UIManager::*handler)()) {
     if (!button) return;
-    engine::Ref<UIManager> self(ui);
-    button->AddListener([self, handler] {
-        if (UIManager* target = self.Get()) (target->*handler)();
-    });
+    button->AddListener(engine::WeakCallback(ui, handler));
 }
 
 engine::Button* ButtonOf(const engine::Ref<engine::GameObject>& obj) {
@@ -249,24 +247,15 @@ void UIManager::IncomeButton() {
 // --- purchases through a rewarded ad ----------------------------------------------------------
 
 void UIManager::RWAddJuggle() {
-    engine::Ref<UIManager> self(this);
-    RewardedAds::Request("juggle_rw", [self] {
-        if (self) self->GrantJuggle();
-    });
+    RewardedAds::Request("juggle_rw", engine::WeakCallback(this, &UIManager::GrantJuggle));
 }
 
 void UIManager::RWMerge() {
-    engine::Ref<UIManager> self(this);
-    RewardedAds::Request("merge_rw", [self] {
-        if (self) self->GrantMerge();
-    });
+    RewardedAds::Request("merge_rw", engine::WeakCallback(this, &UIManager::GrantMerge));
 }
 
 void UIManager::RWIncome() {
-    engine::Ref<UIManager> self(this);
-    RewardedAds::Request("income_rw", [self] {
-        if (self) self->GrantIncome();
-    });
+    RewardedAds::Request("income_rw", engine::WeakCallback(this, &UIManager::GrantIncome));
 }
 
 void UIManager::GrantJuggle() {

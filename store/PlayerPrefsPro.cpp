@@ -51,6 +51,7 @@ struct Bank {
     std::unordered_set<std::u16string> damagedEntries;
     bool keepRefusedLogged = false;
     PlayerPrefsPro::SaveHealth health;
+    bool inMemory = false;  ///< no checksums, nothing written to the device storage
     int32_t k1 = PlayerPrefsPro::kDefaultK1;
     int32_t k2 = PlayerPrefsPro::kDefaultK2;
     int32_t K12() const { return static_cast<int32_t>((static_cast<int64_t>(k1) + k2) / 2); }
@@ -301,8 +302,12 @@ void WriteValue(int kind, const std::string& key, const std::u16string& wrapped)
     CheckKey(key);
     std::u16string name = EntryName(kind, key);
     std::u16string text = U16(key) + kValueSeparator + wrapped;
-    // Autosaves mostly write what is already there: the digest known for this text is reused.
     Bank& b = TheBank();
+    if (b.inMemory) {
+        PutEntry(name, std::move(text));
+        return;
+    }
+    // Autosaves mostly write what is already there: the digest known for this text is reused.
     auto known = b.verified.find(name);
     std::u16string sum;
     if (known != b.verified.end() && known->second.ok && known->second.text == text) {
@@ -348,7 +353,7 @@ std::optional<std::u16string> ReadValue(int kind, const std::string& key, const 
         isDefault = true;
         return std::nullopt;
     }
-    if (!ChecksumMatches(name, text, sum)) {
+    if (!b.inMemory && !ChecksumMatches(name, text, sum)) {
         LogEntryWarning(key);
         return std::nullopt;
     }
@@ -592,6 +597,7 @@ bool PlayerPrefsPro::HasKey(const std::string& key) {
 void PlayerPrefsPro::Save() {
     EnsureLoaded();
     Bank& b = TheBank();
+    if (b.inMemory) return;
     platform::KeyValueStorage* storage = Storage();
     if (storage && !KeepDamagedRows(*storage)) {
         NoteSaveOutcome(false, *storage);
@@ -655,6 +661,9 @@ void PlayerPrefsPro::DeleteAll() {
     if (auto* s = Storage()) s->DeleteAll();
     TheBank().Reset();
 }
+
+void PlayerPrefsPro::KeepInMemory(bool inMemory) { TheBank().inMemory = inMemory; }
+bool PlayerPrefsPro::KeptInMemory() { return TheBank().inMemory; }
 
 void PlayerPrefsPro::Configure(int32_t k1, int32_t k2) {
     Bank& b = TheBank();

@@ -41,6 +41,12 @@ public:
     /// Deletes every key of the application from the device storage and empties the bank.
     static void DeleteAll();
 
+    /// Keeps the bank in memory alone (true): Save writes nothing to the device storage and
+    /// entries carry no checksum, as nothing outside the process can change them. For hosts that
+    /// read a game's results, never its storage; a stored record is still read at the first access.
+    static void KeepInMemory(bool inMemory);
+    static bool KeptInMemory();
+
     /// The record keys K1 and K2 (a setting: every build reading the same data must agree).
     static void Configure(int32_t k1, int32_t k2);
     static constexpr int32_t kDefaultK1 = 58213;

@@ -15,6 +15,7 @@ class MemoryEventLog;
 class StandInAdMediation;
 class StandInAnalytics;
 class StandInConsent;
+class WebAppLifecycle;
 class WebReachability;
 class WebVibration;
 }  // namespace platform
@@ -79,6 +80,8 @@ private:
 
     Options options_;
     std::vector<engine::LogLine> pendingLog_;  ///< lines since the last view, boot included
+    std::shared_ptr<platform::WebAppLifecycle> lifecycle_;
+    bool closedSent_ = false;  ///< the view has been told that the app closed
     std::shared_ptr<platform::WebVibration> vibration_;
     std::shared_ptr<platform::WebReachability> reachability_;
     std::shared_ptr<platform::MemoryEventLog> events_;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,13 +23,26 @@ namespace {
 
 static_assert(std::endian::native == std::endian::little, "blobs hold little-endian code units");
 
+// A rowid table: a value up to about a page long lies whole in one leaf, so rewriting it
+// with an unchanged key writes that one page (the key's index is left alone). Files of
+// earlier builds keep their rows in a WITHOUT ROWID table of the same name and columns,
+// whose leaves hold a few KB of a row and spill the rest of a chunk onto overflow pages; they
+// are moved to this layout at open. Both read the same with one SELECT.
 const char* const SCHEMA =
     "CREATE TABLE IF NOT EXISTS kv ("
-    " key BLOB PRIMARY KEY NOT NULL,"
+    " key BLOB NOT NULL UNIQUE,"
     " kind INTEGER NOT NULL,"  // 0 int, 1 string
     " int_value INTEGER,"
     " string_value BLOB"
-    ") WITHOUT ROWID";
+    ")";
+
+const char* const MOVE_TO_ROWID_TABLE =
+    "BEGIN IMMEDIATE;"
+    "CREATE TABLE kv_rows (key BLOB NOT NULL UNIQUE, kind INTEGER NOT NULL, int_value INTEGER, string_value BLOB);"
+    "INSERT INTO kv_rows (key, kind, int_value, string_value) SELECT key, kind, int_value, string_value FROM kv;"
+    "DROP TABLE kv;"
+    "ALTER TABLE kv_rows RENAME TO kv;"
+    "COMMIT;";
 
 // A zero-length blob, not NULL: an empty key or value must stay a value.
 void BindUnits(sqlite3_stmt* statement, int index, const std::u16string& units) {
@@ -143,8 +157,15 @@ void RemoveKept(const std::string& copy) {
     fs::remove(copy + "-shm", error);
 }
 
-// 4 MB of 16 KB pages: about a minute of autosaves between checkpoints.
-constexpr int CHECKPOINT_PAGES = 256;
+// The log's pages past which the background thread copies it into the file: 2 MB of 16 KB
+// pages, about twenty seconds of autosaves.
+constexpr int CHECKPOINT_PAGES = 128;
+// Past this the writer copies the log itself, after its commit: a headless run commits faster
+// than the background checkpoints can finish, and the log can only start over once one has
+// caught up with every commit.
+constexpr int WRITER_CHECKPOINT_PAGES = 256;
+// A log that has started over is cut back to this many bytes.
+constexpr int LOG_SIZE_LIMIT = 4 << 20;
 
 }  // namespace
 
@@ -180,6 +201,17 @@ public:
         wake.notify_one();
     }
 
+    /// Copies the log on the writer's own connection, once a background copy running now has
+    /// ended: two checkpoints cannot run at once, and only one that starts between the
+    /// writer's commits can catch up with all of them.
+    void RunOn(sqlite3* writer) {
+        std::unique_lock<std::mutex> lock(mutex);
+        idle.wait(lock, [this] { return !running; });
+        requested = false;  // only the writer requests, and it is here
+        lock.unlock();
+        sqlite3_wal_checkpoint_v2(writer, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    }
+
 private:
     void Run() {
         std::unique_lock<std::mutex> lock(mutex);
@@ -187,9 +219,12 @@ private:
             wake.wait(lock, [this] { return requested || stopping; });
             if (stopping) return;
             requested = false;
+            running = true;
             lock.unlock();
             sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
             lock.lock();
+            running = false;
+            idle.notify_all();
         }
     }
 
@@ -197,7 +232,9 @@ private:
     std::thread thread;
     std::mutex mutex;
     std::condition_variable wake;
+    std::condition_variable idle;
     bool requested = false;
+    bool running = false;
     bool stopping = false;
 };
 
@@ -245,7 +282,14 @@ void SqliteStorage::Open() {
     check(sqlite3_exec(db, "PRAGMA page_size=16384; PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr,
                        nullptr, nullptr),
           "set journal mode");
+    check(sqlite3_exec(db, ("PRAGMA journal_size_limit=" + std::to_string(LOG_SIZE_LIMIT)).c_str(), nullptr, nullptr,
+                       nullptr),
+          "limit the log");
     check(sqlite3_exec(db, SCHEMA, nullptr, nullptr, nullptr), "create table");
+    MoveToRowidTable();
+    // A killed run leaves its log behind, as long as it had grown; copy it in and cut it now,
+    // before a nearly full disk has to hold it and the new commits too.
+    sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
     auto prepare = [&](const char* sql, sqlite3_stmt** statement) {
         check(sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, statement, nullptr), sql);
     };
@@ -259,16 +303,38 @@ void SqliteStorage::Open() {
             " kind = excluded.kind, int_value = excluded.int_value, string_value = excluded.string_value",
             &upsertStatement);
     prepare("DELETE FROM kv WHERE key = ?1", &deleteStatement);
+    struct stat file {};
+    if (::stat(path.c_str(), &file) == 0) fileId = {file.st_dev, file.st_ino};
     prepare("DELETE FROM kv", &deleteAllStatement);
     checkpointer = std::make_unique<Checkpointer>(path);
     // The hook replaces SQLite's automatic checkpoints, which would run inside a commit.
     sqlite3_wal_hook(
         db,
-        [](void* checkpointer, sqlite3*, const char*, int pages) {
-            if (pages >= CHECKPOINT_PAGES) static_cast<Checkpointer*>(checkpointer)->Request();
+        [](void* storage, sqlite3*, const char*, int pages) {
+            // Once per filling of the log: a copy that has caught up lets the log start over,
+            // and one asked for after every commit would sync the disk after every commit.
+            auto* self = static_cast<SqliteStorage*>(storage);
+            if (pages >= CHECKPOINT_PAGES && self->logPages < CHECKPOINT_PAGES) self->checkpointer->Request();
+            self->logPages = pages;
             return SQLITE_OK;
         },
-        checkpointer.get());
+        this);
+}
+
+void SqliteStorage::MoveToRowidTable() {
+    sqlite3_stmt* query = nullptr;
+    bool old = false;
+    if (sqlite3_prepare_v2(db, "SELECT sql FROM sqlite_schema WHERE type = 'table' AND name = 'kv'", -1, &query,
+                           nullptr) == SQLITE_OK &&
+        sqlite3_step(query) == SQLITE_ROW) {
+        const unsigned char* sql = sqlite3_column_text(query, 0);
+        old = sql && std::strstr(reinterpret_cast<const char*>(sql), "WITHOUT ROWID");
+    }
+    sqlite3_finalize(query);
+    if (!old) return;
+    // All or nothing; a file that cannot be moved (a full disk) is used as it is.
+    if (sqlite3_exec(db, MOVE_TO_ROWID_TABLE, nullptr, nullptr, nullptr) != SQLITE_OK && !sqlite3_get_autocommit(db))
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 void SqliteStorage::LoadAll() {
@@ -328,11 +394,21 @@ void SqliteStorage::DeleteAll() { cache.DeleteAll(); }
 
 bool SqliteStorage::Flush() {
     if (cache.Pending().Empty()) return true;
+    // Writes to a file whose folder was removed succeed, into a file nobody will open again.
+    struct stat file {};
+    if (::stat(path.c_str(), &file) != 0 || FileId{file.st_dev, file.st_ino} != fileId) {
+        lastError = "flush of " + path + " failed: the file was removed or replaced while the game ran";
+        return false;
+    }
     if (Run(beginStatement) != SQLITE_DONE) return Fail("begin");
     if (!WritePending()) return false;
     if (Run(commitStatement) != SQLITE_DONE) return Fail("commit");
     cache.Flush();
     lastError.clear();
+    if (logPages >= WRITER_CHECKPOINT_PAGES) {
+        checkpointer->RunOn(db);
+        logPages = 0;
+    }
     return true;
 }
 

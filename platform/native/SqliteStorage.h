@@ -18,7 +18,10 @@ namespace platform {
 /// a crash keeps either all of a flush or none of it. Keys and string values are stored as
 /// BLOBs of little-endian UTF-16 code units, never as SQLite text, so any code unit survives.
 /// The write-ahead log is copied into the file by a background thread, whose fsyncs would
-/// otherwise stall a flush every few seconds of autosaves.
+/// otherwise stall a flush every few seconds of autosaves; when commits come faster than it
+/// catches up (a headless run), the writer copies it itself now and then, so the log stays
+/// within a few MB at any pace. Each value is one row of a rowid table, so an unchanged value
+/// writes nothing and a changed one about one page.
 ///
 /// Copies kept aside (KeepAside, or a file found not to be a database at open) lie beside the
 /// file as `<stem>.kept-<UTC time><extension>`, e.g. prefs.kept-20261224-111530.sqlite.
@@ -64,6 +67,7 @@ public:
 private:
     void OpenAndLoad();
     void Open();
+    void MoveToRowidTable();
     void LoadAll();
     bool WritePending();
     bool Fail(const char* what);
@@ -71,8 +75,14 @@ private:
 
     class Checkpointer;
 
+    struct FileId {
+        uint64_t device = 0, inode = 0;
+        bool operator==(const FileId&) const = default;
+    };
+
     std::string path;
     WarningSink warn;
+    FileId fileId;  // the file opened, to notice it being removed under the game
     sqlite3* db = nullptr;
     sqlite3_stmt* beginStatement = nullptr;
     sqlite3_stmt* commitStatement = nullptr;
@@ -80,6 +90,7 @@ private:
     sqlite3_stmt* upsertStatement = nullptr;
     sqlite3_stmt* deleteStatement = nullptr;
     sqlite3_stmt* deleteAllStatement = nullptr;
+    int logPages = 0;                            // pages in the log after the last commit
     std::unique_ptr<Checkpointer> checkpointer;  // moves the log into the file off the main thread
     MemoryStorage cache;                         // committed rows of the file plus the writes not yet flushed
     std::string lastError;

@@ -7,8 +7,10 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -234,6 +236,144 @@ TEST_F(SqliteStorageTest, RestorePutsACopyBackAndKeepsTheCurrentFileAside) {
     EXPECT_EQ(Open()->GetString(u"k"), u"old");
     EXPECT_EQ(SqliteStorage(previous).GetString(u"k"), u"new");
     EXPECT_EQ(SqliteStorage::KeptCopies(path).size(), 2u);
+}
+
+// --- what a flush writes -----------------------------------------------------------------------
+
+constexpr uintmax_t kFrameBytes = 16384 + 24;  // a page in the write-ahead log, with its frame header
+
+uintmax_t LogSize(const std::string& path) {
+    std::error_code error;
+    uintmax_t size = std::filesystem::file_size(path + "-wal", error);
+    return error ? 0 : size;
+}
+
+/// A record chunk the size of the game's (7000 code units), differing from round to round in
+/// one unit near its end, as an autosave's digest does.
+std::u16string RecordChunk(int round) {
+    std::u16string chunk = AllUnits(7000);
+    chunk[6900] = char16_t(round);
+    return chunk;
+}
+
+/// A chunk whose money, near the start, got a digit longer: every unit after it moves, and the
+/// chunk is one unit longer.
+std::u16string LongerChunk(int round) {
+    std::u16string chunk = RecordChunk(round);
+    chunk.insert(chunk.begin() + 40, char16_t(u'0' + round % 10));
+    return chunk;
+}
+
+TEST_F(SqliteStorageTest, ChangedChunkWritesOnePageAndAnUnchangedOneNone) {
+    auto storage = Open();
+    for (int n = 0; n < 20; n++) storage->SetInt(u"plain" + std::u16string(1, char16_t(u'a' + n)), n);
+    storage->SetString(u"header", u"1_digest");
+    storage->SetString(u"chunk0", RecordChunk(0));
+    ASSERT_TRUE(storage->Flush());
+    struct Case {
+        const char* what;
+        std::function<void(SqliteStorage&, int)> write;
+        uintmax_t frames;
+    };
+    const Case cases[] = {
+        {"unchanged chunk and header", [](SqliteStorage& s, int) { s.SetString(u"chunk0", RecordChunk(0)); s.SetString(u"header", u"1_digest"); }, 0},
+        {"changed chunk, unchanged header", [](SqliteStorage& s, int round) { s.SetString(u"chunk0", RecordChunk(round)); s.SetString(u"header", u"1_digest"); }, 1},
+        {"chunk a unit longer", [](SqliteStorage& s, int round) { s.SetString(u"chunk0", round % 2 ? LongerChunk(round) : RecordChunk(round)); }, 1},
+        {"changed plain int", [](SqliteStorage& s, int round) { s.SetInt(u"plainc", round); }, 1},
+    };
+    int round = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int n = 0; n < 3; n++, round++) {
+            const uintmax_t before = LogSize(path);
+            c.write(*storage, round);
+            ASSERT_TRUE(storage->Flush());
+            EXPECT_EQ((LogSize(path) - before) / kFrameBytes, c.frames);
+        }
+    }
+}
+
+// However fast the flushes come, the log starts over every few MB; a headless run used to
+// leave hundreds of MB.
+TEST_F(SqliteStorageTest, LogStaysWithinAFewMegabytesAtAnyPace) {
+    auto storage = Open();
+    uintmax_t peak = 0;
+    for (int round = 0; round < 2000; round++) {
+        storage->SetString(u"chunk0", RecordChunk(round));
+        storage->SetString(u"chunk1", RecordChunk(round + 1));
+        ASSERT_TRUE(storage->Flush());
+        peak = std::max(peak, LogSize(path));
+    }
+    EXPECT_LE(peak, uintmax_t(5) << 20);
+}
+
+// A killed run leaves its log; the next open copies it into the file and cuts it to nothing,
+// so a nearly full disk does not have to hold it beside the new commits.
+TEST_F(SqliteStorageTest, LogLeftByAKilledRunIsCutAtTheNextOpen) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        SqliteStorage storage(path);
+        for (int round = 0; round < 100; ++round) {
+            storage.SetString(u"chunk0", RecordChunk(round));
+            if (!storage.Flush()) _exit(2);
+        }
+        raise(SIGKILL);
+        _exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    ASSERT_GT(LogSize(path), 50 * kFrameBytes);
+    auto storage = Open();
+    EXPECT_EQ(LogSize(path), 0u);
+    EXPECT_EQ(storage->GetString(u"chunk0"), RecordChunk(99));
+}
+
+// Files written before the rowid layout hold the rows in a WITHOUT ROWID table; they read as
+// before and are moved to the new layout once.
+TEST_F(SqliteStorageTest, FileOfTheEarlierLayoutLoadsAndMovesToTheNewOne) {
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db,
+                               "PRAGMA page_size=16384; PRAGMA journal_mode=WAL;"
+                               "CREATE TABLE IF NOT EXISTS kv ( key BLOB PRIMARY KEY NOT NULL, kind INTEGER NOT NULL,"
+                               " int_value INTEGER, string_value BLOB) WITHOUT ROWID;"
+                               "INSERT INTO kv VALUES (x'6100', 0, -5, NULL), (x'6200', 1, NULL, x'00d8'),"
+                               " (x'6300', 1, NULL, x'');",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK)
+            << sqlite3_errmsg(db);
+        sqlite3_stmt* insert = nullptr;
+        sqlite3_prepare_v2(db, "INSERT INTO kv VALUES (x'6400', 1, NULL, ?1)", -1, &insert, nullptr);
+        const std::u16string chunk = RecordChunk(1);
+        sqlite3_bind_blob(insert, 1, chunk.data(), int(chunk.size() * 2), SQLITE_STATIC);
+        ASSERT_EQ(sqlite3_step(insert), SQLITE_DONE);
+        sqlite3_finalize(insert);
+        sqlite3_close(db);
+    }
+    for (int open = 0; open < 2; open++) {
+        auto storage = Open();
+        EXPECT_EQ(storage->GetInt(u"a"), -5);
+        EXPECT_EQ(storage->GetString(u"b"), u"\xD800");
+        EXPECT_TRUE(storage->HasKey(u"c"));
+        EXPECT_EQ(storage->GetString(u"d"), RecordChunk(1));
+        storage->SetString(u"d", RecordChunk(2));
+        ASSERT_TRUE(storage->Flush());
+        storage->SetString(u"d", RecordChunk(1));
+        ASSERT_TRUE(storage->Flush());
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* schema = nullptr;
+    sqlite3_prepare_v2(db, "SELECT group_concat(sql, ';') FROM sqlite_schema WHERE type = 'table'", -1, &schema, nullptr);
+    ASSERT_EQ(sqlite3_step(schema), SQLITE_ROW);
+    const std::string sql = reinterpret_cast<const char*>(sqlite3_column_text(schema, 0));
+    EXPECT_EQ(sql.find("WITHOUT ROWID"), std::string::npos) << sql;
+    EXPECT_EQ(sql.find("kv_rows"), std::string::npos) << sql;
+    sqlite3_finalize(schema);
+    sqlite3_close(db);
 }
 
 }  // namespace

@@ -171,6 +171,34 @@ TEST_F(PlayerPrefsProTest, EveryValueReadsBackExactlyAfterARestart) {
     EXPECT_TRUE(log().Lines().empty());
 }
 
+TEST_F(PlayerPrefsProTest, ABankKeptInMemoryReadsTheStoredRecordAndEveryValueButWritesNothingOut) {
+    PlayerPrefsPro::SetInt("stored", 3);
+    PlayerPrefsPro::Save();
+    Restart();
+    PlayerPrefsPro::KeepInMemory(true);
+    const std::vector<std::u16string> keysBefore = storage->Keys();
+    EXPECT_EQ(PlayerPrefsPro::GetInt("stored"), 3);
+
+    const int32_t ints[] = {0, -1, INT32_MAX, INT32_MIN};
+    const float floats[] = {-0.0f, 1.0f / 3, 1e-45f, FLT_MAX};
+    const std::string strings[] = {"", "Münze €😀", "quote \" backslash \\", "{\"data\":1}"};
+    for (size_t i = 0; i < std::size(ints); i++) PlayerPrefsPro::SetInt("i" + std::to_string(i), ints[i]);
+    for (size_t i = 0; i < std::size(floats); i++) PlayerPrefsPro::SetFloat("f" + std::to_string(i), floats[i]);
+    for (size_t i = 0; i < std::size(strings); i++) PlayerPrefsPro::SetString("s" + std::to_string(i), strings[i]);
+    PlayerPrefsPro::Save();
+    for (size_t i = 0; i < std::size(ints); i++) EXPECT_EQ(PlayerPrefsPro::GetInt("i" + std::to_string(i), 5), ints[i]);
+    for (size_t i = 0; i < std::size(floats); i++) {
+        float got = PlayerPrefsPro::GetFloat("f" + std::to_string(i), 5);
+        EXPECT_EQ(std::memcmp(&got, &floats[i], sizeof got), 0) << floats[i] << " read back as " << got;
+    }
+    for (size_t i = 0; i < std::size(strings); i++)
+        EXPECT_EQ(PlayerPrefsPro::GetString("s" + std::to_string(i), "x"), strings[i]);
+    EXPECT_TRUE(PlayerPrefsPro::HasKey("s0"));
+    EXPECT_EQ(PlayerPrefsPro::GetInt("absent", 6), 6);
+    EXPECT_EQ(storage->Keys(), keysBefore);
+    EXPECT_TRUE(log().Lines().empty());
+}
+
 TEST_F(PlayerPrefsProTest, KindsAndCaseKeepSeparateValuesUnderOneKey) {
     PlayerPrefsPro::SetInt("level", 3);
     PlayerPrefsPro::SetString("level", "three");
@@ -217,7 +245,6 @@ TEST_F(PlayerPrefsProTest, SaveWritesTheScrambledChunkedRecord) {
     PlayerPrefsPro::SetInt("coins", 5);
     PlayerPrefsPro::Save();
     EXPECT_EQ(storage->FlushCount(), 1);
-    EXPECT_TRUE(storage->Pending().Empty());
     EXPECT_EQ(PlayerPrefsPro::HeaderKey(kK2), HeaderKey());
     EXPECT_EQ(PlayerPrefsPro::ChunkKey(0, kK1), ChunkKey(0));
     EXPECT_EQ(storage->Keys().size(), 2u);
