@@ -1,7 +1,12 @@
-// The storage preload hands every stored entry it can read to the core, in each value form,
-// and keeps the store aside when it holds entries it cannot read.
+// The browser storage outside the browser: the preload hands every stored entry it can read
+// to the core, in each value form, and keeps the store aside when it holds entries it cannot
+// read; the flushes' writes are merged, retried and, on the way out, started at once.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import vm from 'node:vm';
 import { tamberStoragePreload } from '../../platform/web/storagePreload.mjs';
 
 /** A stand-in for the browser's IndexedDB: one database at version 2 with stores "kv" and
@@ -88,4 +93,80 @@ test('every readable value form reaches the core intact; the others are kept asi
   } finally {
     delete globalThis.indexedDB;
   }
+});
+
+/** platform/web/IndexedDbStorage.js loaded as emscripten links it, over a database double whose
+ *  transactions the test completes or aborts; `flush` hands it a change list as the core packs
+ *  one (IndexedDbStorage.cpp PackChanges). */
+function linkedStorage() {
+  const source = readFileSync(join(dirname(fileURLToPath(import.meta.url)), '../../platform/web/IndexedDbStorage.js'), 'utf8');
+  const stored = new Map();
+  const transactions = [];
+  const db = {
+    transaction: () => {
+      const ops = [];
+      const t = { ops, committed: false, aborted: false, commit() { t.committed = true; }, abort() { t.aborted = true; queueMicrotask(() => t.onabort?.()); } };
+      t.objectStore = () => ({ put: (v, k) => ops.push([k, v]), delete: (k) => ops.push([k, null]), clear: () => ops.push(['*clear', null]) });
+      t.complete = () => {
+        for (const [k, v] of ops) if (v === null) stored.delete(k); else stored.set(k, v.k === 0 ? v.i : String.fromCharCode(...v.u));
+        t.oncomplete?.();
+      };
+      t.fail = () => { t.error = { name: 'QuotaExceededError', message: 'full' }; t.onabort?.(); };
+      transactions.push(t);
+      return t;
+    },
+  };
+  const ctx = { mergeInto: (lib, entries) => Object.assign(lib, entries), LibraryManager: { library: {} }, console: { error() {}, warn() {} },
+    Module: { tamberStorageDb: db }, HEAPU16: new Uint16Array(4096) };
+  vm.runInNewContext(source, ctx);
+  const lib = ctx.LibraryManager.library;
+  ctx.TamberStorage = lib.$TamberStorage;
+  vm.runInNewContext(lib.$TamberStorage__postset, ctx);
+  const flush = (writes) => {
+    const out = [0];
+    const word = (w) => out.push(w & 0xffff, w >>> 16);
+    for (const [key, value] of Object.entries(writes)) {
+      out.push(typeof value === 'number' ? 1 : 2);
+      word(key.length);
+      out.push(...[...key].map((c) => c.charCodeAt(0)));
+      if (typeof value === 'number') word(value);
+      else { word(value.length); out.push(...[...value].map((c) => c.charCodeAt(0))); }
+    }
+    ctx.HEAPU16.set(out, 0);
+    return lib.tamber_storage_commit(0, out.length);
+  };
+  const keys = (t) => Object.fromEntries(t.ops.map(([k, v]) => [k, v.k === 0 ? v.i : String.fromCharCode(...v.u)]));
+  return { flush, stored, transactions, keys, writeNow: () => ctx.Module.tamberStorageWriteNow(), trouble: () => ctx.Module.tamberStorageTrouble ?? '' };
+}
+
+const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
+
+test('flushes while a write runs are merged into the next; a refused write is shown and written again under the newer values', async () => {
+  const s = linkedStorage();
+  assert.equal(s.flush({ a: 1 }), 1);
+  s.flush({ a: 2, b: 'x' });
+  s.flush({ a: 3 });
+  assert.equal(s.transactions.length, 1);
+  s.transactions[0].fail();
+  assert.match(s.trouble(), /QuotaExceeded/);
+  assert.equal(s.flush({ c: 4 }), 0, 'the flush after a refused one reports it');
+  assert.deepEqual(s.keys(s.transactions[1]), { a: 3, b: 'x', c: 4 });
+  s.transactions[1].complete();
+  assert.equal(s.trouble(), '');
+  assert.deepEqual(Object.fromEntries(s.stored), { a: 3, b: 'x', c: 4 });
+});
+
+test('writing now does not wait: the running write makes way for one that holds its changes too, and its end is no failure', async () => {
+  const s = linkedStorage();
+  s.flush({ level: 1, time: 'old' });
+  s.flush({ time: 'quit' });
+  s.writeNow();
+  const [running, now] = s.transactions;
+  assert.ok(running.aborted && now.committed);
+  assert.deepEqual(s.keys(now), { level: 1, time: 'quit' });
+  await settle();  // the running one's abort arrives
+  now.complete();
+  assert.equal(s.trouble(), '');
+  assert.deepEqual(Object.fromEntries(s.stored), { level: 1, time: 'quit' });
+  assert.equal(s.transactions.length, 2, 'nothing is written again');
 });
