@@ -104,7 +104,7 @@ private:
     bool stopping = false;
 };
 
-SqliteStorage::SqliteStorage(const std::string& path) : path(path) {
+SqliteStorage::SqliteStorage(const std::string& file) : path(file) {
     try {
         Open();
         LoadAll();
@@ -151,8 +151,8 @@ void SqliteStorage::Open() {
     // The hook replaces SQLite's automatic checkpoints, which would run inside a commit.
     sqlite3_wal_hook(
         db,
-        [](void* checkpointer, sqlite3*, const char*, int pages) {
-            if (pages >= CHECKPOINT_PAGES) static_cast<Checkpointer*>(checkpointer)->Request();
+        [](void* context, sqlite3*, const char*, int pages) {
+            if (pages >= CHECKPOINT_PAGES) static_cast<Checkpointer*>(context)->Request();
             return SQLITE_OK;
         },
         checkpointer.get());

@@ -19,7 +19,7 @@ EM_JS(void, tamber_show_closed, (const char* reason), {
     title.textContent = 'The game has closed';
     title.style.cssText = 'font-size:28px;margin-bottom:12px';
     const why = document.createElement('div');
-    why.textContent = text === '' ? '' : 'Reason: ' + text;
+    why.textContent = text === "" ? "" : 'Reason: ' + text;  // '' is an empty character constant to the C preprocessor
     const again = document.createElement('button');
     again.textContent = 'Start again';
     again.style.cssText = 'margin-top:24px;font-size:20px;padding:10px 24px';
