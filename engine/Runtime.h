@@ -108,8 +108,11 @@ public:
     void RegisterScene(int buildIndex, std::string name, std::function<void(Runtime&)> build);
     /// Asks for a scene switch; it happens at the end of the current frame.
     void LoadScene(int buildIndex);
-    /// Switches at once (start-up, tests).
+    /// Switches at once (start-up, tests). Refused while the step runs component code (IsLocked):
+    /// an assertion in a debug build, an error line and a LoadScene in a release one.
     void LoadSceneNow(int buildIndex);
+    /// True while Step runs component code, when objects may be marked but not deleted.
+    bool IsLocked() const { return locked_; }
     int activeSceneBuildIndex() const { return activeScene_; }
     /// Called after each scene load with the scene's build index.
     int AddSceneLoadedListener(std::function<void(int)> listener);
@@ -138,6 +141,19 @@ public:
     template <class T>
     void SetService(std::shared_ptr<T> service);
     /// Per-runtime state of type T, created on first use (static tables of the game and SDK).
+    /// Every type kept here, so that all the state of a "process" reads in one place:
+    ///
+    ///   Tamber::GameData                      app/Game.cpp: the game record
+    ///   Tamber::EventManager::EventTables     game/EventManager.cpp: the event bus's four tables
+    ///   Tamber::InstanceManager<T>::Cache     game/InstanceManager.h: each game singleton's component
+    ///   Tamber::SettingsState                 game/Haptics.cpp: the sound and vibration switches
+    ///   Hook                                  game/RewardedAds.cpp: the SDK's rewarded-ad handler
+    ///   Facing                                game/MoneyEarn.cpp: the floating texts' shared facing
+    ///   Bank                                  store/PlayerPrefsPro.cpp: the preference bank
+    ///   Orvel::SDK::Singleton<T>::Registered  sdk/Singleton.h: each SDK singleton's Instance
+    ///   OrvelAdjustEventTokens::Table         sdk/Scripts/Adjust/OrvelAdjustEventTokens.cpp: the tokens
+    ///
+    /// A new Global<T> type belongs in this list.
     template <class T>
     T& Global();
 
@@ -188,15 +204,29 @@ private:
 
     // The frame, step by step.
     void AdvanceClocks(float dt);
+    void ResetFrameInput();
     void DeliverQueued();
     void StartComponents();
     void UpdateComponents();
+    void DestroyDueObjects();
     void FireTimers();
     void ResumeRoutines();
     void AdvanceTweens();
     void AdvanceAnimators();
     void RemoveDestroyed();
     void SwitchSceneIfRequested();
+
+    /// Holds the lock for the component phases of a step, also when one of them throws.
+    class StepLock {
+    public:
+        explicit StepLock(Runtime& runtime) : runtime_(runtime) { runtime_.locked_ = true; }
+        ~StepLock() { runtime_.locked_ = false; }
+        StepLock(const StepLock&) = delete;
+        StepLock& operator=(const StepLock&) = delete;
+
+    private:
+        Runtime& runtime_;
+    };
 
     GameObject& NewObject(std::string name, GameObject* parent);
     void OnComponentAdded(Component* c, bool hasUpdate);
@@ -250,6 +280,7 @@ private:
     int requestedScene_ = -1;
     int nextListener_ = 1;
     int buildDepth_ = 0;
+    bool locked_ = false;  ///< see IsLocked
     uint64_t nextSerial_ = 1;
     uint64_t nextRoutineId_ = 1;
     uint64_t nextPostSeq_ = 1;
