@@ -222,7 +222,7 @@ TEST_F(SimCommandTest, BadInputIsRefusedWithOneLineAndNothingWritten) {
         {{"--runs", "0"}, kExitUsage, "--runs must be 1 or more"},
         {{"--runs", "2", "--seeds", "1-2"}, kExitUsage, "give one"},
         {{"--seeds", "5-2"}, kExitUsage, "ends before it begins"},
-        {{"--dt", "1"}, kExitUsage, "at most 1/3 s"},
+        {{"--dt", "1"}, kExitUsage, "the longest frame the game plays whole"},
         {{"--hours", "0"}, kExitUsage, "above 0"},
         {{"--ads", "nosuch"}, kExitUsage, "no ad profile"},
         {{"--consent", "maybe"}, kExitUsage, "--consent"},

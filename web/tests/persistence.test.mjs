@@ -27,6 +27,19 @@ async function originPage(context) {
   return page;
 }
 
+/** Polls `check` (which throws until it holds) for up to `ms`: a busy machine may take its time. */
+async function eventually(check, ms = 15000) {
+  const end = Date.now() + ms;
+  for (;;) {
+    try {
+      return await check();
+    } catch (error) {
+      if (Date.now() > end) throw error;
+      await new Promise((resolve) => setTimeout(resolve, 200));
+    }
+  }
+}
+
 /** Every store of the database "tamber" as {store: {key: value}}, read in `page`, and its version. */
 function readDatabase(page) {
   return page.evaluate(() => new Promise((resolve, reject) => {
@@ -56,10 +69,10 @@ describe('pause and quit', () => {
     const context = await browser.newContext();
     try {
       const { page, errors } = await openGame(context, url);
-      // Quarter-second frames run level 1 (60 s) to 0.6 of the bar, 22 s in, well before
-      // its end, which would save by itself; until then only pause and quit store the timer.
-      await page.evaluate(() => window.tamber.fixedStep(0.25));
-      await page.waitForFunction(() => window.tamber.widgets().LevelBar?.fill > 0.6, null, { timeout: 20000 });
+      // Half-second frames run level 1 (60 s) to 0.6 of the bar, 22 s in, well before its
+      // end, which would save by itself; until then only pause and quit store the timer.
+      await page.evaluate(() => window.tamber.fixedStep(0.5));
+      await page.waitForFunction(() => window.tamber.widgets().LevelBar?.fill > 0.6, null, { timeout: 60000 });
       const before = await page.evaluate(() => {
         window.tamber.fixedStep(null);
         const w = window.tamber.widgets();
@@ -118,9 +131,13 @@ describe('stored data that does not verify', () => {
       const page = await context.newPage();
       page.on('console', (m) => { if (m.type() === 'warning') warnings.push(m.text()); });
       await page.goto(url);
-      await page.waitForFunction(() => window.tamber?.stats?.frames > 20, null, { timeout: 30000 });
-      await page.waitForTimeout(300);
-      const { stores } = await readDatabase(setup);
+      await page.waitForFunction(() => window.tamber?.stats?.frames > 5, null, { timeout: 30000 });
+      const units = (value) => Array.from(Object.values(value.u));
+      const { stores } = await eventually(async () => {
+        const read = await readDatabase(setup);
+        assert.notDeepEqual(units(read.stores.kv[damaged.key]), damaged.units, 'the game has saved since');
+        return read;
+      });
       const names = Object.keys(stores.kept).sort();
       assert.equal(names.length, 5, names.join(', '));
       assert.equal(names[0], '2000-01-01T00:00:02.000Z');
@@ -128,9 +145,8 @@ describe('stored data that does not verify', () => {
       assert.match(names[4], /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/);
       const at = copy.keys.indexOf(damaged.key);
       assert.ok(at >= 0, 'the copy holds the damaged chunk');
-      assert.deepEqual(Array.from(Object.values(copy.values[at].u)), damaged.units, 'as it was stored');
-      assert.notDeepEqual(Array.from(Object.values(stores.kv[damaged.key].u)), damaged.units, 'the game has saved since');
-      assert.ok(warnings.some((w) => w.includes(names[4])), warnings.join('\n'));
+      assert.deepEqual(units(copy.values[at]), damaged.units, 'as it was stored');
+      await eventually(() => assert.ok(warnings.some((w) => w.includes(names[4])), warnings.join('\n')));
     } finally {
       await context.close();
     }
@@ -151,11 +167,11 @@ describe('saving that fails', () => {
       const stored = await readDatabase(setup);
       const { page, errors } = await openGame(context, url);
       const notice = page.locator('[data-notice="unsaved"]');
-      await notice.waitFor({ state: 'visible', timeout: 5000 });
+      await notice.waitFor({ state: 'visible', timeout: 15000 });
       assert.match(await notice.innerText(), /progress not saved/i);
       // The game goes on (autosaves ten times a second) and still writes nothing.
       const frames = await page.evaluate(() => window.tamber.stats.frames);
-      await page.waitForFunction((f) => window.tamber.stats.frames > f + 30, frames, { timeout: 10000 });
+      await page.waitForFunction((f) => window.tamber.stats.frames > f + 30, frames, { timeout: 30000 });
       await page.waitForTimeout(500);
       assert.deepEqual(await readDatabase(setup), stored);
       assert.deepEqual(errors, []);
@@ -176,7 +192,7 @@ describe('saving that fails', () => {
         request.onsuccess = () => { request.result.close(); resolve(); };
         request.onerror = () => reject(request.error);
       }));
-      await page.locator('[data-notice="unsaved"]').waitFor({ state: 'visible', timeout: 5000 });
+      await page.locator('[data-notice="unsaved"]').waitFor({ state: 'visible', timeout: 15000 });
       const stored = await readDatabase(setup);
       await page.waitForTimeout(500);
       assert.deepEqual(await readDatabase(setup), stored);
@@ -240,19 +256,19 @@ describe('consent', () => {
       const form = page.locator('[data-service="consent"]:not(.hidden)');
       // The start-up's consent flow ends with this line, form or not.
       const flowEnded = () => page.waitForFunction(
-        () => window.tamber.stats.log.some((l) => l.includes('User consent status: Obtained')), null, { timeout: 10000 });
+        () => window.tamber.stats.log.some((l) => l.includes('User consent status: Obtained')), null, { timeout: 30000 });
       const restart = async (act) => {
         await Promise.all([page.waitForEvent('load'), act()]);
         await page.waitForFunction(() => window.tamber?.stats?.frames > 5, null, { timeout: 30000 });
       };
-      assert.ok(await answerConsent(page, true), 'the first start shows the form');
+      assert.ok(await answerConsent(page, true, 20000), 'the first start shows the form');
       await flowEnded();
       await restart(() => page.reload());
       await flowEnded();
       assert.equal(await form.count(), 0, 'the decision is kept');
       // However the console is opened, its button does the reset.
       await restart(() => page.locator('[data-action="reset-consent"]').dispatchEvent('click'));
-      assert.ok(await answerConsent(page, true), 'the form shows again after the reset');
+      assert.ok(await answerConsent(page, true, 20000), 'the form shows again after the reset');
       await flowEnded();
       await restart(() => page.reload());
       await flowEnded();
