@@ -72,7 +72,9 @@ public:
     void Destroy(GameObject& obj, float delay = 0);
     /// Keeps a root object alive across scene switches.
     void DontDestroyOnLoad(GameObject& obj);
-    bool IsAlive(ObjectId id) const;
+    bool IsAlive(ObjectId id) const {
+        return id.index < slots_.size() && slots_[id.index].object && slots_[id.index].generation == id.generation;
+    }
     GameObject* Resolve(ObjectId id) const;
     /// The first object active in the hierarchy with this name, in creation order.
     GameObject* Find(std::string_view name) const;
@@ -87,6 +89,9 @@ public:
     const std::vector<GameObject*>& Objects() const { return objects_; }
     /// One more than the highest ObjectId::index in use (slots are reused, so this stays small).
     size_t ObjectSlotCount() const { return slots_.size(); }
+    /// The component as a T, or nullptr when it is not one.
+    template <class T>
+    T* As(Component* c) const;
     /// The camera marked main on an active object, or nullptr.
     Camera* MainCamera() const;
 
@@ -209,6 +214,13 @@ private:
     std::vector<Slot> slots_;
     std::vector<uint32_t> freeSlots_;
     std::vector<GameObject*> objects_;   ///< creation order
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view name) const { return std::hash<std::string_view>()(name); }
+    };
+    /// Live objects by name, each list in creation order: widgets are looked up by name many
+    /// times a frame among a thousand objects.
+    std::unordered_map<std::string, std::vector<GameObject*>, NameHash, std::equal_to<>> byName_;
     std::vector<Component*> components_; ///< creation order
     std::vector<Component*> updating_;   ///< the ones with their own Update, creation order
     std::vector<Component*> unstarted_;  ///< not started and not dormant, creation order
@@ -231,6 +243,9 @@ private:
     std::unordered_map<std::type_index, std::shared_ptr<void>> services_;
     std::vector<std::pair<std::pair<const std::type_info*, std::type_index>, std::shared_ptr<void>>> globals_;
     mutable Ref<Camera> mainCamera_;  ///< cached: many texts face the camera every frame
+    /// [wanted class][component's class]: 1 is one, -1 is not, 0 not known yet. Components are
+    /// looked for by class hundreds of times a frame; a cast runs once per pair of classes.
+    mutable std::vector<std::vector<int8_t>> kinship_;
     int activeScene_ = -1;
     int requestedScene_ = -1;
     int nextListener_ = 1;
@@ -247,6 +262,7 @@ T& GameObject::AddComponent(Args&&... args) {
     auto owned = std::make_unique<T>(std::forward<Args>(args)...);
     T& ref = *owned;
     ref.object_ = this;
+    ref.typeId_ = ComponentTypeIdOf<T>();
     components_.push_back(std::move(owned));
     // Only components whose class has its own Update are visited each frame for it.
     runtime_.OnComponentAdded(&ref, !std::is_same_v<decltype(&T::Update), void (Component::*)()>);
@@ -254,9 +270,28 @@ T& GameObject::AddComponent(Args&&... args) {
 }
 
 template <class T>
+T* Runtime::As(Component* c) const {
+    if constexpr (!std::is_base_of_v<Component, T>) {
+        return dynamic_cast<T*>(c);
+    } else {
+        const ComponentTypeId wanted = ComponentTypeIdOf<T>();
+        if (c->typeId_ == wanted) return static_cast<T*>(c);
+        if (kinship_.size() <= wanted) kinship_.resize(wanted + 1);
+        std::vector<int8_t>& row = kinship_[wanted];
+        if (row.size() <= c->typeId_) row.resize(c->typeId_ + 1, 0);
+        int8_t& kin = row[c->typeId_];
+        if (kin < 0) return nullptr;
+        // A class derived from T: the cast finds the T inside it.
+        T* t = dynamic_cast<T*>(c);
+        kin = t ? 1 : -1;
+        return t;
+    }
+}
+
+template <class T>
 T* GameObject::GetComponent() const {
     for (const auto& c : components_)
-        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        if (T* t = runtime_.As<T>(c.get())) return t;
     return nullptr;
 }
 
@@ -320,7 +355,7 @@ template <class T>
 T* Runtime::FindObjectOfType() const {
     for (Component* c : components_)
         if (c->isActiveAndEnabled())
-            if (auto* t = dynamic_cast<T*>(c)) return t;
+            if (T* t = As<T>(c)) return t;
     return nullptr;
 }
 
@@ -329,7 +364,7 @@ std::vector<T*> Runtime::FindObjectsOfType() const {
     std::vector<T*> out;
     for (Component* c : components_)
         if (c->isActiveAndEnabled())
-            if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
+            if (T* t = As<T>(c)) out.push_back(t);
     return out;
 }
 

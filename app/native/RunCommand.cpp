@@ -34,6 +34,16 @@ const char* SeverityTag(engine::LogSeverity severity) {
 
 constexpr int64_t kFramesPerReachabilityPoll = 60;
 
+/// A run whose last save failed printed money that was never stored: say so, and fail.
+int SaveExitStatus(std::ostream& err) {
+    PlayerPrefsPro::SaveHealth health = PlayerPrefsPro::Health();
+    if (!health.lastFailed) return kExitOk;
+    err << "[error] the last save of the run failed: ";
+    if (health.lastSavedAt) err << "progress after game second " << *health.lastSavedAt << " is not stored\n";
+    else err << "nothing of this run is stored\n";
+    return kExitFailure;
+}
+
 /// The start-up window of a run: from booting the game to the end of its first frame, when the
 /// game scene has opened and its jugglers stand.
 class StartupPhase {
@@ -55,14 +65,14 @@ private:
 
 /// Ends the game the way a phone ends an app the player leaves: pause, then quit, each
 /// delivered in a frame of no time, then the last flush of the store.
-void EndLikeAnApp(Game& game, platform::KeyValueStorage& storage) {
+void EndLikeAnApp(Game& game) {
     engine::Runtime& rt = game.runtime();
     rt.QueuePause(true);
     game.Step(0);
     rt.QueueQuit();
     game.Step(0);
+    // Save ends in the storage's flush and records whether it held.
     PlayerPrefsPro::Save();
-    storage.Flush();
 }
 
 /// Warns when an earlier run's consent holds over the answer asked for: the consent client
@@ -126,7 +136,8 @@ int RunCommand(const std::vector<std::string>& args, CommandContext& context) {
     std::string dataDir = DataFolder::Choose(options.dataDir);
     DataFolder::Prepare(dataDir);
     DataFolder::Lock lock(dataDir);
-    auto storage = std::make_shared<platform::SqliteStorage>(DataFolder::PrefsPath(dataDir));
+    auto storage = std::make_shared<platform::SqliteStorage>(
+        DataFolder::PrefsPath(dataDir), [&context](const std::string& warning) { context.err << "[warning] " << warning << '\n'; });
 
     GameOptions gameOptions;
     gameOptions.seed = options.seed;
@@ -190,9 +201,10 @@ int RunCommand(const std::vector<std::string>& args, CommandContext& context) {
     startup.End();
     // The line reports the play; the frames that end the app come after it.
     std::string last = status.Render(game, wallSeconds());
-    EndLikeAnApp(game, *storage);
+    EndLikeAnApp(game);
     context.out << last << std::endl;
-    return exitStatus;
+    if (exitStatus != kExitOk) return exitStatus;
+    return SaveExitStatus(context.err);
 }
 
 }  // namespace app
