@@ -253,6 +253,8 @@ private:
     std::unordered_map<std::type_index, std::shared_ptr<void>> services_;
     std::vector<std::pair<std::pair<const std::type_info*, std::type_index>, std::shared_ptr<void>>> globals_;
     std::vector<void*> globalSlots_;  ///< by GlobalSlotOf<T>(): the entries of globals_ already found
+    template <class T>
+    T& FindGlobal(size_t slot);
     mutable Ref<Camera> mainCamera_;  ///< cached: many texts face the camera every frame
     /// [wanted class][component's class]: 1 is one, -1 is not, 0 not known yet. Components are
     /// looked for by class hundreds of times a frame; a cast runs once per pair of classes.
@@ -395,6 +397,11 @@ T& Runtime::Global() {
     // Asked for hundreds of times a frame: straight from the type's slot once it is known.
     const size_t slot = GlobalSlotOf<T>();
     if (slot < globalSlots_.size() && globalSlots_[slot]) return *static_cast<T*>(globalSlots_[slot]);
+    return FindGlobal<T>(slot);
+}
+
+template <class T>
+T& Runtime::FindGlobal(size_t slot) {
     // The type's own type_info is matched by address first, as comparing type_index may compare
     // the type names.
     const std::type_info& type = typeid(T);
