@@ -102,9 +102,9 @@ void Game::ReadDefaultRecord(const AssetSource& assets, Tamber::GameData& record
     Tamber::GameData loaded = record;
     if (!engine::json::Overwrite(*text, loaded, &error))
         throw std::runtime_error(std::string("the default record ") + kDefaultRecord + " is unreadable: " + error);
-    if (!Tamber::SaveManager::IsPlayable(loaded))
-        throw std::runtime_error(std::string("the default record ") + kDefaultRecord +
-                                 " is not playable: a list is too short");
+    std::string unplayable = Tamber::SaveManager::Unplayable(loaded);
+    if (!unplayable.empty())
+        throw std::runtime_error(std::string("the default record ") + kDefaultRecord + " is not playable: " + unplayable);
     record = std::move(loaded);
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/WeakCallback.h"
 #include "game/Bonus.h"
 #include "game/EventManager.h"
 #include "game/Haptics.h"
@@ -99,10 +100,7 @@ void SetLabel(const engine::Ref<engine::Text>& label, std::string text) {
 
 void Bind(engine::Button* button, UIManager* ui, void (UIManager::*handler)()) {
     if (!button) return;
-    engine::Ref<UIManager> self(ui);
-    button->AddListener([self, handler] {
-        if (UIManager* target = self.Get()) (target->*handler)();
-    });
+    button->AddListener(engine::WeakCallback(ui, handler));
 }
 
 engine::Button* ButtonOf(const engine::Ref<engine::GameObject>& obj) {
@@ -263,24 +261,15 @@ void UIManager::IncomeButton() {
 // --- purchases through a rewarded ad ----------------------------------------------------------
 
 void UIManager::RWAddJuggle() {
-    engine::Ref<UIManager> self(this);
-    RewardedAds::Request("juggle_rw", [self] {
-        if (self) self->GrantJuggle();
-    });
+    RewardedAds::Request("juggle_rw", engine::WeakCallback(this, &UIManager::GrantJuggle));
 }
 
 void UIManager::RWMerge() {
-    engine::Ref<UIManager> self(this);
-    RewardedAds::Request("merge_rw", [self] {
-        if (self) self->GrantMerge();
-    });
+    RewardedAds::Request("merge_rw", engine::WeakCallback(this, &UIManager::GrantMerge));
 }
 
 void UIManager::RWIncome() {
-    engine::Ref<UIManager> self(this);
-    RewardedAds::Request("income_rw", [self] {
-        if (self) self->GrantIncome();
-    });
+    RewardedAds::Request("income_rw", engine::WeakCallback(this, &UIManager::GrantIncome));
 }
 
 void UIManager::GrantJuggle() {
@@ -379,9 +368,10 @@ void UIManager::OnBonusExit() {
 // --- money text -------------------------------------------------------------------------------
 
 std::string UIManager::prettyCurrency(int64_t cash) {
-    if (cash > -1000 && cash < 1000) return std::to_string(cash);
+    // Every amount of at most 999, negatives included, is written out in plain digits.
+    if (cash <= 999) return std::to_string(cash);
     // The exponent counts whole thousands before rounding, so 999,999 reads "1000.0k".
-    double magnitude = std::fabs(static_cast<double>(cash));
+    auto magnitude = static_cast<double>(cash);
     int e = 0;
     for (double rest = magnitude; rest >= 1000 && e < kSuffixCount - 1; rest /= 1000) e++;
     // Exactly std::pow(1000, e): each power of a thousand up to 1e18 is a double.
@@ -389,7 +379,6 @@ std::string UIManager::prettyCurrency(int64_t cash) {
     static_assert(sizeof kThousands / sizeof kThousands[0] == kSuffixCount);
     double v = magnitude / kThousands[e];
     std::string text;
-    if (cash < 0) text += '-';
     AppendFixedPoint(text, v, 1);
     text += kSuffixes[e];
     return text;

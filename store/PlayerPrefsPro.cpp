@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "engine/Json.h"
 #include "engine/Runtime.h"
@@ -57,6 +58,12 @@ struct Bank {
     };
     /// Per kind, by key: the last clean read.
     std::unordered_map<std::string, Read> reads[3];
+    /// Rows of the device storage failed verification since they were last kept aside: the next
+    /// save keeps a copy of them first. Set by loads and reads, at most once per damaged entry.
+    std::string damage;
+    std::unordered_set<std::u16string> damagedEntries;
+    bool keepRefusedLogged = false;
+    PlayerPrefsPro::SaveHealth health;
     bool inMemory = false;  ///< no checksums, nothing written to the device storage
     int32_t k1 = PlayerPrefsPro::kDefaultK1;
     int32_t k2 = PlayerPrefsPro::kDefaultK2;
@@ -138,8 +145,21 @@ std::u16string Md5U16(std::u16string_view text) {
     return std::u16string(hex.begin(), hex.end());
 }
 
-void LogRecordWarning() { TheLog().Info("<Hack_Error>: Registry was modified!"); }
-void LogEntryWarning(const std::string& key) { TheLog().Info("<Hack_Error>: " + key + " entry is corrupted"); }
+/// Notes rows that did not verify, so the next save keeps them before writing over them.
+void NoteDamage(const std::string& what) {
+    Bank& b = TheBank();
+    if (b.damage.empty()) b.damage = what;
+}
+
+void LogRecordWarning() {
+    TheLog().Info("<Hack_Error>: Registry was modified!");
+    NoteDamage("the stored record did not verify");
+}
+void LogEntryWarning(const std::string& key) {
+    TheLog().Info("<Hack_Error>: " + key + " entry is corrupted");
+    // A damaged entry warns at every read; one copy of it is enough.
+    if (TheBank().damagedEntries.insert(U16(key)).second) NoteDamage("the entry " + key + " did not verify");
+}
 void CheckKey(const std::string& key) {
     if (key.empty()) TheLog().Error("<PlayerPrefsPro Error>: keyNames cannot be null!");
 }
@@ -447,6 +467,9 @@ void LoadRecord() {
             if (empty) break;
         }
         for (long long n = 0; n < count; n++) joined += ReadStorage(PlayerPrefsPro::ChunkKey(static_cast<int>(n), b.k1));
+        // No save leaves a header without its chunks: a damaged row of the device did. It reads
+        // as no stored data, quietly, but is kept before the header is written over.
+        if (joined.empty() && count > 0) NoteDamage("the stored record's chunks are missing");
     }
     if (joined.empty()) {
         b.loaded = true;
@@ -498,6 +521,48 @@ void LoadRecord() {
 
 void EnsureLoaded() {
     if (!TheBank().loaded) LoadRecord();
+}
+
+/// Before rows that did not verify are written over, asks the device to keep them; false when
+/// it could not, and the save must then not write.
+bool KeepDamagedRows(platform::KeyValueStorage& storage) {
+    Bank& b = TheBank();
+    if (b.damage.empty()) return true;
+    std::string kept = storage.KeepAside(b.damage);
+    if (kept.empty()) {
+        if (!b.keepRefusedLogged) {
+            std::string why = storage.LastError();
+            TheLog().Warning("<PlayerPrefsPro>: " + b.damage + " and no copy of it could be kept" +
+                             (why.empty() ? "" : " (" + why + ")") + "; not saving over it");
+        }
+        b.keepRefusedLogged = true;
+        return false;
+    }
+    TheLog().Warning("<PlayerPrefsPro>: " + b.damage + "; kept the stored rows as " + kept + " before saving over them");
+    b.damage.clear();
+    b.keepRefusedLogged = false;
+    return true;
+}
+
+void NoteSaveOutcome(bool ok, platform::KeyValueStorage& storage) {
+    PlayerPrefsPro::SaveHealth& h = TheBank().health;
+    if (ok) {
+        if (h.lastFailed)
+            TheLog().Warning("<PlayerPrefsPro>: saving works again after " + std::to_string(h.failingFor) +
+                             " failed saves");
+        h.lastFailed = false;
+        h.failingFor = 0;
+        h.lastSavedAt = engine::Runtime::Current()->time.time;
+        return;
+    }
+    ++h.errors;
+    ++h.failingFor;
+    if (!h.lastFailed) {
+        std::string why = storage.LastError();
+        TheLog().Warning("<PlayerPrefsPro>: saving failed, progress from now on is not stored" +
+                         (why.empty() ? std::string() : ": " + why));
+    }
+    h.lastFailed = true;
 }
 
 }  // namespace
@@ -595,6 +660,10 @@ void PlayerPrefsPro::Save() {
     Bank& b = TheBank();
     if (b.inMemory) return;
     platform::KeyValueStorage* storage = Storage();
+    if (storage && !KeepDamagedRows(*storage)) {
+        NoteSaveOutcome(false, *storage);
+        return;
+    }
     if (b.lastUsed < 0) {
         DeleteStorage(HeaderKey(b.k2));
         for (int n = 0;; n++) {
@@ -644,8 +713,10 @@ void PlayerPrefsPro::Save() {
     }
     std::u16string count = U16(std::to_string(chunks));
     storage->SetString(HeaderKey(b.k2), Scramble(count + u"_" + Md5U16(count), b.K12()));
-    storage->Flush();
+    NoteSaveOutcome(storage->Flush(), *storage);
 }
+
+PlayerPrefsPro::SaveHealth PlayerPrefsPro::Health() { return TheBank().health; }
 
 void PlayerPrefsPro::DeleteAll() {
     if (auto* s = Storage()) s->DeleteAll();

@@ -152,6 +152,8 @@ Played PlayGreedily(bool unobserved, int frames) {
         game.Step(kDt);
     }
     played.status = StatusLine::Standard().Render(game, 0);
+    // The save keys report the store's writes, which an unobserved game never makes.
+    played.status.erase(played.status.find(R"(,"saveErrors":)"));
     played.record = engine::json::ToJson(game.data());
     played.events = events->Lines().size();
     return played;
