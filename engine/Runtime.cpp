@@ -1,6 +1,7 @@
 #include "engine/Runtime.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <stdexcept>
 
@@ -18,6 +19,12 @@ thread_local std::vector<Runtime*> tLive;
 constexpr int kMaxTimerFiresPerFrame = 64;
 }  // namespace
 
+// Shared by every runtime and thread, like the type it numbers.
+size_t detail::NextGlobalSlot() {
+    static std::atomic<size_t> next{0};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
 Runtime::Runtime(uint64_t seed) : random_(seed) {
     tLive.push_back(this);
     tCurrent = this;
@@ -33,6 +40,7 @@ Runtime::~Runtime() {
         if (r.handle) r.handle.destroy();
     routines_.clear();
     timers_.clear();
+    globalSlots_.clear();
     globals_.clear();
     services_.clear();
     tLive.erase(std::remove(tLive.begin(), tLive.end(), this), tLive.end());

@@ -27,6 +27,16 @@ namespace engine {
 
 class Camera;
 
+namespace detail {
+size_t NextGlobalSlot();
+}  // namespace detail
+/// A small number per type of per-runtime state, handed out at its first use.
+template <class T>
+size_t GlobalSlotOf() {
+    static const size_t slot = detail::NextGlobalSlot();
+    return slot;
+}
+
 /// One "process" of the game: owns the scenes and their objects, the clocks, the scheduler,
 /// the tweens, the input state, the resource templates, the random source, the log and the
 /// platform services. Every static accessor of the game and the SDK (singletons, the event
@@ -272,6 +282,9 @@ private:
     std::map<std::string, int> soundCounts_;
     std::unordered_map<std::type_index, std::shared_ptr<void>> services_;
     std::vector<std::pair<std::pair<const std::type_info*, std::type_index>, std::shared_ptr<void>>> globals_;
+    std::vector<void*> globalSlots_;  ///< by GlobalSlotOf<T>(): the entries of globals_ already found
+    template <class T>
+    T& FindGlobal(size_t slot);
     mutable Ref<Camera> mainCamera_;  ///< cached: many texts face the camera every frame
     /// [wanted class][component's class]: 1 is one, -1 is not, 0 not known yet. Components are
     /// looked for by class hundreds of times a frame; a cast runs once per pair of classes.
@@ -412,15 +425,30 @@ void Runtime::SetService(std::shared_ptr<T> service) {
 
 template <class T>
 T& Runtime::Global() {
-    // Asked for hundreds of times a frame: the type's own type_info is matched by address first,
-    // as comparing type_index may compare the type names.
+    // Asked for hundreds of times a frame: straight from the type's slot once it is known.
+    const size_t slot = GlobalSlotOf<T>();
+    if (slot < globalSlots_.size() && globalSlots_[slot]) return *static_cast<T*>(globalSlots_[slot]);
+    return FindGlobal<T>(slot);
+}
+
+template <class T>
+T& Runtime::FindGlobal(size_t slot) {
+    // The type's own type_info is matched by address first, as comparing type_index may compare
+    // the type names.
     const std::type_info& type = typeid(T);
+    void* found = nullptr;
     for (auto& [k, v] : globals_)
-        if (k.first == &type) return *static_cast<T*>(v.get());
-    for (auto& [k, v] : globals_)
-        if (k.second == std::type_index(type)) return *static_cast<T*>(v.get());
-    globals_.emplace_back(std::make_pair(&type, std::type_index(type)), std::make_shared<T>());
-    return *static_cast<T*>(globals_.back().second.get());
+        if (k.first == &type) found = v.get();
+    if (!found)
+        for (auto& [k, v] : globals_)
+            if (k.second == std::type_index(type)) found = v.get();
+    if (!found) {
+        globals_.emplace_back(std::make_pair(&type, std::type_index(type)), std::make_shared<T>());
+        found = globals_.back().second.get();
+    }
+    if (globalSlots_.size() <= slot) globalSlots_.resize(slot + 1, nullptr);
+    globalSlots_[slot] = found;
+    return *static_cast<T*>(found);
 }
 
 }  // namespace engine

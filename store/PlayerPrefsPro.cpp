@@ -269,6 +269,7 @@ private:
 std::u16string EntryName(int kind, const std::string& key) { return std::u16string(kTags[kind]) + u"$" + U16(key); }
 
 void EnsureLoaded();
+void LoadRecord();
 
 int FindRow(const std::u16string& name) {
     Bank& b = TheBank();
@@ -335,8 +336,8 @@ using Read = Bank::Read;
 template <class WrapDefault>
 Read* ReadValue(int kind, const std::string& key, WrapDefault wrapDefault, Read& scratch) {
     CheckKey(key);
-    EnsureLoaded();
     Bank& b = TheBank();
+    if (!b.loaded) LoadRecord();
     auto& reads = b.reads[kind];
     if (auto known = reads.find(key); known != reads.end() && b.Holds(known->second)) return &known->second;
     std::u16string name = EntryName(kind, key);
