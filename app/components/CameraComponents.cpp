@@ -1,9 +1,9 @@
 #include "app/ComponentRegistry.h"
 #include "app/components/Registrations.h"
-#include "game/CameraManager.h"
-#include "game/CameraShake.h"
-#include "game/InputController.h"
-#include "game/RotateCam.h"
+#include "game/camera/CameraManager.h"
+#include "game/camera/CameraShake.h"
+#include "game/camera/InputController.h"
+#include "game/camera/RotateCam.h"
 
 namespace app {
 

@@ -1,14 +1,14 @@
 #include "app/ComponentRegistry.h"
 #include "app/components/Registrations.h"
-#include "game/Bonus.h"
-#include "game/Building.h"
-#include "game/FloorManager.h"
-#include "game/FloorUp.h"
-#include "game/NewOffice.h"
-#include "game/OfficeFloor.h"
-#include "game/Skyscraper.h"
-#include "game/Stadium.h"
-#include "game/Timer.h"
+#include "game/floors/Bonus.h"
+#include "game/floors/Building.h"
+#include "game/floors/FloorManager.h"
+#include "game/floors/FloorUp.h"
+#include "game/floors/NewOffice.h"
+#include "game/floors/OfficeFloor.h"
+#include "game/floors/Skyscraper.h"
+#include "game/floors/Stadium.h"
+#include "game/floors/Timer.h"
 
 namespace app {
 

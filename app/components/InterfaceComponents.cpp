@@ -1,7 +1,7 @@
 #include "app/ComponentRegistry.h"
 #include "app/components/Registrations.h"
-#include "game/FPSCounter.h"
-#include "game/UIManager.h"
+#include "game/interface/FPSCounter.h"
+#include "game/interface/UIManager.h"
 
 namespace app {
 

@@ -1,8 +1,8 @@
 #include "app/ComponentRegistry.h"
 #include "app/components/Registrations.h"
-#include "game/PatternManager.h"
-#include "game/PatternName.h"
-#include "game/StyleSlotControl.h"
+#include "game/patterns/PatternManager.h"
+#include "game/patterns/PatternName.h"
+#include "game/patterns/StyleSlotControl.h"
 
 namespace app {
 

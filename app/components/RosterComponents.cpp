@@ -1,8 +1,8 @@
 #include "app/ComponentRegistry.h"
 #include "app/components/Registrations.h"
 #include "engine/Runtime.h"
-#include "game/GameManager.h"
-#include "game/JuggleManager.h"
+#include "game/state/GameManager.h"
+#include "game/roster/JuggleManager.h"
 
 namespace app {
 

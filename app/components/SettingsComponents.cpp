@@ -1,8 +1,8 @@
 #include "app/ComponentRegistry.h"
 #include "app/components/Registrations.h"
-#include "game/AudioManager.h"
-#include "game/SettingsManager.h"
-#include "game/ToggleSwitch.h"
+#include "game/settings/AudioManager.h"
+#include "game/settings/SettingsManager.h"
+#include "game/settings/ToggleSwitch.h"
 
 namespace app {
 

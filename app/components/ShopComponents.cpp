@@ -1,7 +1,7 @@
 #include "app/ComponentRegistry.h"
 #include "app/components/Registrations.h"
-#include "game/ShopButton.h"
-#include "game/ShopManager.h"
+#include "game/shop/ShopButton.h"
+#include "game/shop/ShopManager.h"
 
 namespace app {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/Runtime.h"
-#include "game/RewardedAds.h"
+#include "game/interface/RewardedAds.h"
 #include "sdk/Scripts/IronSource/IronSourceRewardedManager.h"
 #include "sdk/Scripts/IronSource/OrvelSDKIronSourceManager.h"
 
