@@ -41,7 +41,7 @@ web-test: wasm
 
 # The libFuzzer targets of fuzz/ (clang, ASan and UBSan), each run FUZZ_SECONDS from the seed
 # corpus in fuzz/corpus/; the executions per target are printed at the end.
-FUZZ_SECONDS ?= 60
+FUZZ_SECONDS ?= 180
 fuzz-build: deps
 	cmake --preset fuzz
 	cmake --build --preset fuzz -j $(JOBS) --target tamber_fuzz

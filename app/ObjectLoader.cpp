@@ -122,7 +122,7 @@ std::string RegisterSharedTemplate(engine::Runtime& runtime,
     // The runtime owns both the origins and this builder, so the builder never outlives them.
     TemplateOrigins* origins = &runtime.Global<TemplateOrigins>();
     int32_t number = origins->Number(templateName);
-    runtime.RegisterTemplate(templateName, [registry, tree, templateName, origins, number](engine::GameObject& root) {
+    runtime.RegisterTemplate(templateName, [=](engine::GameObject& root) {
         origins->Record(root.Id(), number);
         try {
             FillObjectTree(root, *tree, *registry, templateName);

@@ -21,10 +21,12 @@ for seeds in fuzz/corpus/*/; do
     corpus="$out/corpus/$target"
     log="$out/$target.log"
     mkdir -p "$corpus"
+    dict=()
+    [[ -f "fuzz/$target.dict" ]] && dict=(-dict="fuzz/$target.dict")
     echo "fuzz: $target for ${seconds}s"
     # Leaks are checked per input; an input that takes over 30 s counts as a hang.
     if ! ASAN_OPTIONS="detect_leaks=1:${ASAN_OPTIONS:-}" UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
-        "$bin/$target" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=4096 -print_final_stats=1 \
+        "$bin/$target" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=4096 -print_final_stats=1 "${dict[@]}" \
         -artifact_prefix="$out/artifacts/$target-" "$corpus" "$seeds" >"$log" 2>&1; then
         failed=1
         tail -n 40 "$log" >&2

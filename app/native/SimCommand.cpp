@@ -19,10 +19,10 @@
 #include "app/Game.h"
 #include "app/native/AuthorCommand.h"
 #include "app/native/DataFolder.h"
+#include "app/native/FrameStep.h"
 #include "app/native/SimGame.h"
 #include "app/native/SimReport.h"
 #include "app/native/SimTables.h"
-#include "engine/Clock.h"
 #include "engine/JsonRecord.h"
 #include "engine/Runtime.h"
 #include "game/GameData.h"
@@ -168,6 +168,7 @@ public:
         if (error_) std::rethrow_exception(error_);
     }
 
+    /// True when a stop request ended the games early.
     bool Stopped() const { return stop_; }
     std::vector<SimGameResult> TakeResults() { return std::move(results_); }
 
@@ -188,7 +189,9 @@ private:
             } catch (...) {
                 std::lock_guard<std::mutex> lock(mutex_);
                 if (!error_) error_ = std::current_exception();
+                // The others stop too: their tables would not be written.
                 failed_ = true;
+                stop_ = true;
                 return;
             }
             frames_ += frames % kBatch;
@@ -250,6 +253,7 @@ SimOptions SimOptions::Parse(const std::vector<std::string>& args) {
     SimOptions options;
     CommandLine line("sim", args);
     bool runsGiven = false, seedsGiven = false;
+    double dt = 1.0 / 60.0;
     while (std::optional<std::string> flag = line.NextFlag()) {
         if (*flag == "--economy") options.economy = line.Value();
         else if (*flag == "--baseline") options.baseline = line.Value();
@@ -262,8 +266,8 @@ SimOptions SimOptions::Parse(const std::vector<std::string>& args) {
             options.firstSeed = first;
             options.runs = last - first + 1;
             seedsGiven = true;
-        } else if (*flag == "--hours") options.hours = line.Seconds(true) ;
-        else if (*flag == "--dt") options.dt = static_cast<float>(line.Seconds(true));
+        } else if (*flag == "--hours") options.hours = line.Seconds(true);
+        else if (*flag == "--dt") dt = line.Seconds(true);
         else if (*flag == "--sample") options.sample = line.Seconds(true);
         else if (*flag == "--consent") options.consent = line.Value();
         else if (*flag == "--ads") options.ads = line.Value();
@@ -290,12 +294,10 @@ SimOptions SimOptions::Parse(const std::vector<std::string>& args) {
     }
     std::set<std::string> unique(options.strategies.begin(), options.strategies.end());
     if (unique.size() != options.strategies.size()) throw UsageError("--strategies names a strategy twice");
-    if (!(options.dt > 0)) throw UsageError("--dt is too small for a 32-bit float step");
-    // A frame counts at most this much game time; a longer step would silently play less.
-    if (options.dt > engine::Clock{}.maximumDeltaTime)
-        throw UsageError("--dt must be at most 1/3 s: a frame never counts more game time than that");
+    // The same rule as `tamber run`: every frame plays its whole step.
+    options.dt = FrameStep::Step(dt);
+    FrameStep::Frames(options.hours * 3600, options.dt, "--hours");
     if (options.sample < options.dt) throw UsageError("--sample must be at least one step (--dt)");
-    if (options.hours * 3600 / options.dt > 1e12) throw UsageError("--hours is too long for that step");
     if (!options.consent.empty() && options.consent != "yes" && options.consent != "no" && options.consent != "error")
         throw UsageError("--consent must be yes, no or error, not '" + options.consent + "'");
     if (options.runs > 1000000) throw UsageError("--runs must be at most 1000000");

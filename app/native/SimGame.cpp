@@ -159,6 +159,9 @@ SimGameResult PlaySimGame(const SimSetup& setup, const SimGameSpec& spec, const 
     std::shared_ptr<platform::StandInAdMediation> ads;
     GameOptions options;
     options.seed = spec.seed;
+    // Only the record and the counters are read: storage encoding, log lines and floating
+    // texts are left out, which plays the same game.
+    options.unobserved = true;
     options.installServices = [&](engine::Runtime& rt) {
         rt.SetService<platform::Reachability>(std::make_shared<platform::ScriptedReachability>());
         rt.SetService<platform::AppLifecycle>(lifecycle);

@@ -154,7 +154,8 @@ ViewKind ViewWriter::Classify(const engine::GameObject& obj, Slot& slot) {
     return kKindNone;
 }
 
-ViewKind ViewWriter::PartKind(const engine::GameObject& obj, const Slot& slot, const engine::GameObject& parent) {
+ViewKind ViewWriter::PartKind(const engine::GameObject& obj, const Slot& slot,
+                              const engine::GameObject& parent) {
     if (const auto* juggler = parent.GetComponent<Tamber::JuggleController>()) {
         if (juggler->Man1.Get() == &obj || juggler->Man2.Get() == &obj) return kKindPlayer;
         for (const engine::Ref<engine::GameObject>& ball : juggler->AllBalls)
@@ -227,7 +228,8 @@ void ViewWriter::Write(engine::Runtime& runtime, const std::vector<int32_t>& vib
     newStrings_.clear();
     newStringCount_ = 0;
     // Room for every object, so writing one is no resize; the header tells how many were written.
-    if (objects_.size() < runtime.Objects().size() * kObjStride) objects_.resize(runtime.Objects().size() * kObjStride);
+    if (objects_.size() < runtime.Objects().size() * kObjStride)
+        objects_.resize(runtime.Objects().size() * kObjStride);
     objectCount_ = 0;
     widgets_.clear();
     text_.clear();

@@ -37,7 +37,7 @@ struct ServicesState {
     float adRevenue = 0;
     int32_t adLoads = 0, adLoadFailures = 0;
     std::string adProfile;
-    std::vector<std::string> events;                        ///< new event log lines
+    std::vector<std::string> events;                          ///< new event log lines
     std::vector<std::pair<std::string, std::string>> remote;  ///< empty value: not delivered
 };
 
@@ -97,12 +97,12 @@ private:
         bool hasComponents = false;
         uint32_t seenStamp = 0, worldStamp = 0, interfaceStamp = 0;
         bool isInterface = false;
-        bool kindKnown = false;    ///< kind is worked out once, and again when components come
+        bool kindKnown = false;  ///< kind is worked out once, and again when components come
         ViewKind kind = kKindNone;
         // A ball's flight: its juggler's animator and players, and what the current clip says.
         const engine::Animator* flightAnimator = nullptr;
         int32_t flightFrom = -1, flightTo = -1;
-        std::string flightClip;    ///< the state the strikes were read for
+        std::string flightClip;  ///< the state the strikes were read for
         int32_t flightStyle = -1;
         bool hasStrikes = false;
         float strikes[2] = {0, 0};
@@ -143,11 +143,11 @@ private:
     bool closed_ = false;
     Cached closedReason_;
     std::unordered_map<std::string, int32_t> strings_;  ///< interned text -> id
-    uint32_t epoch_ = 1;                                 ///< bumped when the table starts over
+    uint32_t epoch_ = 1;                                ///< bumped when the table starts over
     std::vector<uint16_t> newStrings_;
     int32_t newStringCount_ = 0;
-    std::vector<Slot> slots_;  ///< by object slot index
-    uint32_t stamp_ = 0;       ///< this Write's number, for the per-slot memos
+    std::vector<Slot> slots_;       ///< by object slot index
+    uint32_t stamp_ = 0;            ///< this Write's number, for the per-slot memos
     std::vector<int32_t> objects_;  ///< int32 and float words (floats stored bitwise)
     size_t objectCount_ = 0;        ///< records written into objects_ this Write
     std::vector<int32_t> widgets_;

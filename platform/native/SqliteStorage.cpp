@@ -238,15 +238,15 @@ private:
     bool stopping = false;
 };
 
-SqliteStorage::SqliteStorage(const std::string& path, WarningSink warn) : path(path), warn(std::move(warn)) {
+SqliteStorage::SqliteStorage(const std::string& file, WarningSink warnings) : path(file), warn(std::move(warnings)) {
     try {
         OpenAndLoad();
     } catch (const DamagedFile& damage) {
         // The player's data may still be in there: keep the file for `tamber save restore`
         // or a closer look, and let the game start.
         const std::string kept = MoveAside(path);
-        if (this->warn)
-            this->warn(std::string(damage.what()) + "; kept it aside as " + kept + " and started a new one");
+        if (warn)
+            warn(std::string(damage.what()) + "; kept it aside as " + kept + " and started a new one");
         OpenAndLoad();
     }
 }
@@ -303,9 +303,9 @@ void SqliteStorage::Open() {
             " kind = excluded.kind, int_value = excluded.int_value, string_value = excluded.string_value",
             &upsertStatement);
     prepare("DELETE FROM kv WHERE key = ?1", &deleteStatement);
+    prepare("DELETE FROM kv", &deleteAllStatement);
     struct stat file {};
     if (::stat(path.c_str(), &file) == 0) fileId = {file.st_dev, file.st_ino};
-    prepare("DELETE FROM kv", &deleteAllStatement);
     checkpointer = std::make_unique<Checkpointer>(path);
     // The hook replaces SQLite's automatic checkpoints, which would run inside a commit.
     sqlite3_wal_hook(
@@ -354,6 +354,8 @@ void SqliteStorage::LoadAll() {
             cache.LoadCommitted(key, StoredValue::Int(sqlite3_column_int(select, 2)));
         } else if (kind == int(ValueKind::String) && ReadUnits(select, 3, text)) {
             cache.LoadCommitted(key, StoredValue::String(std::move(text)));
+        } else {
+            unreadableKeys.insert(std::move(key));  // reads as absent; kept before a write replaces it
         }
     }
     sqlite3_finalize(select);
@@ -400,6 +402,7 @@ bool SqliteStorage::Flush() {
         lastError = "flush of " + path + " failed: the file was removed or replaced while the game ran";
         return false;
     }
+    if (!KeepUnreadableRows()) return false;
     if (Run(beginStatement) != SQLITE_DONE) return Fail("begin");
     if (!WritePending()) return false;
     if (Run(commitStatement) != SQLITE_DONE) return Fail("commit");
@@ -409,6 +412,21 @@ bool SqliteStorage::Flush() {
         checkpointer->RunOn(db);
         logPages = 0;
     }
+    return true;
+}
+
+// A row whose value could not be read (a damaged kind or an odd-length value) reads as
+// absent, so the game writes that key afresh: keep the file first, once.
+bool SqliteStorage::KeepUnreadableRows() {
+    if (unreadableKeys.empty()) return true;
+    const PendingWrites& pending = cache.Pending();
+    bool overwrites = pending.deleteAll;
+    for (const std::u16string& key : unreadableKeys) overwrites = overwrites || pending.writes.count(key) > 0;
+    if (!overwrites) return true;
+    const std::string kept = KeepAside("rows of " + path + " could not be read");
+    if (kept.empty()) return false;
+    if (warn) warn("storage " + path + " held rows that could not be read; kept it as " + kept + " before writing over them");
+    unreadableKeys.clear();
     return true;
 }
 
@@ -456,7 +474,7 @@ std::string SqliteStorage::KeepAside(const std::string& reason) {
     sqlite3_finalize(vacuum);
     // The copy must be on the disk before the flush that follows overwrites the rows.
     if (result == SQLITE_DONE && !(SyncPath(kept, false) && SyncPath(FolderOf(path), true))) {
-        lastError = "cannot make the copy " + kept + " durable: " + std::strerror(errno);
+        lastError = "cannot make the copy " + kept + " durable";
         result = SQLITE_IOERR;
     }
     if (result != SQLITE_DONE) {

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,7 @@ private:
     void Open();
     void MoveToRowidTable();
     void LoadAll();
+    bool KeepUnreadableRows();
     bool WritePending();
     bool Fail(const char* what);
     void Close();
@@ -92,6 +94,7 @@ private:
     sqlite3_stmt* deleteAllStatement = nullptr;
     int logPages = 0;                            // pages in the log after the last commit
     std::unique_ptr<Checkpointer> checkpointer;  // moves the log into the file off the main thread
+    std::set<std::u16string> unreadableKeys;    // rows found at open whose value could not be read
     MemoryStorage cache;                         // committed rows of the file plus the writes not yet flushed
     std::string lastError;
 };

@@ -39,9 +39,19 @@ function duration(seconds) {
   if (seconds == null) return '—';
   const s = Math.round(seconds);
   if (s < 60) return `${s}s`;
-  if (s < 3600) return `${Math.floor(s / 60)}m ${String(s % 60).padStart(2, '0')}s`;
+  if (s < 3600) return s % 60 === 0 ? `${s / 60}m` : `${Math.floor(s / 60)}m ${String(s % 60).padStart(2, '0')}s`;
   return `${Math.floor(s / 3600)}h ${String(Math.floor(s / 60) % 60).padStart(2, '0')}m`;
 }
+/** Log axes label only 1, 2 and 5 of each power of ten, which keeps their labels apart. */
+function roundTick(v) {
+  if (!(v > 0)) return false;
+  const lead = v / 10 ** Math.floor(Math.log10(v) + 1e-9);
+  return [1, 2, 5].some((d) => Math.abs(lead - d) < 1e-6);
+}
+function logTicks(format) {
+  return { autoSkip: true, callback: (v) => (roundTick(v) ? format(v) : '') };
+}
+
 function money(v) {
   if (v == null) return '—';
   const units = [[1e12, 'T'], [1e9, 'B'], [1e6, 'M'], [1e3, 'k']];
@@ -107,7 +117,7 @@ function overTime(key, title, how, format) {
       parsing: true,
       scales: {
         x: { type: 'linear', title: { display: true, text: 'hours since the first start' }, min: 0 },
-        y: { type: 'logarithmic', title: { display: true, text: `${title} (log scale)` }, ticks: { callback: format } },
+        y: { type: 'logarithmic', title: { display: true, text: `${title} (log scale)` }, ticks: logTicks(format) },
       },
       plugins: { tooltip: { callbacks: { label: (c) => `${c.dataset.label}: ${format(c.parsed.y)}` } } },
     },
@@ -126,7 +136,7 @@ function floors() {
       const points = [];
       for (let floor = 2; floor <= 20; floor++) {
         const m = g.milestones[`floor ${floor}`];
-        const h = (v) => (v == null ? null : v / 3600);
+        const h = (v) => (v == null ? null : v / 60);
         points.push({ x: floor, p10: h(m?.p10), median: h(m?.median), p90: h(m?.p90) });
       }
       if (points.every((p) => p.p10 == null)) continue;
@@ -139,10 +149,11 @@ function floors() {
     options: {
       scales: {
         x: { type: 'linear', min: 2, max: 20, ticks: { stepSize: 1 }, title: { display: true, text: 'floor' } },
-        y: { beginAtZero: true, title: { display: true, text: 'hours since the first start' },
-          ticks: { callback: (v) => duration(v * 3600) } },
+        // In minutes, so the ticks fall on whole minutes.
+        y: { beginAtZero: true, title: { display: true, text: 'time since the first start' },
+          ticks: { callback: (v) => duration(v * 60) } },
       },
-      plugins: { tooltip: { callbacks: { label: (c) => `${c.dataset.label}: ${duration(c.parsed.y * 3600)}` } } },
+      plugins: { tooltip: { callbacks: { label: (c) => `${c.dataset.label}: ${duration(c.parsed.y * 60)}` } } },
     },
   });
 }
@@ -173,7 +184,7 @@ function waits() {
     data: { labels: strategies, datasets },
     options: {
       scales: { y: { type: 'logarithmic', title: { display: true, text: 'minutes (log scale)' },
-        ticks: { callback: (v) => duration(v * 60) } } },
+        ticks: logTicks((v) => duration(v * 60)) } },
       plugins: {
         legend: { display: economies.length > 1, labels: { filter: (item) => !item.text.startsWith(BAND) } },
         tooltip: { callbacks: { label: (c) => `${c.dataset.label.replace(BAND, '')}: ${
@@ -182,6 +193,17 @@ function waits() {
     },
   });
 }
+
+/** Rows of the milestone tables: levels and bonus rounds come every few minutes for hours, so the
+ * tables list the first ones and every fifth (summary.json and milestones.csv have them all). */
+function listed(name) {
+  const [kind, number] = name.split(' ');
+  const n = Number(number);
+  if (kind === 'level') return n === 2 || n % 5 === 0;
+  if (kind === 'bonus') return n <= 3 || n % 5 === 0;
+  return true;
+}
+const LISTED_NOTE = ' Levels 2, 5, 10, ... and bonus rounds 1–3, 5, 10, ... are listed; summary.json has every one.';
 
 function table(head, rows) {
   const thead = el('thead', {}, el('tr', {}, ...head.map((h) => el('th', {}, h))));
@@ -210,18 +232,20 @@ function reachedText(m, games) {
 
 function milestoneTable(economy) {
   const s = section(economies.length > 1 ? `Milestones with ${economy}` : 'Milestones',
-    'Median time of the first of each, with the 10th–90th percentile; "k of n" when only k of n games got there.', true);
+    `Median time of the first of each, with the 10th–90th percentile; "k of n" when only k of n games got there.${LISTED_NOTE}`,
+    true);
   const cols = strategies.map((strategy) => group(economy, strategy)).filter(Boolean);
-  const rows = summary.milestoneNames.map((name) => [name, ...cols.map((g) => reachedText(g.milestones[name], g.games))]);
+  const rows = summary.milestoneNames.filter(listed)
+    .map((name) => [name, ...cols.map((g) => reachedText(g.milestones[name], g.games))]);
   s.append(table(['milestone', ...cols.map((g) => g.strategy)], rows));
 }
 
 function differenceTable() {
   const s = section(`${compared} against ${baseline}`,
-    `Median first time of each milestone, ${baseline} → ${compared}; green: reached earlier with ${compared}, red: later.`,
+    `Median first time of each milestone, ${baseline} → ${compared}; green: reached earlier with ${compared}, red: later.${LISTED_NOTE}`,
     true);
   const rows = [];
-  for (const name of summary.milestoneNames) {
+  for (const name of summary.milestoneNames.filter(listed)) {
     const row = [name];
     for (const strategy of strategies) {
       const a = group(baseline, strategy)?.milestones[name]?.median;
@@ -244,6 +268,10 @@ function incomeTable() {
   const s = section('Income per second at 1, 2, 4 and 8 hours',
     'As the earnings label shows it (0 while a casual player is away): median (10th – 90th percentile).');
   const marks = Object.keys(summary.groups[0]?.incomePerSecondAt ?? {});
+  if (marks.length === 0) {
+    s.append(el('p', { class: 'how' }, 'The games were shorter than an hour: see the income chart.'));
+    return;
+  }
   const rows = [];
   for (const economy of economies)
     for (const strategy of strategies) {

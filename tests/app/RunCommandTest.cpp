@@ -336,6 +336,45 @@ TEST_F(RunCommandTest, SigtermEndsARunWithItsStatusLineAndSavesLikeAPause) {
     EXPECT_LT(kept.remaining, 56);
 }
 
+TEST_F(RunCommandTest, SigtermDuringALongStartEndsTheProgramAtOnce) {
+    ASSERT_EQ(Run("0.1").code, kExitOk);
+    {
+        // A playable record of some megabytes: reading it makes a start that takes a while.
+        engine::Runtime runtime;
+        runtime.SetService<platform::KeyValueStorage>(std::make_shared<platform::SqliteStorage>(Prefs()));
+        std::string text = R"({"IncomeEarnAmount":[1)";
+        for (int i = 0; i < 1000000; i++) text += ",1.5";
+        PlayerPrefsPro::SetString("GameData", text + "]}");
+        PlayerPrefsPro::Save();
+    }
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(fds[0]);
+        StopSignal::Install();
+        std::ostringstream out, err;
+        CommandContext context{out, err, StopSignal::Requested, "", [&](bool startingUp) {
+            StopSignal::SetStartingUp(startingUp);
+            if (startingUp && ::write(fds[1], "s", 1) != 1) ::_exit(99);
+        }};
+        ::_exit(RunTamber({"run", "--data", data, "--assets", Assets(), "--seconds", "1"}, context));
+    }
+    ::close(fds[1]);
+    char byte = 0;
+    ASSERT_EQ(::read(fds[0], &byte, 1), 1);
+    ::close(fds[0]);
+    ASSERT_EQ(::kill(child, SIGTERM), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    // Ended by the signal itself, not after the start and a frame of play.
+    ASSERT_TRUE(WIFSIGNALED(status)) << (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    // Nothing is left held: the next run starts.
+    EXPECT_EQ(Run("0").code, kExitOk);
+}
+
 // --- a forged record cannot exhaust memory ----------------------------------------------------
 
 TEST_F(RunCommandTest, AForgedJugglerCountIsKeptAsideAndTheGameStartsFromTheDefault) {

@@ -183,6 +183,24 @@ TEST_F(SimCommandTest, TablesMergedFromSeveralRunsRebuildTheSameOutputsAsOneRun)
     }
     EXPECT_EQ(GamesWithoutWallTime(root / "merged"), GamesWithoutWallTime(root / "whole"));
 
+    // Games of another length cannot share the percentiles over time.
+    part("longer", "4-4");
+    {
+        std::string longer = ReadFile(root / "longer" / "games.csv");
+        fs::create_directories(root / "mixed");
+        fs::copy(root / "merged", root / "mixed", fs::copy_options::recursive);
+        std::string row = longer.substr(longer.find('\n') + 1);
+        // 0.05 h become 0.1 h: the seconds column of that row.
+        std::vector<std::string> cells = Cells(row.substr(0, row.find('\n')));
+        cells[4] = "360";
+        std::string changed;
+        for (const std::string& cell : cells) changed += (changed.empty() ? "" : ",") + cell;
+        WriteFile(root / "mixed" / "games.csv", ReadFile(root / "merged" / "games.csv") + changed + "\n");
+        testing::CommandResult mixed = Tamber({"sim", "--report-only", (root / "mixed").string()});
+        EXPECT_EQ(mixed.code, kExitFailure);
+        EXPECT_NE(mixed.err.find("another length"), std::string::npos) << mixed.err;
+    }
+
     // A game listed twice (a part merged twice) is refused, and nothing is rewritten.
     std::string games2 = ReadFile(root / "merged" / "games.csv");
     WriteFile(root / "merged" / "games.csv", games2 + games2.substr(games2.find('\n') + 1));
@@ -222,7 +240,7 @@ TEST_F(SimCommandTest, BadInputIsRefusedWithOneLineAndNothingWritten) {
         {{"--runs", "0"}, kExitUsage, "--runs must be 1 or more"},
         {{"--runs", "2", "--seeds", "1-2"}, kExitUsage, "give one"},
         {{"--seeds", "5-2"}, kExitUsage, "ends before it begins"},
-        {{"--dt", "1"}, kExitUsage, "at most 1/3 s"},
+        {{"--dt", "1"}, kExitUsage, "the longest frame the game plays whole"},
         {{"--hours", "0"}, kExitUsage, "above 0"},
         {{"--ads", "nosuch"}, kExitUsage, "no ad profile"},
         {{"--consent", "maybe"}, kExitUsage, "--consent"},

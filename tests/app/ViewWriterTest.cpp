@@ -1,5 +1,3 @@
-#include "app/web/ViewWriter.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -12,6 +10,7 @@
 #include "app/GameRegistry.h"
 #include "app/ObjectLoader.h"
 #include "app/native/DataFolder.h"
+#include "app/web/ViewWriter.h"
 #include "engine/Animator.h"
 #include "engine/Rendering.h"
 #include "engine/Runtime.h"
@@ -53,7 +52,8 @@ public:
     }
 
     std::u16string Str(int32_t id) const {
-        return id >= 0 && static_cast<size_t>(id) < strings.size() ? strings[static_cast<size_t>(id)] : u"<none>";
+        return id >= 0 && static_cast<size_t>(id) < strings.size() ? strings[static_cast<size_t>(id)]
+                                                                   : u"<none>";
     }
     static std::u16string U(const std::string& ascii) { return {ascii.begin(), ascii.end()}; }
 
@@ -77,7 +77,8 @@ public:
         for (size_t i = 0; i < writer.widgetCount(); i++) {
             const int32_t* w = writer.widgets() + i * kWidStride;
             auto from = writer.texts().begin() + w[kWidTextOffset];
-            out[Str(w[kWidName])] = w[kWidFlags] & kWidgetAlive ? std::u16string(from, from + w[kWidTextLength]) : u"(gone)";
+            out[Str(w[kWidName])] =
+                w[kWidFlags] & kWidgetAlive ? std::u16string(from, from + w[kWidTextLength]) : u"(gone)";
         }
         return out;
     }
@@ -91,7 +92,9 @@ private:
 
 class ViewWriterTest : public ::testing::Test {
 protected:
-    ViewWriterTest() { rt.SetService<platform::KeyValueStorage>(std::make_shared<platform::MemoryStorage>()); }
+    ViewWriterTest() {
+        rt.SetService<platform::KeyValueStorage>(std::make_shared<platform::MemoryStorage>());
+    }
 
     GameObject& Mesh(const std::string& name, const std::string& mesh, GameObject* parent = nullptr) {
         GameObject& obj = rt.CreateObject(name, parent);
@@ -138,8 +141,10 @@ TEST_F(ViewWriterTest, ObjectRecordsCarryWorldTransformsStringsAndKinds) {
 
 TEST_F(ViewWriterTest, AnObjectIsOfItsTemplatesKindWhateverItsName) {
     ComponentRegistry registry = GameRegistry();
-    RegisterTemplate(rt, registry, R"({"name": "MergeSmoke", "components": [{"type": "ParticleEffect", "startLifetime": 0.8}]})",
-                     "MergeSmoke.json");
+    RegisterTemplate(
+        rt, registry,
+        R"({"name": "MergeSmoke", "components": [{"type": "ParticleEffect", "startLifetime": 0.8}]})",
+        "MergeSmoke.json");
     rt.Instantiate("MergeSmoke", {0, 0, 0}, engine::Quaternion::Identity());
     // The same name and parts, not built from the template: a particle effect and nothing more.
     GameObject& lookalike = rt.CreateObject("MergeSmoke");

@@ -118,7 +118,9 @@ TEST_F(SqliteStorageTest, KilledProcessKeepsExactlyTheLastFlush) {
     if (child == 0) {
         SqliteStorage storage(path);
         for (int round = 0; round < rounds; ++round) {
-            for (int n = 0; n < 3; ++n) storage.SetString(u"chunk" + std::u16string(1, u'0' + n), Chunk(round, n));
+            for (int n = 0; n < 3; ++n)
+                storage.SetString(u"chunk" + std::u16string(1, static_cast<char16_t>(u'0' + n)),
+                                  Chunk(round, n));
             storage.SetInt(u"round", round);
             storage.SetInt(u"doomed", 1);
             if (!storage.Flush()) _exit(2);
@@ -136,7 +138,9 @@ TEST_F(SqliteStorageTest, KilledProcessKeepsExactlyTheLastFlush) {
 
     auto storage = Open();
     for (int n = 0; n < 3; ++n) {
-        EXPECT_EQ(storage->GetString(u"chunk" + std::u16string(1, u'0' + n)), Chunk(rounds - 1, n)) << n;
+        EXPECT_EQ(storage->GetString(u"chunk" + std::u16string(1, static_cast<char16_t>(u'0' + n))),
+                  Chunk(rounds - 1, n))
+            << n;
     }
     EXPECT_EQ(storage->GetInt(u"round"), rounds - 1);
     EXPECT_EQ(storage->GetInt(u"doomed"), 1);
@@ -236,6 +240,39 @@ TEST_F(SqliteStorageTest, RestorePutsACopyBackAndKeepsTheCurrentFileAside) {
     EXPECT_EQ(Open()->GetString(u"k"), u"old");
     EXPECT_EQ(SqliteStorage(previous).GetString(u"k"), u"new");
     EXPECT_EQ(SqliteStorage::KeptCopies(path).size(), 2u);
+}
+
+// A row damaged in its kind or value reads as absent, and the game writes its key afresh.
+TEST_F(SqliteStorageTest, UnreadableRowIsKeptBeforeAWriteReplacesIt) {
+    Open().reset();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "INSERT INTO kv VALUES (x'6300', 7, NULL, x'4100'), (x'6400', 1, NULL, x'410042')",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    std::vector<std::string> warnings;
+    SqliteStorage storage(path, [&](const std::string& w) { warnings.push_back(w); });
+    EXPECT_FALSE(storage.HasKey(u"c"));
+    EXPECT_FALSE(storage.HasKey(u"d"));
+    storage.SetInt(u"other", 1);
+    ASSERT_TRUE(storage.Flush());
+    EXPECT_TRUE(SqliteStorage::KeptCopies(path).empty()) << "nothing unreadable was written over";
+    storage.SetString(u"c", u"new");
+    ASSERT_TRUE(storage.Flush()) << storage.LastError();
+    storage.SetString(u"d", u"new");
+    ASSERT_TRUE(storage.Flush());
+    const std::vector<std::string> copies = SqliteStorage::KeptCopies(path);
+    ASSERT_EQ(copies.size(), 1u);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find(copies[0]), std::string::npos) << warnings[0];
+    ASSERT_EQ(sqlite3_open(copies[0].c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* rows = nullptr;
+    sqlite3_prepare_v2(db, "SELECT count(*) FROM kv WHERE kind = 7 OR length(string_value) = 3", -1, &rows, nullptr);
+    ASSERT_EQ(sqlite3_step(rows), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(rows, 0), 2);
+    sqlite3_finalize(rows);
+    sqlite3_close(db);
 }
 
 // --- what a flush writes -----------------------------------------------------------------------
