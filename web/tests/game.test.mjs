@@ -124,7 +124,7 @@ describe('the view contract', () => {
 });
 
 describe('with 24 jugglers', () => {
-  test('the core takes under half of a 60 FPS frame (figures reported)', async (t) => {
+  test('the core takes under half of a 60 FPS frame (figures reported)', { timeout: 360000 }, async (t) => {
     const g = await freshGame({ seed: JUGGLERS_24 });
     try {
       await g.page.waitForFunction(() => window.tamber.counts().jugglers >= 24, null, { timeout: 20000 });
@@ -135,7 +135,8 @@ describe('with 24 jugglers', () => {
       // 60 FPS frames: every frame steps 1/60 s, as on a phone at full speed. The mean counts the
       // frames that save (ten a second) at their share; a median would leave them out.
       await g.page.evaluate(() => window.tamber.fixedStep(1 / 60));
-      await g.page.waitForFunction(() => window.tamber.means().frames >= 240, null, { timeout: 90000, polling: 250 });
+      // A machine shared with other builds may draw only a few frames a second: give it time.
+      await g.page.waitForFunction(() => window.tamber.means().frames >= 240, null, { timeout: 240000, polling: 250 });
       const mean = await g.page.evaluate(() => window.tamber.means());
       const median = await g.page.evaluate(() => window.tamber.medians());
       await g.page.evaluate(() => window.tamber.fixedStep(null));
