@@ -30,8 +30,8 @@ struct GameOptions {
     /// For hosts that run many games and read only their results (records, counts, events):
     /// the preference store keeps its values in memory with no checksums and no encoding of the
     /// record at each autosave, the log keeps no lines (only logSink sees them, and lines it does
-    /// not want are never formatted), and floating texts nobody sees are not made. The same seed
-    /// plays the same game with or without it.
+    /// not want are never formatted), and floating texts and ball trails nobody sees are not
+    /// made. The same seed plays the same game with or without it.
     bool unobserved = false;
 };
 

@@ -1,6 +1,8 @@
 #include "engine/Runtime.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cassert>
 #include <stdexcept>
 
 #include "engine/Rendering.h"
@@ -17,6 +19,12 @@ thread_local std::vector<Runtime*> tLive;
 constexpr int kMaxTimerFiresPerFrame = 64;
 }  // namespace
 
+// Shared by every runtime and thread, like the type it numbers.
+size_t detail::NextGlobalSlot() {
+    static std::atomic<size_t> next{0};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
 Runtime::Runtime(uint64_t seed) : random_(seed) {
     tLive.push_back(this);
     tCurrent = this;
@@ -32,6 +40,7 @@ Runtime::~Runtime() {
         if (r.handle) r.handle.destroy();
     routines_.clear();
     timers_.clear();
+    globalSlots_.clear();
     globals_.clear();
     services_.clear();
     tLive.erase(std::remove(tLive.begin(), tLive.end(), this), tLive.end());
@@ -44,13 +53,19 @@ void Runtime::MakeCurrent() { tCurrent = this; }
 // The frame order is a contract that every component may rely on.
 void Runtime::Step(float dt) {
     AdvanceClocks(dt);
-    DeliverQueued();
-    StartComponents();
-    UpdateComponents();
-    FireTimers();
-    ResumeRoutines();
-    AdvanceTweens();
-    AdvanceAnimators();
+    ResetFrameInput();
+    {
+        // Component code runs from here to the animators: nothing may delete objects meanwhile.
+        StepLock lock(*this);
+        DeliverQueued();
+        StartComponents();
+        UpdateComponents();
+        DestroyDueObjects();
+        FireTimers();
+        ResumeRoutines();
+        AdvanceTweens();
+        AdvanceAnimators();
+    }
     RemoveDestroyed();
     SwitchSceneIfRequested();
 }
@@ -70,6 +85,10 @@ void Runtime::AdvanceClocks(float dt) {
     time.smoothDeltaTime = time.frameCount == 0 ? time.deltaTime : time.smoothDeltaTime * 0.8f + time.deltaTime * 0.2f;
     time.frameCount++;
     log_.SetFrame(time.frameCount);
+}
+
+// Sounds and pointer and key edges are per frame; the held button and the pointer stay.
+void Runtime::ResetFrameInput() {
     frameSounds_.clear();
     input.buttonDown = input.buttonUp = false;
     input.keysDown.clear();
@@ -156,14 +175,17 @@ void Runtime::UpdateComponents() {
     }
 }
 
-void Runtime::FireTimers() {
+// Destroy(obj, delay) calls whose delay has run out mark their objects now.
+void Runtime::DestroyDueObjects() {
     for (auto& [id, at] : delayedDestroys_)
         if (at <= time.time)
             if (GameObject* obj = Resolve(id)) Destroy(*obj);
     delayedDestroys_.erase(std::remove_if(delayedDestroys_.begin(), delayedDestroys_.end(),
                                           [&](const auto& d) { return d.second <= time.time; }),
                            delayedDestroys_.end());
+}
 
+void Runtime::FireTimers() {
     size_t n = timers_.size();
     for (size_t i = 0; i < n; i++) {
         // Index access: a timer may add timers, which may move the vector.
@@ -563,6 +585,15 @@ void Runtime::SwitchSceneIfRequested() {
 }
 
 void Runtime::LoadSceneNow(int buildIndex) {
+    if (locked_) {
+        // Removing the scene's objects now would pull them from under the component code that
+        // is running; a debug build stops here, a release one switches at the end of the frame.
+        assert(!"LoadSceneNow during a step: use LoadScene");
+        log_.Error("LoadSceneNow(" + std::to_string(buildIndex) +
+                   ") during a step; switching at the end of the frame");
+        LoadScene(buildIndex);
+        return;
+    }
     auto it = scenes_.find(buildIndex);
     if (it == scenes_.end()) throw std::invalid_argument("no scene with build index " + std::to_string(buildIndex));
     std::vector<GameObject*> roots;

@@ -27,6 +27,16 @@ namespace engine {
 
 class Camera;
 
+namespace detail {
+size_t NextGlobalSlot();
+}  // namespace detail
+/// A small number per type of per-runtime state, handed out at its first use.
+template <class T>
+size_t GlobalSlotOf() {
+    static const size_t slot = detail::NextGlobalSlot();
+    return slot;
+}
+
 /// One "process" of the game: owns the scenes and their objects, the clocks, the scheduler,
 /// the tweens, the input state, the resource templates, the random source, the log and the
 /// platform services. Every static accessor of the game and the SDK (singletons, the event
@@ -108,8 +118,11 @@ public:
     void RegisterScene(int buildIndex, std::string name, std::function<void(Runtime&)> build);
     /// Asks for a scene switch; it happens at the end of the current frame.
     void LoadScene(int buildIndex);
-    /// Switches at once (start-up, tests).
+    /// Switches at once (start-up, tests). Refused while the step runs component code (IsLocked):
+    /// an assertion in a debug build, an error line and a LoadScene in a release one.
     void LoadSceneNow(int buildIndex);
+    /// True while Step runs component code, when objects may be marked but not deleted.
+    bool IsLocked() const { return locked_; }
     int activeSceneBuildIndex() const { return activeScene_; }
     /// Called after each scene load with the scene's build index.
     int AddSceneLoadedListener(std::function<void(int)> listener);
@@ -138,6 +151,19 @@ public:
     template <class T>
     void SetService(std::shared_ptr<T> service);
     /// Per-runtime state of type T, created on first use (static tables of the game and SDK).
+    /// Every type kept here, so that all the state of a "process" reads in one place:
+    ///
+    ///   Tamber::GameData                      app/Game.cpp: the game record
+    ///   Tamber::EventManager::EventTables     game/EventManager.cpp: the event bus's four tables
+    ///   Tamber::InstanceManager<T>::Cache     game/InstanceManager.h: each game singleton's component
+    ///   Tamber::SettingsState                 game/Haptics.cpp: the sound and vibration switches
+    ///   Hook                                  game/RewardedAds.cpp: the SDK's rewarded-ad handler
+    ///   Facing                                game/MoneyEarn.cpp: the floating texts' shared facing
+    ///   Bank                                  store/PlayerPrefsPro.cpp: the preference bank
+    ///   Orvel::SDK::Singleton<T>::Registered  sdk/Singleton.h: each SDK singleton's Instance
+    ///   OrvelAdjustEventTokens::Table         sdk/Scripts/Adjust/OrvelAdjustEventTokens.cpp: the tokens
+    ///
+    /// A new Global<T> type belongs in this list.
     template <class T>
     T& Global();
 
@@ -188,15 +214,29 @@ private:
 
     // The frame, step by step.
     void AdvanceClocks(float dt);
+    void ResetFrameInput();
     void DeliverQueued();
     void StartComponents();
     void UpdateComponents();
+    void DestroyDueObjects();
     void FireTimers();
     void ResumeRoutines();
     void AdvanceTweens();
     void AdvanceAnimators();
     void RemoveDestroyed();
     void SwitchSceneIfRequested();
+
+    /// Holds the lock for the component phases of a step, also when one of them throws.
+    class StepLock {
+    public:
+        explicit StepLock(Runtime& runtime) : runtime_(runtime) { runtime_.locked_ = true; }
+        ~StepLock() { runtime_.locked_ = false; }
+        StepLock(const StepLock&) = delete;
+        StepLock& operator=(const StepLock&) = delete;
+
+    private:
+        Runtime& runtime_;
+    };
 
     GameObject& NewObject(std::string name, GameObject* parent);
     void OnComponentAdded(Component* c, bool hasUpdate);
@@ -242,6 +282,9 @@ private:
     std::map<std::string, int> soundCounts_;
     std::unordered_map<std::type_index, std::shared_ptr<void>> services_;
     std::vector<std::pair<std::pair<const std::type_info*, std::type_index>, std::shared_ptr<void>>> globals_;
+    std::vector<void*> globalSlots_;  ///< by GlobalSlotOf<T>(): the entries of globals_ already found
+    template <class T>
+    T& FindGlobal(size_t slot);
     mutable Ref<Camera> mainCamera_;  ///< cached: many texts face the camera every frame
     /// [wanted class][component's class]: 1 is one, -1 is not, 0 not known yet. Components are
     /// looked for by class hundreds of times a frame; a cast runs once per pair of classes.
@@ -250,6 +293,7 @@ private:
     int requestedScene_ = -1;
     int nextListener_ = 1;
     int buildDepth_ = 0;
+    bool locked_ = false;  ///< see IsLocked
     uint64_t nextSerial_ = 1;
     uint64_t nextRoutineId_ = 1;
     uint64_t nextPostSeq_ = 1;
@@ -381,15 +425,30 @@ void Runtime::SetService(std::shared_ptr<T> service) {
 
 template <class T>
 T& Runtime::Global() {
-    // Asked for hundreds of times a frame: the type's own type_info is matched by address first,
-    // as comparing type_index may compare the type names.
+    // Asked for hundreds of times a frame: straight from the type's slot once it is known.
+    const size_t slot = GlobalSlotOf<T>();
+    if (slot < globalSlots_.size() && globalSlots_[slot]) return *static_cast<T*>(globalSlots_[slot]);
+    return FindGlobal<T>(slot);
+}
+
+template <class T>
+T& Runtime::FindGlobal(size_t slot) {
+    // The type's own type_info is matched by address first, as comparing type_index may compare
+    // the type names.
     const std::type_info& type = typeid(T);
+    void* found = nullptr;
     for (auto& [k, v] : globals_)
-        if (k.first == &type) return *static_cast<T*>(v.get());
-    for (auto& [k, v] : globals_)
-        if (k.second == std::type_index(type)) return *static_cast<T*>(v.get());
-    globals_.emplace_back(std::make_pair(&type, std::type_index(type)), std::make_shared<T>());
-    return *static_cast<T*>(globals_.back().second.get());
+        if (k.first == &type) found = v.get();
+    if (!found)
+        for (auto& [k, v] : globals_)
+            if (k.second == std::type_index(type)) found = v.get();
+    if (!found) {
+        globals_.emplace_back(std::make_pair(&type, std::type_index(type)), std::make_shared<T>());
+        found = globals_.back().second.get();
+    }
+    if (globalSlots_.size() <= slot) globalSlots_.resize(slot + 1, nullptr);
+    globalSlots_[slot] = found;
+    return *static_cast<T*>(found);
 }
 
 }  // namespace engine

@@ -138,7 +138,8 @@ void JuggleController::ParticleControl() {
     if (!CurrentBall) return;
     engine::GameObject* trail = CurrentBall->GetChild(1);
     CurrentFireTrail = trail;
-    if (!trail) return;
+    // The trail's length is only ever looked at.
+    if (!trail || runtime().unobserved) return;
     float fill = SpeedFill();
     bool on = fill >= 0.5f;
     auto set = [](engine::GameObject* obj, float lifetime) {

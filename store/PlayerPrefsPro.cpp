@@ -8,6 +8,7 @@
 
 #include "engine/Json.h"
 #include "engine/Runtime.h"
+#include "engine/Utf8.h"
 #include "platform/KeyValueStorage.h"
 #include "platform/Md5.h"
 #include "platform/Utf16.h"
@@ -20,9 +21,9 @@ const char16_t* const kTags[] = {u"int",  u"str",  u"flo",  u"boo",  u"dat",    
                                  u"ve4a", u"clra", u"inta2d", u"stra2d", u"floa2d", u"booa2d"};
 constexpr int kIntKind = 0, kStringKind = 1, kFloatKind = 2;
 
-const std::u16string kValueSeparator = u"<\u00A6\u00A7\u00A6>";
-const std::u16string kBodySeparator = u"<\u00A6%\u00A6>";
-const std::u16string kTerminator = u"<\u00A6@\u00A6>";
+const std::u16string kValueSeparator(PlayerPrefsPro::Layout::kValueSeparator);
+const std::u16string kBodySeparator(PlayerPrefsPro::Layout::kBodySeparator);
+const std::u16string kTerminator(PlayerPrefsPro::Layout::kTerminator);
 constexpr size_t kRowStep = 100;
 constexpr long long kMaxChunks = 100000;
 
@@ -106,35 +107,12 @@ std::string Md5Of(std::u16string_view text) {
     platform::Md5 md5;
     char buffer[2048];
     size_t used = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
+    for (size_t i = 0; i < text.size();) {
         if (used + 4 > sizeof buffer) {
             md5.Update(std::string_view(buffer, used));
             used = 0;
         }
-        char32_t cp = text[i];
-        if (cp < 0x80) {
-            buffer[used++] = static_cast<char>(cp);
-            continue;
-        }
-        if (cp >= 0xD800 && cp <= 0xDFFF) {
-            if (cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-                cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-                ++i;
-            } else {
-                cp = 0xFFFD;
-            }
-        }
-        if (cp < 0x800) {
-            buffer[used++] = static_cast<char>(0xC0 | (cp >> 6));
-        } else if (cp < 0x10000) {
-            buffer[used++] = static_cast<char>(0xE0 | (cp >> 12));
-            buffer[used++] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        } else {
-            buffer[used++] = static_cast<char>(0xF0 | (cp >> 18));
-            buffer[used++] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            buffer[used++] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        }
-        buffer[used++] = static_cast<char>(0x80 | (cp & 0x3F));
+        used += engine::utf8::Encode(engine::utf8::NextCodePoint(text, i), buffer + used);
     }
     md5.Update(std::string_view(buffer, used));
     return md5.FinalHex();
@@ -291,6 +269,7 @@ private:
 std::u16string EntryName(int kind, const std::string& key) { return std::u16string(kTags[kind]) + u"$" + U16(key); }
 
 void EnsureLoaded();
+void LoadRecord();
 
 int FindRow(const std::u16string& name) {
     Bank& b = TheBank();
@@ -357,8 +336,8 @@ using Read = Bank::Read;
 template <class WrapDefault>
 Read* ReadValue(int kind, const std::string& key, WrapDefault wrapDefault, Read& scratch) {
     CheckKey(key);
-    EnsureLoaded();
     Bank& b = TheBank();
+    if (!b.loaded) LoadRecord();
     auto& reads = b.reads[kind];
     if (auto known = reads.find(key); known != reads.end() && b.Holds(known->second)) return &known->second;
     std::u16string name = EntryName(kind, key);

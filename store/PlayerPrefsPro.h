@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -69,4 +70,13 @@ public:
     static std::u16string HeaderKey(int32_t k2);
     static std::u16string ChunkKey(int n, int32_t k1);
     static constexpr size_t kChunkLength = 10000;
+    /// The separators of the stored texts, for the store, the save tools and the tests alike.
+    struct Layout {
+        /// In an entry's text, between its name and its value.
+        static constexpr std::u16string_view kValueSeparator = u"<\u00A6\u00A7\u00A6>";
+        /// Between the record and its checksum.
+        static constexpr std::u16string_view kBodySeparator = u"<\u00A6%\u00A6>";
+        /// After the record's last chunk.
+        static constexpr std::u16string_view kTerminator = u"<\u00A6@\u00A6>";
+    };
 };

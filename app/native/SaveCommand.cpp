@@ -190,9 +190,11 @@ int List(const std::string& path, const StoreKeys& keys, std::ostream& out) {
     return kExitOk;
 }
 
-int Restore(const std::string& path, const std::string& name, std::ostream& out) {
+int Restore(const std::string& dataDir, const std::string& name, std::ostream& out) {
+    const std::string path = DataFolder::PrefsPath(dataDir);
     std::vector<std::string> copies = platform::SqliteStorage::KeptCopies(path);
     if (copies.empty()) throw std::runtime_error("no kept copies beside " + path);
+    DataFolder::Lock lock(dataDir);  // no game may start on the folder meanwhile
     const std::string chosen = name.empty() ? copies.back() : name;
     const std::string previous = platform::SqliteStorage::Restore(path, chosen);
     out << "restored " << std::filesystem::path(chosen).filename().string() << " as " << path << '\n';
@@ -233,13 +235,14 @@ platform::MemoryStorage ReadStorageSnapshot(const std::string& path) {
 
 int SaveCommand(const std::vector<std::string>& args, CommandContext& context) {
     SaveOptions options = ParseOptions(args);
-    std::string path = DataFolder::PrefsPath(DataFolder::Choose(options.dataDir));
+    const std::string dataDir = DataFolder::Choose(options.dataDir);
+    std::string path = DataFolder::PrefsPath(dataDir);
     engine::Log log;
     log.AddSink([&](const engine::LogLine& line) { context.err << "[warning] " << line.text << '\n'; });
     StoreKeys keys = Game::ReadStoreKeys(
         DataFolder::FolderAssets(DataFolder::AssetsFolder(options.assetsDir, context.executablePath)), log);
     if (options.action == "list") return List(path, keys, context.out);
-    if (options.action == "restore") return Restore(path, options.copy, context.out);
+    if (options.action == "restore") return Restore(dataDir, options.copy, context.out);
 
     // A folder without a storage file has no record; opening one would create it.
     platform::MemoryStorage storage;

@@ -193,9 +193,14 @@ SimTables SimTables::Read(const std::string& series, const std::string& mileston
         g.spec.strategy = row[2];
         g.spec.seed = static_cast<uint64_t>(games.Number(r, 3));
         if (row[1] == "1") tables.baseline = g.spec.economy;
-        tables.seconds = games.Number(r, 4);
-        tables.dt = static_cast<float>(games.Number(r, 5));
-        tables.sample = games.Number(r, 6);
+        double seconds = games.Number(r, 4), dt = games.Number(r, 5), sample = games.Number(r, 6);
+        // Percentiles over time compare games sample by sample: every game must cover the same span.
+        if (r > 0 && (seconds != tables.seconds || static_cast<float>(dt) != tables.dt || sample != tables.sample))
+            throw std::runtime_error("games.csv line " + std::to_string(games.lines[r]) +
+                                     ": a game of another length, step or sample period than the first");
+        tables.seconds = seconds;
+        tables.dt = static_cast<float>(dt);
+        tables.sample = sample;
         g.played = games.Number(r, 7);
         g.purchases = games.Int(r, 8);
         g.longestWait = games.Number(r, 9);

@@ -303,9 +303,9 @@ void SqliteStorage::Open() {
             " kind = excluded.kind, int_value = excluded.int_value, string_value = excluded.string_value",
             &upsertStatement);
     prepare("DELETE FROM kv WHERE key = ?1", &deleteStatement);
+    prepare("DELETE FROM kv", &deleteAllStatement);
     struct stat file {};
     if (::stat(path.c_str(), &file) == 0) fileId = {file.st_dev, file.st_ino};
-    prepare("DELETE FROM kv", &deleteAllStatement);
     checkpointer = std::make_unique<Checkpointer>(path);
     // The hook replaces SQLite's automatic checkpoints, which would run inside a commit.
     sqlite3_wal_hook(
@@ -474,7 +474,7 @@ std::string SqliteStorage::KeepAside(const std::string& reason) {
     sqlite3_finalize(vacuum);
     // The copy must be on the disk before the flush that follows overwrites the rows.
     if (result == SQLITE_DONE && !(SyncPath(kept, false) && SyncPath(FolderOf(path), true))) {
-        lastError = "cannot make the copy " + kept + " durable: " + std::strerror(errno);
+        lastError = "cannot make the copy " + kept + " durable";
         result = SQLITE_IOERR;
     }
     if (result != SQLITE_DONE) {

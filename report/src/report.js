@@ -39,7 +39,7 @@ function duration(seconds) {
   if (seconds == null) return '—';
   const s = Math.round(seconds);
   if (s < 60) return `${s}s`;
-  if (s < 3600) return `${Math.floor(s / 60)}m ${String(s % 60).padStart(2, '0')}s`;
+  if (s < 3600) return s % 60 === 0 ? `${s / 60}m` : `${Math.floor(s / 60)}m ${String(s % 60).padStart(2, '0')}s`;
   return `${Math.floor(s / 3600)}h ${String(Math.floor(s / 60) % 60).padStart(2, '0')}m`;
 }
 /** Log axes label only 1, 2 and 5 of each power of ten, which keeps their labels apart. */
@@ -136,7 +136,7 @@ function floors() {
       const points = [];
       for (let floor = 2; floor <= 20; floor++) {
         const m = g.milestones[`floor ${floor}`];
-        const h = (v) => (v == null ? null : v / 3600);
+        const h = (v) => (v == null ? null : v / 60);
         points.push({ x: floor, p10: h(m?.p10), median: h(m?.median), p90: h(m?.p90) });
       }
       if (points.every((p) => p.p10 == null)) continue;
@@ -149,10 +149,11 @@ function floors() {
     options: {
       scales: {
         x: { type: 'linear', min: 2, max: 20, ticks: { stepSize: 1 }, title: { display: true, text: 'floor' } },
-        y: { beginAtZero: true, title: { display: true, text: 'hours since the first start' },
-          ticks: { callback: (v) => duration(v * 3600) } },
+        // In minutes, so the ticks fall on whole minutes.
+        y: { beginAtZero: true, title: { display: true, text: 'time since the first start' },
+          ticks: { callback: (v) => duration(v * 60) } },
       },
-      plugins: { tooltip: { callbacks: { label: (c) => `${c.dataset.label}: ${duration(c.parsed.y * 3600)}` } } },
+      plugins: { tooltip: { callbacks: { label: (c) => `${c.dataset.label}: ${duration(c.parsed.y * 60)}` } } },
     },
   });
 }
@@ -267,6 +268,10 @@ function incomeTable() {
   const s = section('Income per second at 1, 2, 4 and 8 hours',
     'As the earnings label shows it (0 while a casual player is away): median (10th – 90th percentile).');
   const marks = Object.keys(summary.groups[0]?.incomePerSecondAt ?? {});
+  if (marks.length === 0) {
+    s.append(el('p', { class: 'how' }, 'The games were shorter than an hour: see the income chart.'));
+    return;
+  }
   const rows = [];
   for (const economy of economies)
     for (const strategy of strategies) {

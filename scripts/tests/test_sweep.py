@@ -42,7 +42,12 @@ class SweepTest(unittest.TestCase):
 
     def test_three_tasks_on_two_workers_write_what_one_run_writes(self):
         games = GAMES + ["--economy", str(self.patch), "--baseline", str(ROOT / "assets" / "GameData.json")]
-        swept = self.sweep(self.root / "swept", "--runs", "5", "--tasks", "3", "--jobs", "1", "--", *games)
+        # A cluster of its own, reached by its address as a real one would be.
+        from distributed import LocalCluster
+
+        with LocalCluster(n_workers=2, threads_per_worker=1, processes=True, dashboard_address=None) as cluster:
+            swept = self.sweep(self.root / "swept", "--scheduler", cluster.scheduler_address, "--runs", "5", "--tasks", "3",
+                               "--jobs", "1", "--", *games)
         self.assertEqual(swept.returncode, 0, swept.stderr)
         self.assertIn("3 tasks on 2 workers", swept.stdout)
         whole = subprocess.run([TAMBER, "sim", "--out", str(self.root / "whole"), "--runs", "5", "--quiet", *games],

@@ -40,7 +40,9 @@ TEST(BotTest, MoneyLabelsReadBackAsAmounts) {
         SCOPED_TRACE(c.label);
         std::optional<double> amount = PlayerView::ParseMoney(c.label);
         ASSERT_EQ(amount.has_value(), c.amount.has_value());
-        if (amount) EXPECT_NEAR(*amount, *c.amount, std::fabs(*c.amount) * 1e-12);
+        if (amount) {
+            EXPECT_NEAR(*amount, *c.amount, std::fabs(*c.amount) * 1e-12);
+        }
     }
 }
 
@@ -73,12 +75,19 @@ TEST(BotTest, AWidgetIsShownOnlyWhenActiveAndNoScaleAboveItIsZero) {
     EXPECT_FALSE(view.Clickable("Group"));  // no button
 }
 
+GameOptions Seeded(uint64_t seed) {
+    GameOptions options;
+    options.seed = seed;
+    return options;
+}
+
 /// A fresh game on memory storage with a bot playing it; every event the bot queues is checked
 /// against the screen at the moment it is queued, independently of the bot's own view.
 class BotGame {
 public:
     BotGame(const std::string& botName, uint64_t seed)
-        : storage(std::make_shared<platform::MemoryStorage>()), game(storage, ShippedAssets(), {seed, {}}),
+        : storage(std::make_shared<platform::MemoryStorage>()),
+          game(storage, ShippedAssets(), Seeded(seed)),
           bot(Bot::Make(botName, seed)) {
         bot->onInput = [this](const engine::InputEvent& e) { Check(e); };
     }

@@ -183,6 +183,24 @@ TEST_F(SimCommandTest, TablesMergedFromSeveralRunsRebuildTheSameOutputsAsOneRun)
     }
     EXPECT_EQ(GamesWithoutWallTime(root / "merged"), GamesWithoutWallTime(root / "whole"));
 
+    // Games of another length cannot share the percentiles over time.
+    part("longer", "4-4");
+    {
+        std::string longer = ReadFile(root / "longer" / "games.csv");
+        fs::create_directories(root / "mixed");
+        fs::copy(root / "merged", root / "mixed", fs::copy_options::recursive);
+        std::string row = longer.substr(longer.find('\n') + 1);
+        // 0.05 h become 0.1 h: the seconds column of that row.
+        std::vector<std::string> cells = Cells(row.substr(0, row.find('\n')));
+        cells[4] = "360";
+        std::string changed;
+        for (const std::string& cell : cells) changed += (changed.empty() ? "" : ",") + cell;
+        WriteFile(root / "mixed" / "games.csv", ReadFile(root / "merged" / "games.csv") + changed + "\n");
+        testing::CommandResult mixed = Tamber({"sim", "--report-only", (root / "mixed").string()});
+        EXPECT_EQ(mixed.code, kExitFailure);
+        EXPECT_NE(mixed.err.find("another length"), std::string::npos) << mixed.err;
+    }
+
     // A game listed twice (a part merged twice) is refused, and nothing is rewritten.
     std::string games2 = ReadFile(root / "merged" / "games.csv");
     WriteFile(root / "merged" / "games.csv", games2 + games2.substr(games2.find('\n') + 1));

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -444,6 +445,34 @@ TEST_F(RuntimeTest, LoadSceneSwitchesAtTheEndOfTheFrame) {
     EXPECT_NE(rt.Find("keeper"), nullptr);
     EXPECT_NE(rt.Find("keeperChild"), nullptr);
     EXPECT_THROW(rt.LoadSceneNow(9), std::invalid_argument);
+}
+
+TEST_F(RuntimeTest, TheStepIsLockedWhileComponentCodeRunsAndUnlockedAfterAThrow) {
+    Probe& probe = Make("probe");
+    std::vector<bool> seen;
+    probe.onUpdate = [&](Probe&) {
+        seen.push_back(rt.IsLocked());
+        if (rt.time.frameCount == 2) throw std::runtime_error("update failed");
+    };
+    rt.Step(kDt);
+    EXPECT_THROW(rt.Step(kDt), std::runtime_error);
+    EXPECT_EQ(seen, (std::vector<bool>{true, true}));
+    EXPECT_FALSE(rt.IsLocked());
+}
+
+// Deleting a scene's objects under the running components would leave them reading freed
+// memory: a debug build stops, a release one logs the error and switches at the frame's end.
+TEST_F(RuntimeTest, LoadSceneNowDuringAStepIsRefused) {
+    rt.RegisterScene(0, "Menu", [](Runtime& r) { r.CreateObject("menu"); });
+    rt.RegisterScene(1, "Game", [](Runtime& r) { r.CreateObject("level"); });
+    rt.LoadSceneNow(0);
+    Make("keeper").onUpdate = [&](Probe&) { rt.LoadSceneNow(1); };
+    rt.DontDestroyOnLoad(*rt.Find("keeper"));
+    EXPECT_DEBUG_DEATH(rt.Step(kDt), "LoadSceneNow during a step");
+#ifdef NDEBUG
+    EXPECT_EQ(rt.activeSceneBuildIndex(), 1);
+    EXPECT_TRUE(rt.log().Contains(LogSeverity::Error, "LoadSceneNow(1) during a step"));
+#endif
 }
 
 // --- input -------------------------------------------------------------------------------

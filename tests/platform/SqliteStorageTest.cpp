@@ -118,7 +118,9 @@ TEST_F(SqliteStorageTest, KilledProcessKeepsExactlyTheLastFlush) {
     if (child == 0) {
         SqliteStorage storage(path);
         for (int round = 0; round < rounds; ++round) {
-            for (int n = 0; n < 3; ++n) storage.SetString(u"chunk" + std::u16string(1, u'0' + n), Chunk(round, n));
+            for (int n = 0; n < 3; ++n)
+                storage.SetString(u"chunk" + std::u16string(1, static_cast<char16_t>(u'0' + n)),
+                                  Chunk(round, n));
             storage.SetInt(u"round", round);
             storage.SetInt(u"doomed", 1);
             if (!storage.Flush()) _exit(2);
@@ -136,7 +138,9 @@ TEST_F(SqliteStorageTest, KilledProcessKeepsExactlyTheLastFlush) {
 
     auto storage = Open();
     for (int n = 0; n < 3; ++n) {
-        EXPECT_EQ(storage->GetString(u"chunk" + std::u16string(1, u'0' + n)), Chunk(rounds - 1, n)) << n;
+        EXPECT_EQ(storage->GetString(u"chunk" + std::u16string(1, static_cast<char16_t>(u'0' + n))),
+                  Chunk(rounds - 1, n))
+            << n;
     }
     EXPECT_EQ(storage->GetInt(u"round"), rounds - 1);
     EXPECT_EQ(storage->GetInt(u"doomed"), 1);

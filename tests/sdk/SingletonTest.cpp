@@ -59,8 +59,9 @@ TYPED_TEST(SingletonTest, InstanceEmptiesWithItsHolderAndTheNextOneTakesIt) {
     this->rt.Destroy(first.gameObject());
     this->rt.Step(kDt);
     // OrvelSDKEventsManager::Instance makes a new one on demand instead of answering nothing.
-    if constexpr (!std::is_same_v<TypeParam, OrvelSDKEventsManager>)
+    if constexpr (!std::is_same_v<TypeParam, OrvelSDKEventsManager>) {
         EXPECT_EQ(TypeParam::Instance(), nullptr);
+    }
     TypeParam& next = this->Create("Next");
     EXPECT_FALSE(next.gameObject().IsDestroyed());
     EXPECT_EQ(TypeParam::Instance(), &next);

@@ -24,9 +24,9 @@ using platform::MemoryStorage;
 constexpr int32_t kK1 = PlayerPrefsPro::kDefaultK1;
 constexpr int32_t kK2 = PlayerPrefsPro::kDefaultK2;
 constexpr int32_t kK12 = (kK1 + kK2) / 2;
-const std::u16string kValueSep = u"<\u00A6\u00A7\u00A6>";
-const std::u16string kBodySep = u"<\u00A6%\u00A6>";
-const std::u16string kTerminator = u"<\u00A6@\u00A6>";
+const std::u16string kValueSep(PlayerPrefsPro::Layout::kValueSeparator);
+const std::u16string kBodySep(PlayerPrefsPro::Layout::kBodySeparator);
+const std::u16string kTerminator(PlayerPrefsPro::Layout::kTerminator);
 
 std::u16string U16(const std::string& s) { return platform::Utf8ToUtf16(s); }
 std::u16string Md5U16(const std::u16string& s) { return U16(platform::Md5Hex(platform::Utf16ToUtf8(s))); }
@@ -395,7 +395,7 @@ TEST_F(PlayerPrefsProTest, BodyIsCutIntoChunksOf10000UnitsWithTheTerminatorOnThe
 /// Device storage that records the reads and deletions the store makes.
 class RecordingStorage final : public platform::KeyValueStorage {
 public:
-    explicit RecordingStorage(std::shared_ptr<MemoryStorage> inner) : inner(std::move(inner)) {}
+    explicit RecordingStorage(std::shared_ptr<MemoryStorage> wrapped) : inner(std::move(wrapped)) {}
     std::u16string GetString(const std::u16string& key, const std::u16string& fallback) override {
         calls.push_back(u"get " + key);
         return inner->GetString(key, fallback);
