@@ -7,15 +7,16 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # Emscripten's JS tools find their node modules here.
 export NODE_PATH ?= /usr/share/nodejs
 
-.PHONY: all deps test asan wasm web-test build debug play bench format clean
+.PHONY: all deps test asan tidy tidy-sources wasm web-test build debug play bench format clean
 
 all: build
 
 deps:
 	@bash scripts/deps.sh
 
-# Sanitizer build + every native test, then the WebAssembly build so no change can break it.
-test: asan wasm web-test
+# Sanitizer build + every native test, clang-tidy over the sources, then the WebAssembly build
+# so no change can break it.
+test: asan tidy-sources wasm web-test
 
 asan: deps
 	cmake --preset asan
@@ -25,6 +26,21 @@ asan: deps
 wasm: deps
 	cmake --preset wasm
 	cmake --build --preset wasm -j $(JOBS)
+
+# clang-tidy with the checks of .clang-tidy, over the native compile commands of the asan build;
+# any finding fails. `tidy-sources` (part of `make test`) reads the game and SDK sources, `tidy`
+# the tests and benchmarks too. Files only the WebAssembly build compiles are not read.
+TIDY = run-clang-tidy -p build/asan -j $(JOBS) -quiet \
+	-extra-arg=-Wno-unknown-warning-option -extra-arg=-Wno-sign-conversion
+tidy: deps
+	cmake --preset asan >/dev/null
+	$(TIDY) '$(CURDIR)/(engine|platform|store|game|sdk|app|tests|bench)/' > build/tidy.log 2>&1 \
+	    || { sed 's/\x1b\[[0-9;]*m//g' build/tidy.log | grep -E '(warning|error):' | sort -u; echo "tidy: see build/tidy.log"; exit 1; }
+
+tidy-sources: deps
+	cmake --preset asan >/dev/null
+	$(TIDY) '$(CURDIR)/(engine|platform|store|game|sdk|app)/' > build/tidy.log 2>&1 \
+	    || { sed 's/\x1b\[[0-9;]*m//g' build/tidy.log | grep -E '(warning|error):' | sort -u; echo "tidy: see build/tidy.log"; exit 1; }
 
 # Hook for the browser tests: does nothing until web/package.json exists.
 web-test: wasm
