@@ -44,3 +44,11 @@ if(TAMBER_SANITIZE)
         target_compile_options(tamber_options INTERFACE -Wno-maybe-uninitialized)
     endif()
 endif()
+
+if(TAMBER_FUZZ)
+    if(EMSCRIPTEN OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        message(FATAL_ERROR "TAMBER_FUZZ needs a native clang build (the fuzz preset)")
+    endif()
+    # Coverage feedback for libFuzzer in every library; the targets link the fuzzer's main.
+    target_compile_options(tamber_options INTERFACE -fsanitize=fuzzer-no-link)
+endif()

@@ -49,7 +49,7 @@ platform::KeyValueStorage* Storage() {
 // Runs one guarded availability check into `result`; an absent object is logged as the check's
 // failure, under the caller's name, and ends the availability check with false.
 template <class Check>
-bool RunCheck(const char* checkName, Check check, bool& result, const std::string& caller) {
+bool RunCheck(const char* checkName, Check check, bool& result, std::string_view caller) {
     try {
         result = check();
         return true;
@@ -84,7 +84,7 @@ void IronSourceInterstitialManager::Update() {
     float frameTime = runtime().time.deltaTime;
     if (!isPreIntTimerPassed) {
         preIntTimer += frameTime;
-        Logger::LogInfo("Pre-Interstitial Timer: " + engine::json::FormatFloat(preIntTimer));
+        if (Logger::InfoWanted()) Logger::LogInfo("Pre-Interstitial Timer: " + engine::json::FormatFloat(preIntTimer));
         if (preIntTimer >= static_cast<float>(GetPreInterstitialTimer())) {
             if (platform::KeyValueStorage* storage = Storage()) storage->SetInt(u"pre_int_timer", 1);
             isPreIntTimerPassed = true;
@@ -93,7 +93,7 @@ void IronSourceInterstitialManager::Update() {
     }
     if (!IsAutoShowInterstitialEnabled()) return;
     interstitialTimer -= frameTime;
-    Logger::LogInfo("Interstitial Timer: " + engine::json::FormatFloat(interstitialTimer));
+    if (Logger::InfoWanted()) Logger::LogInfo("Interstitial Timer: " + engine::json::FormatFloat(interstitialTimer));
     ShowInterstitialAd(autoShowInterstitialReason);
 }
 
@@ -164,8 +164,8 @@ bool IronSourceInterstitialManager::IsInterstitialAvailable(bool forceTimer) {
     if (policy && policy->ADS_DISABLED) return false;
     Logger::LogInfo("Checking interstitial availability...");
     bool timeToShow = forceTimer || IsTimeToShowInterstitial();
-    Logger::LogInfo(std::string("IsTimeToShowAd: ") + BoolText(timeToShow));
-    const std::string caller = __builtin_FUNCTION();
+    if (Logger::InfoWanted()) Logger::LogInfo(std::string("IsTimeToShowAd: ") + BoolText(timeToShow));
+    const char* caller = __builtin_FUNCTION();
     bool passedAdsScene = false;
     bool interstitialScene = false;
     bool ready = false;
