@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "engine/SceneFields.h"
 #include "game/state/GameData.h"
 #include "game/state/InstanceManager.h"
 
@@ -20,6 +21,9 @@ public:
     void CamControl();
     /// Activates every entry equal to `activeCam` and deactivates all the others.
     void CamUpdate(engine::GameObject* activeCam);
+
+    /// The fields a scene or template file may set.
+    ENGINE_SCENE_FIELDS(CameraManager, CMMain, CamList)
 };
 
 }  // namespace Tamber

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Rendering.h"
+#include "engine/SceneFields.h"
 #include "game/state/InstanceManager.h"
 
 namespace Tamber {
@@ -21,6 +22,10 @@ public:
 
 private:
     void SetGain(float gain);
+
+public:
+    /// The fields a scene or template file may set.
+    ENGINE_SCENE_FIELDS(CameraShake, virtualCamera)
 };
 
 }  // namespace Tamber

@@ -2,6 +2,7 @@
 
 #include "engine/Input.h"
 #include "engine/Math.h"
+#include "engine/SceneFields.h"
 #include "game/state/GameData.h"
 #include "game/state/GameManager.h"
 
@@ -39,6 +40,10 @@ private:
     void SpeedLock();
     /// Turns the camera rig about the vertical axis through the target's position.
     void TurnCamera(float degrees);
+
+public:
+    /// The fields a scene or template file may set.
+    ENGINE_SCENE_FIELDS(InputController, Camera, target, rotationSpeed)
 };
 
 }  // namespace Tamber

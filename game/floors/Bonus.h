@@ -2,6 +2,7 @@
 
 #include "engine/Animator.h"
 #include "engine/Runtime.h"
+#include "engine/SceneFields.h"
 #include "engine/Ui.h"
 
 namespace Tamber {
@@ -27,6 +28,10 @@ public:
     void Fill();
     /// Nothing to do on the bonus itself: the panel empties the meter.
     void OnBonus() {}
+
+    /// The fields a scene or template file may set.
+    ENGINE_SCENE_FIELDS(Bonus, FillImage, animationImage, TutorialClick, normalFillTimeInSeconds,
+                        firstTimeFillTimeInSeconds)
 };
 
 }  // namespace Tamber

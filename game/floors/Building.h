@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/Runtime.h"
+#include "engine/SceneFields.h"
 #include "game/state/GameData.h"
 
 namespace Tamber {
@@ -22,6 +23,9 @@ public:
     void CheckActivation();
     /// Sets every object of the list active or inactive.
     void FloorActivation(bool state);
+
+    /// The fields a scene or template file may set.
+    ENGINE_SCENE_FIELDS(Building, AllFloors)
 };
 
 }  // namespace Tamber

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/Runtime.h"
+#include "engine/SceneFields.h"
 #include "game/state/GameData.h"
 
 namespace Tamber {
@@ -46,6 +47,10 @@ private:
     engine::GameObject* Floor(int index) const;
     /// Rebuilds the roster in the new game state with a sound and smoke puffs.
     void SwitchGameState(GameState state);
+
+public:
+    /// The fields a scene or template file may set.
+    ENGINE_SCENE_FIELDS(FloorManager, AllFloors, ButtonFloorUp, ButtonFloorDown)
 };
 
 }  // namespace Tamber

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/Runtime.h"
+#include "engine/SceneFields.h"
 #include "engine/Ui.h"
 #include "game/state/GameData.h"
 
@@ -44,6 +45,11 @@ private:
     /// or the price list ends).
     bool NextFloorPrice(float& price) const;
     bool CanAfford() const;
+
+public:
+    /// The fields a scene or template file may set.
+    ENGINE_SCENE_FIELDS(FloorUp, FloorDownButton, BuyButton, UpImage, TutorialClick, CostText,
+                        BuyButtonElements)
 };
 
 }  // namespace Tamber

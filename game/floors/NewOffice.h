@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Runtime.h"
+#include "engine/SceneFields.h"
 #include "engine/Ui.h"
 
 namespace Tamber {
@@ -24,6 +25,9 @@ public:
 
     /// Lock progress per money spawn.
     static constexpr float kLockStep = 0.0001f;
+
+    /// The fields a scene or template file may set.
+    ENGINE_SCENE_FIELDS(NewOffice, LockImage, LockPassiveImage, MoneyImage, NextOfficeText, CostText)
 };
 
 }  // namespace Tamber

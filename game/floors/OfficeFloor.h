@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/Runtime.h"
+#include "engine/SceneFields.h"
 #include "game/state/GameData.h"
 
 namespace Tamber {
@@ -25,6 +26,9 @@ public:
     void CheckActiveFloor();
     void ShowProps();
     void HideProprs();
+
+    /// The fields a scene or template file may set.
+    ENGINE_SCENE_FIELDS(OfficeFloor, particleSpawnPoints, allProps)
 };
 
 }  // namespace Tamber

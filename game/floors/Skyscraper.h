@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/Runtime.h"
+#include "engine/SceneFields.h"
 #include "engine/Ui.h"
 #include "game/state/GameData.h"
 
@@ -35,6 +36,10 @@ public:
 
 private:
     void SetIcon(int i);
+
+public:
+    /// The fields a scene or template file may set.
+    ENGINE_SCENE_FIELDS(Skyscraper, SpriteSort, CompanySort, QuestionMartImage, SkyScraperSlider, TopPart)
 };
 
 }  // namespace Tamber

@@ -2,6 +2,7 @@
 
 #include "engine/Routine.h"
 #include "engine/Runtime.h"
+#include "engine/SceneFields.h"
 #include "engine/Ui.h"
 
 namespace Tamber {
@@ -16,6 +17,9 @@ public:
     engine::Routine Cooldown();
     /// Starts Cooldown on this component.
     void SetCooldown();
+
+    /// The fields a scene or template file may set.
+    ENGINE_SCENE_FIELDS(Timer, TimerText)
 };
 
 }  // namespace Tamber

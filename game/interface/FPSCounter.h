@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/Runtime.h"
+#include "engine/SceneFields.h"
 #include "engine/Ui.h"
 
 namespace Tamber {
@@ -21,6 +22,9 @@ public:
 
     /// `display` with "{0}" replaced by the rate in plain digits.
     std::string Label() const;
+
+    /// The fields a scene or template file may set.
+    ENGINE_SCENE_FIELDS(FPSCounter, refresh, display)
 };
 
 }  // namespace Tamber

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/SceneFields.h"
 #include "engine/Ui.h"
 #include "game/state/GameData.h"
 #include "game/state/GameManager.h"
@@ -120,6 +121,15 @@ private:
 
     void SetBonusMeterFill(float fill);
     void StartBonusCountdown();
+
+public:
+    /// The fields a scene or template file may set.
+    ENGINE_SCENE_FIELDS(UIManager, TapHand, StyleSlot, TutHandAddJuggle, TutHandMerge, TutHandAddStyle,
+                        TutHandHeadKick, RWAddJuggleButton, RWMergeButton, RWIncomeButton, TapCooldown,
+                        ButtonAddJuggle, ButtonMerge, ButtonAddKickStyle, ButtonIncome, ButBonus,
+                        AddJuggleText, MergeText, AddKickStyleText, IncomeText, EarnPerSecText,
+                        TotalMoneyText, SpeedSlider, Shop, ShopButton, SkyscraperImage, BonusTimer, Main,
+                        SettingsButton)
 };
 
 }  // namespace Tamber

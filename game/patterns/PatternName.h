@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/Runtime.h"
+#include "engine/SceneFields.h"
 #include "engine/Ui.h"
 #include "game/state/GameData.h"
 
@@ -42,6 +43,10 @@ public:
 private:
     void SetText(const std::string& text);
     engine::RoutineId title_;  ///< the running title animation, if any
+
+public:
+    /// The fields a scene or template file may set.
+    ENGINE_SCENE_FIELDS(PatternName, PatternText, TopPos, MidPos)
 };
 
 }  // namespace Tamber

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/Runtime.h"
+#include "engine/SceneFields.h"
 #include "engine/Ui.h"
 #include "game/state/GameData.h"
 
@@ -45,6 +46,10 @@ public:
 
 private:
     bool slotsBound_ = false;
+
+public:
+    /// The fields a scene or template file may set.
+    ENGINE_SCENE_FIELDS(StyleSlotControl, AllSlots, AddKickStyleButton)
 };
 
 }  // namespace Tamber

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/Runtime.h"
+#include "engine/SceneFields.h"
 #include "game/state/GameData.h"
 #include "game/state/InstanceManager.h"
 
@@ -62,6 +63,10 @@ private:
     void SpawnMerged(int level);
 
     std::vector<Merge> merges_;  ///< merges under way
+
+public:
+    /// The fields a scene or template file may set.
+    ENGINE_SCENE_FIELDS(JuggleManager, loadIndex)
 };
 
 }  // namespace Tamber

@@ -2,6 +2,7 @@
 
 #include "engine/Audio.h"
 #include "engine/Runtime.h"
+#include "engine/SceneFields.h"
 #include "game/state/EventManager.h"
 
 namespace Tamber {
@@ -23,6 +24,9 @@ public:
 
     /// Sets the volume of both sources (each if present).
     void SetVolume(float volume);
+
+    /// The fields a scene or template file may set.
+    ENGINE_SCENE_FIELDS(AudioManager, audioPlay, soundPlay)
 };
 
 }  // namespace Tamber

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Runtime.h"
+#include "engine/SceneFields.h"
 #include "engine/Ui.h"
 #include "game/settings/ToggleSwitch.h"
 
@@ -51,6 +52,11 @@ public:
 
 private:
     bool started_ = false;  ///< switches move at once when the panel opens, animated afterwards
+
+public:
+    /// The fields a scene or template file may set.
+    ENGINE_SCENE_FIELDS(SettingsManager, soundButton, vibrationButton, soundDeactiveImage,
+                        vibrationDeactiveImage, soundSwitch, vibrationSwitch, closeButton)
 };
 
 }  // namespace Tamber

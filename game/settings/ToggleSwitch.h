@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "engine/Runtime.h"
+#include "engine/SceneFields.h"
 #include "engine/Ui.h"
 
 /// An on/off switch: a knob that slides between ±handleOnPosX over a background coloured by
@@ -40,4 +41,9 @@ private:
 
     engine::TweenRef handleTween_;
     engine::TweenRef colorTween_;
+
+public:
+    /// The fields a scene or template file may set.
+    ENGINE_SCENE_FIELDS(ToggleSwitch, handle, handleOnPosX, backgroundTransform, backgroundImage,
+                        backgroundOnColor, backgroundOffColor, isToggled)
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Runtime.h"
+#include "engine/SceneFields.h"
 
 namespace Tamber {
 
@@ -13,6 +14,9 @@ public:
 
     /// Shows the hint exactly while the shop has never been opened.
     void TutorialClickCheck();
+
+    /// The fields a scene or template file may set.
+    ENGINE_SCENE_FIELDS(ShopButton, tutorialClick)
 };
 
 }  // namespace Tamber

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/SceneFields.h"
 #include "engine/Ui.h"
 #include "game/state/GameData.h"
 #include "game/state/GameManager.h"
@@ -79,6 +80,12 @@ private:
 
     void Equip(BallType ballEnum);
     void RequestUnlock(const char* reason, bool GameData::*skinBool, BallType ballEnum);
+
+public:
+    /// The fields a scene or template file may set.
+    ENGINE_SCENE_FIELDS(ShopManager, ButtonWatermelon, ButtonTiger, ButtonSmiley, ButtonWhell, TextWatermelon,
+                        TextTiger, TextSmiley, TextWhell, RWWatermelonButton, RWTigerButton, RWSmileyButton,
+                        RWWhellButton, CostWatermelon, CostTiger, CostSmiley, CostWhell, ButtonExit)
 };
 
 }  // namespace Tamber

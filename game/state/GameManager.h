@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/Runtime.h"
+#include "engine/SceneFields.h"
 #include "game/state/GameData.h"
 #include "game/state/InstanceManager.h"
 
@@ -46,6 +47,10 @@ public:
 
 private:
     void SaveData();
+
+public:
+    /// The fields a scene or template file may set.
+    ENGINE_SCENE_FIELDS(GameManager, SpawnPoint, Skyscraper, Stadium)
 };
 
 }  // namespace Tamber

@@ -44,8 +44,8 @@ protected:
     engine::Runtime rt{3};
     OrvelSDKIronSourceManager* facade = nullptr;
     std::map<std::string, int> granted;
-    const platform::AdInfo info;
-    const platform::Reward reward;
+    const platform::AdInfo info{};
+    const platform::Reward reward{};
 };
 
 TEST_F(RewardedRequestTest, WithoutFacadeARequestIsDroppedSilently) {

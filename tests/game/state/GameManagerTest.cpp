@@ -127,7 +127,8 @@ TEST_F(GameManagerTest, RefereeWhistlesAreDrawnEvenly) {
     for (int i = 0; i < kCalls; i++) manager->RandomRefereeSound();
     ASSERT_EQ(spy.sounds.size(), 4u);
     for (const char* name : {"Referee1", "Referee2", "Referee3", "Referee4"})
-        EXPECT_NEAR(spy.sounds[name], kCalls / 4, 100) << name;  // about 4.5 standard deviations
+        EXPECT_NEAR(spy.sounds[name], static_cast<double>(kCalls / 4), 100)
+            << name;  // about 4.5 standard deviations
 }
 
 TEST_F(GameManagerTest, AutosaveFlushesTheStoreEveryTenthOfASecond) {

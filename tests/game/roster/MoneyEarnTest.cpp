@@ -1,4 +1,4 @@
-#include "game/MoneyEarn.h"
+#include "game/roster/MoneyEarn.h"
 
 #include <gtest/gtest.h>
 
