@@ -5,7 +5,8 @@ set(TAMBER_WEB_EXPORTED_FUNCTIONS _malloc _free)
 # The browser bridge (app/web/WebMain.cpp) and the storage preload (platform/web/IndexedDbStorage.cpp).
 list(APPEND TAMBER_WEB_EXPORTED_FUNCTIONS _tamber_boot _tamber_step _tamber_scratch _tamber_pointer _tamber_click
     _tamber_key _tamber_pause _tamber_quit _tamber_online _tamber_storage_scratch _tamber_storage_preload
-    _tamber_configure_ads _tamber_test_seed _tamber_force_offline _tamber_consent_answer _tamber_ad_close _tamber_ad_click)
+    _tamber_configure_ads _tamber_test_seed _tamber_force_offline _tamber_consent_answer _tamber_ad_close _tamber_ad_click
+    _tamber_read_info_log)
 # Runtime helpers the front end uses on the module object.
 set(TAMBER_WEB_EXPORTED_RUNTIME_METHODS ccall cwrap HEAP8 HEAPU8 HEAP16 HEAPU16 HEAP32 HEAPU32 HEAPF32 HEAPF64
     UTF8ToString stringToUTF8 lengthBytesUTF8)

@@ -10,6 +10,12 @@ const root = join(here, '..');
 const dist = join(here, 'dist');
 const wasmBin = process.env.TAMBER_WASM_DIR ?? join(root, 'build', 'wasm', 'bin');
 
+function soundClips() {
+  const folder = join(root, 'assets', 'sounds');
+  if (!existsSync(folder)) return [];
+  return readdirSync(folder).filter((f) => f.endsWith('.wav')).map((f) => f.slice(0, -4)).sort();
+}
+
 function adProfiles() {
   const folder = join(root, 'assets', 'services', 'ads');
   if (!existsSync(folder)) return ['default'];
@@ -29,7 +35,8 @@ await build({
   outfile: join(dist, 'app.js'),
   logLevel: 'warning',
   // The ad network's profiles, for the developer console's switch.
-  define: { __AD_PROFILES__: JSON.stringify(adProfiles()) },
+  // The sound clips, loaded at start.
+  define: { __AD_PROFILES__: JSON.stringify(adProfiles()), __SOUND_CLIPS__: JSON.stringify(soundClips()) },
 });
 
 cpSync(join(here, 'src', 'index.html'), join(dist, 'index.html'));

@@ -1,4 +1,4 @@
-import { el, setShown, setText, syncButton, widgetButton, type Click, type Panel } from './dom';
+import { el, setShown, syncButton, widgetButton, type Click, type Panel } from './dom';
 import type { WidgetStore } from './WidgetStore';
 
 /** An arrow shows while its widget is shown and, when it has an animator, its "Active" bool is on. */
@@ -7,25 +7,27 @@ function arrowShown(s: WidgetStore, name: string): boolean {
   return s.shown(name) && (!w?.animator || w.animatorActive);
 }
 
-/** The floor arrows, and under the up arrow the panel that sells the next floor. */
-export function createFloorsPanel(hud: HTMLElement, store: WidgetStore, click: Click): Panel {
+/** The floor arrows, and between them the button that buys the next floor. */
+export function createFloorsPanel(play: HTMLElement, store: WidgetStore, click: Click): Panel {
   store.claim('FloorUp', 'UpImage', 'FloorDown', 'BuyPanel', 'BuyFloorButton', 'FloorCostText');
-  const panel = el('div', 'panel floors', hud);
+  const panel = el('div', 'floors', play);
   const up = widgetButton('FloorUp', 'arrow', panel, click);
+  up.innerHTML = '<svg viewBox="0 0 24 24" width="22" height="22" aria-hidden="true"><path fill="currentColor" d="M12 5l8 10H4z"/></svg>';
+  up.setAttribute('aria-label', 'Floor up');
   const buy = el('div', 'buy', panel);
   buy.dataset.widget = 'BuyPanel';
-  const buyButton = widgetButton('BuyFloorButton', '', buy, click);
+  const buyButton = widgetButton('BuyFloorButton', 'buyfloor', buy, click);
   el('span', 'caption', buyButton).textContent = 'New floor';
   const cost = el('span', 'price', buyButton);
   const down = widgetButton('FloorDown', 'arrow', panel, click);
+  down.innerHTML = '<svg viewBox="0 0 24 24" width="22" height="22" aria-hidden="true"><path fill="currentColor" d="M12 19l8-10H4z"/></svg>';
+  down.setAttribute('aria-label', 'Floor down');
   return {
     update(s) {
       syncButton(up, s, 'FloorUp');
       setShown(up, arrowShown(s, 'FloorUp'));
-      setText(up, '▲');
       syncButton(down, s, 'FloorDown');
       setShown(down, arrowShown(s, 'FloorDown'));
-      setText(down, '▼');
       setShown(buy, s.shown('BuyPanel'));
       syncButton(buyButton, s, 'BuyFloorButton', cost, 'FloorCostText');
     },

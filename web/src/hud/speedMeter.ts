@@ -1,13 +1,14 @@
 import { el, setShown, type Panel } from './dom';
 import type { WidgetStore } from './WidgetStore';
 
-/** The speed meter: its fill shows the tap boost. */
-export function createSpeedMeterPanel(hud: HTMLElement, store: WidgetStore): Panel {
+/** The speed meter: its fill shows the tap boost; the label sits above the bar, not inside it. */
+export function createSpeedMeterPanel(play: HTMLElement, store: WidgetStore): Panel {
   store.claim('SpeedSlider');
-  const panel = el('div', 'panel speed', hud);
+  const panel = el('div', 'speed', play);
   panel.dataset.widget = 'SpeedSlider';
   el('div', 'label', panel).textContent = 'SPEED';
-  const fill = el('div', 'fill', panel);
+  const bar = el('div', 'bar', panel);
+  const fill = el('div', 'fill', bar);
   let shownFill = -1;
   return {
     update(s) {
@@ -18,6 +19,7 @@ export function createSpeedMeterPanel(hud: HTMLElement, store: WidgetStore): Pan
         shownFill = f;
         fill.style.height = `${(f * 100).toFixed(1)}%`;
         panel.dataset.fill = f.toFixed(3);
+        panel.classList.toggle('hot', f > 0.6);
       }
     },
   };
