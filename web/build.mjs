@@ -1,9 +1,11 @@
-// Builds the page into web/dist: the bundle from src/, index.html, the core's module
-// (build/wasm/bin/tamber_web.mjs + .wasm) and the sound clips of assets/sounds.
+// Builds the page into web/dist: the bundle from src/, index.html, the web app manifest and its
+// icons (drawn by icons.mjs), the core's module (build/wasm/bin/tamber_web.mjs + .wasm) and the
+// sound clips of assets/sounds.
 import { build } from 'esbuild';
 import { cpSync, existsSync, mkdirSync, readdirSync, rmSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { drawIcons } from './icons.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const root = join(here, '..');
@@ -41,6 +43,8 @@ await build({
 
 cpSync(join(here, 'src', 'index.html'), join(dist, 'index.html'));
 cpSync(join(here, 'src', 'style.css'), join(dist, 'style.css'));
+cpSync(join(here, 'src', 'manifest.webmanifest'), join(dist, 'manifest.webmanifest'));
+drawIcons(dist);
 for (const file of ['tamber_web.mjs', 'tamber_web.wasm']) {
   const from = join(wasmBin, file);
   if (!existsSync(from)) {

@@ -23,8 +23,8 @@ const VIEWPORTS = [
  *  and shop unlocked, the bonus full, and too little money for most things, so the rewarded
  *  offers show. */
 const PLAYING = {
-  record: { floors: { 1: { JuggleTypeCounts: [8, 6, 5, 2, 2] } }, styleIndex: 3, AddKickStyleIndex: 2, FloorIndex: 3, FloorCount: 2,
-    BonusFillAmount: 1, totalMoney: 60 },
+  record: { floors: { 1: { JuggleTypeCounts: [8, 6, 5, 2, 2], AddJuggleIndex: 60 } }, styleIndex: 3, AddKickStyleIndex: 2,
+    FloorIndex: 3, FloorCount: 2, IncomeIndex: 40, MergeIndex: 40, BonusFillAmount: 1, totalMoney: 0 },
   prefs: { PatternBegin: 1, ShopAvailable: 1, TutHand1Done: 1, TutHand2Done: 1, TutHand3Done: 1, SkyscraperAvailable: 1,
     NextFloorAvailable: 1, BuyNewFloor: 1 },
 };
@@ -38,16 +38,20 @@ function measure() {
     return r.width > 0 && r.height > 0 && getComputedStyle(e).visibility !== 'hidden';
   };
   const box = (r) => ({ left: r.left, top: r.top, right: r.right, bottom: r.bottom });
-  const overlay = [...document.querySelectorAll('#hud .overlay')].find(visible) ?? null;
-  const inScope = (e) => (overlay ? overlay.contains(e) && e !== overlay : !e.closest('.overlay'));
-  const shown = [...document.querySelectorAll('#hud [data-widget]')].filter((e) => visible(e) && !e.classList.contains('hand'));
+  // A modal screen (a panel of the core, or a service's consent form or ad) takes the page: the
+  // checks then look at what it shows.
+  const modals = [...document.querySelectorAll('#hud .overlay, #hud [data-service]:not(.banner)')].filter(visible);
+  const overlay = modals.sort((a, b) => (Number(getComputedStyle(b).zIndex) || 0) - (Number(getComputedStyle(a).zIndex) || 0))[0] ?? null;
+  const inScope = (e) => (overlay ? overlay.contains(e) && e !== overlay : !e.closest('.overlay, [data-service]'));
+  const shown = [...document.querySelectorAll('#hud [data-widget], #hud [data-service] button')]
+    .filter((e) => visible(e) && !e.classList.contains('hand'));
   const items = shown.filter(inScope).map((e) => {
     const r = e.getBoundingClientRect();
     const cx = r.left + r.width / 2;
     const cy = r.top + r.height / 2;
     const top = document.elementFromPoint(cx, cy);
     return {
-      name: e.dataset.widget, box: box(r), clickable: e instanceof HTMLButtonElement,
+      name: e.dataset.widget ?? e.dataset.consent ?? e.dataset.ad ?? e.className, box: box(r), clickable: e instanceof HTMLButtonElement,
       onTop: !!top && (top === e || e.contains(top)), topIs: top ? (top.dataset?.widget ?? top.className ?? top.tagName) : null,
     };
   });
@@ -64,7 +68,7 @@ function measure() {
     }
     const r = e.getBoundingClientRect();
     if (r.left < stage.left - 1 || r.right > stage.right + 1 || r.top < stage.top - 1 || r.bottom > stage.bottom + 1) {
-      clipped.push(`${e.textContent.trim()} (off the stage)`);
+      clipped.push(`${e.textContent.trim()} (${e.className || e.tagName} off the stage)`);
     }
   }
   const hands = [...document.querySelectorAll('#hud .hand')].filter(visible).map((e) => ({
@@ -72,7 +76,7 @@ function measure() {
   }));
   return {
     stage: box(stage), items, clipped, hands,
-    overlay: overlay ? { name: overlay.dataset.widget, z: Number(getComputedStyle(overlay).zIndex) || 0 } : null,
+    overlay: overlay ? { name: overlay.dataset.widget ?? overlay.dataset.service, z: Number(getComputedStyle(overlay).zIndex) || 0 } : null,
     fontSizes: [...document.querySelectorAll('#hud [data-widget]')].filter(visible)
       .map((e) => parseFloat(getComputedStyle(e).fontSize)),
   };
@@ -83,6 +87,7 @@ const overlaps = (a, b) => Math.min(a.right, b.right) - Math.max(a.left, b.left)
 
 /** Asserts the layout rules on the page as it is now, and takes its screenshot. */
 async function checkLayout(page, label) {
+  if (process.env.LAYOUT_TRACE) console.log(label, Math.round(performance.now()));
   await page.screenshot({ path: join(results, `layout-${label}.png`) });
   const m = await page.evaluate(measure);
   const problems = [];
@@ -103,7 +108,16 @@ async function checkLayout(page, label) {
   return m;
 }
 
+/** Closes an interstitial that the ad timer put up meanwhile: it would cover what comes next. */
+async function closeAd(page) {
+  if (await page.locator('[data-service="ad"]:not(.hidden)').count()) {
+    await page.locator('[data-ad="close"]').click();
+    await page.waitForSelector('[data-service="ad"]', { state: 'hidden', timeout: 5000 });
+  }
+}
+
 async function clickWidget(page, name) {
+  await closeAd(page);
   await page.waitForSelector(`[data-widget="${name}"]:not(.hidden)`, { timeout: 10000 });
   await page.locator(`[data-widget="${name}"]`).click();
 }
@@ -128,6 +142,7 @@ for (const vp of VIEWPORTS) {
       const context = await browser.newContext({ viewport: vp.viewport, hasTouch: vp.hasTouch, isMobile: vp.isMobile, deviceScaleFactor: 1 });
       try {
         const g = await openGame(context, gameUrl(url, { ads: 'no-fill' }));
+        await g.page.waitForSelector('[data-service="consent"]:not(.hidden)', { timeout: 8000 });
         await checkLayout(g.page, `${vp.name}-consent`);
         await answerConsent(g.page, true, 8000);
         await g.page.waitForSelector('[data-widget="TapHand"]:not(.hidden)', { timeout: 10000 });
@@ -146,11 +161,13 @@ for (const vp of VIEWPORTS) {
       try {
         const g = await openGame(context, gameUrl(url, { seed: PLAYING }));
         const page = g.page;
+        page.setDefaultTimeout(10000);
         await answerConsent(page, true, 8000);
         await page.waitForFunction(() => window.tamber.services().banner && window.tamber.counts().jugglers >= 23, null, { timeout: 30000 });
         await page.waitForSelector('[data-widget="RWIncomeButton"]:not(.hidden)', { timeout: 10000 });
         await page.waitForSelector('[data-widget="TutHandHeadKick"]:not(.hidden)', { timeout: 10000 });
         await page.waitForTimeout(600);
+        await closeAd(page);
         await checkLayout(page, `${vp.name}-playing`);
 
         // The chosen kick style is the highlighted slot, and the head-kick hand points at "Head".
@@ -167,6 +184,7 @@ for (const vp of VIEWPORTS) {
         assert.ok(aim.x >= aim.head.left && aim.x <= aim.head.right && aim.y >= aim.head.top && aim.y <= aim.head.bottom,
           `the head-kick hand's finger (${aim.x}, ${aim.y}) is on the Head slot`);
         // Tapping the Head slot's centre chooses the style, and plays no ad.
+        await closeAd(page);
         await page.locator('[data-widget="StyleSlot1"]').click();
         await page.waitForFunction(() => window.tamber.widgets().StyleSlot1.color[0] < 0.5, null, { timeout: 3000 });
         assert.equal((await page.evaluate(() => window.tamber.services())).ad, null);
@@ -204,6 +222,7 @@ for (const vp of VIEWPORTS) {
 
         // Bonus mode: a large countdown with the ×2 sign, and the money stays in view.
         await page.waitForFunction(() => !document.querySelector('[data-widget="ButBonus"]').disabled, null, { timeout: 10000 });
+        await closeAd(page);
         await page.locator('[data-widget="ButBonus"]').click();
         await page.waitForSelector('[data-widget="BonusTimer"]:not(.hidden)', { timeout: 5000 });
         await page.waitForTimeout(800);
@@ -223,3 +242,22 @@ for (const vp of VIEWPORTS) {
     });
   });
 }
+
+describe('home screen', () => {
+  test('the manifest opens the game full screen in portrait, with icons of the sizes it lists', async () => {
+    const manifestUrl = new URL('manifest.webmanifest', url).href;
+    const response = await fetch(manifestUrl);
+    assert.match(response.headers.get('content-type'), /manifest\+json/);
+    const manifest = await response.json();
+    assert.equal(manifest.display, 'fullscreen');
+    assert.equal(manifest.orientation, 'portrait');
+    assert.equal(manifest.name, 'Tamber');
+    assert.ok(manifest.icons.some((i) => i.purpose === 'maskable'), 'a maskable icon');
+    for (const icon of manifest.icons) {
+      const png = Buffer.from(await (await fetch(new URL(icon.src, manifestUrl))).arrayBuffer());
+      assert.equal(png.toString('latin1', 1, 4), 'PNG', `${icon.src} is a PNG`);
+      const [w, h] = icon.sizes.split('x').map(Number);
+      assert.deepEqual([png.readUInt32BE(16), png.readUInt32BE(20)], [w, h], `${icon.src} is ${icon.sizes}`);
+    }
+  });
+});

@@ -4,7 +4,8 @@ export const gearIcon = '<svg viewBox="0 0 24 24" width="26" height="26" aria-hi
 
 export const shopIcon = '<svg viewBox="0 0 24 24" width="22" height="22" aria-hidden="true"><path fill="currentColor" d="M4 7h16l-1.2 12.2A2 2 0 0 1 16.8 21H7.2a2 2 0 0 1-2-1.8L4 7zm4 0V6a4 4 0 0 1 8 0v1h-2V6a2 2 0 0 0-4 0v1H8z"/></svg>';
 
-export const playIcon = '<svg viewBox="0 0 24 24" width="16" height="16" aria-hidden="true"><rect x="2" y="4" width="20" height="16" rx="4" fill="currentColor" opacity=".25"/><path fill="currentColor" d="M10 8.5v7l6-3.5z"/></svg>';
+/** A video badge: the rewarded offers play an ad. */
+export const playIcon = '<svg viewBox="0 0 24 24" width="18" height="18" aria-hidden="true"><rect x="1.5" y="4" width="21" height="16" rx="4" fill="#fff"/><path fill="#e65100" d="M10 8.2v7.6l6.2-3.8z"/></svg>';
 
 export const closeIcon = '<svg viewBox="0 0 24 24" width="20" height="20" aria-hidden="true"><path stroke="currentColor" stroke-width="3.2" stroke-linecap="round" d="M6 6l12 12M18 6L6 18"/></svg>';
 

@@ -21,14 +21,15 @@ const AIM_MS = 120;
 
 interface Hand { hand: HTMLElement; name: string; target: string | null; aimed: boolean; }
 
-/** Where a hand pointing at `a` goes inside `box`: below the target's centre, finger up, or
- *  above it, finger down, when there is no room below; always inside the box. */
+/** Where a hand pointing at `a` goes inside `box`: its finger on the target's lower part, so
+ *  the label stays readable, the hand below; above it, finger down, when there is no room below.
+ *  Always inside the box. */
 export function aimAt(a: DOMRect, box: DOMRect): { left: number; top: number; flip: boolean } {
   const cx = a.left + a.width / 2 - box.left;
-  let top = a.top + a.height * 0.55 - box.top;
+  let top = a.top + a.height * 0.7 - box.top;
   let flip = false;
   if (top + SIZE > box.height) {
-    top = a.top + a.height * 0.45 - box.top - SIZE;
+    top = a.top + a.height * 0.3 - box.top - SIZE;
     flip = true;
   }
   const left = Math.max(0, Math.min(box.width - SIZE, cx - SIZE * 0.4));
