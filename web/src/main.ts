@@ -135,6 +135,8 @@ async function start(): Promise<void> {
       const view = core.step(delta);
       const t1 = performance.now();
       hud.update(view.widgets);
+      const soundOff = hud.store.get('SoundDeactive');
+      if (soundOff) audio.followSwitch(!soundOff.active);
       screens.update(view.services);
       world.draw(view, delta);
       framing.update(world.camera);

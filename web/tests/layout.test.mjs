@@ -72,7 +72,7 @@ function measure() {
     }
   }
   const hands = [...document.querySelectorAll('#hud .hand')].filter(visible).map((e) => ({
-    name: e.dataset.widget, box: box(e.getBoundingClientRect()), z: Number(getComputedStyle(e).zIndex) || 0,
+    name: e.dataset.widget, target: e.dataset.target ?? null, box: box(e.getBoundingClientRect()), z: Number(getComputedStyle(e).zIndex) || 0,
   }));
   return {
     stage: box(stage), items, clipped, hands,
@@ -103,6 +103,13 @@ async function checkLayout(page, label) {
   for (const h of m.hands) {
     if (!contains(m.stage, h.box)) problems.push(`hand ${h.name} is partly off the stage`);
     if (m.overlay && h.z >= m.overlay.z) problems.push(`hand ${h.name} is drawn over ${m.overlay.name}`);
+    if (m.overlay) continue;
+    // A hand may lie on its own target, but hides no other control.
+    for (const it of m.items) {
+      if (!it.clickable || it.name === h.target) continue;
+      if (overlaps(h.box, it.box) && Math.min(h.box.bottom, it.box.bottom) - Math.max(h.box.top, it.box.top) > 6 &&
+          Math.min(h.box.right, it.box.right) - Math.max(h.box.left, it.box.left) > 6) problems.push(`hand ${h.name} covers ${it.name}`);
+    }
   }
   assert.deepEqual(problems, [], `${label}:\n  ${problems.join('\n  ')}`);
   return m;

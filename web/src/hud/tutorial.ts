@@ -21,19 +21,34 @@ const AIM_MS = 120;
 
 interface Hand { hand: HTMLElement; name: string; target: string | null; aimed: boolean; }
 
-/** Where a hand pointing at `a` goes inside `box`: its finger on the target's lower part, so
- *  the label stays readable, the hand below; above it, finger down, when there is no room below.
- *  Always inside the box. */
-export function aimAt(a: DOMRect, box: DOMRect): { left: number; top: number; flip: boolean } {
-  const cx = a.left + a.width / 2 - box.left;
-  let top = a.top + a.height * 0.7 - box.top;
-  let flip = false;
-  if (top + SIZE > box.height) {
-    top = a.top + a.height * 0.3 - box.top - SIZE;
-    flip = true;
-  }
-  const left = Math.max(0, Math.min(box.width - SIZE, cx - SIZE * 0.4));
-  return { left, top: Math.max(0, Math.min(box.height - SIZE, top)), flip };
+interface Box { left: number; top: number; right: number; bottom: number; }
+
+function overlapArea(a: Box, b: Box): number {
+  const w = Math.min(a.right, b.right) - Math.max(a.left, b.left);
+  const h = Math.min(a.bottom, b.bottom) - Math.max(a.top, b.top);
+  return w > 0 && h > 0 ? w * h : 0;
+}
+
+/** Where a hand pointing at `a` goes inside `box` (both in page pixels): its finger on the
+ *  target's lower part with the hand below, or on its upper part with the hand above (flipped),
+ *  whichever covers less of the other controls (`others`); below when both are clear. Always
+ *  inside the box; the result is relative to it. */
+export function aimAt(a: Box, box: Box, others: readonly Box[] = []): { left: number; top: number; flip: boolean } {
+  const width = box.right - box.left;
+  const height = box.bottom - box.top;
+  const cx = (a.left + a.right) / 2 - box.left;
+  const left = Math.max(0, Math.min(width - SIZE, cx - SIZE * 0.4));
+  const place = (flip: boolean) => {
+    const top = flip ? a.top + (a.bottom - a.top) * 0.3 - box.top - SIZE : a.top + (a.bottom - a.top) * 0.7 - box.top;
+    const clamped = Math.max(0, Math.min(height - SIZE, top));
+    const at = { left: box.left + left, top: box.top + clamped, right: box.left + left + SIZE, bottom: box.top + clamped + SIZE };
+    const cover = others.reduce((sum, o) => sum + overlapArea(at, o), 0) + (top !== clamped ? SIZE * SIZE : 0);
+    return { left, top: clamped, flip, cover };
+  };
+  const below = place(false);
+  const above = place(true);
+  const best = above.cover < below.cover ? above : below;
+  return { left: best.left, top: best.top, flip: best.flip };
 }
 
 export function createTutorialPanel(layer: HTMLElement, play: HTMLElement, store: WidgetStore): Panel {
@@ -42,6 +57,7 @@ export function createTutorialPanel(layer: HTMLElement, play: HTMLElement, store
     store.claim(name);
     const hand = el('div', 'hand hidden' + (target ? '' : ' tap'), layer);
     hand.dataset.widget = name;
+    if (target) hand.dataset.target = target;
     el('div', 'bob', hand).innerHTML = handIcon;
     return { hand, name, target, aimed: false };
   });
@@ -51,6 +67,7 @@ export function createTutorialPanel(layer: HTMLElement, play: HTMLElement, store
       const now = performance.now();
       const due = now - aimedAt >= AIM_MS;
       let box: DOMRect | null = null;
+      let others: { name: string | undefined; r: DOMRect }[] | null = null;
       for (const h of hands) {
         const shown = s.shown(h.name);
         if (!shown) {
@@ -60,6 +77,8 @@ export function createTutorialPanel(layer: HTMLElement, play: HTMLElement, store
         }
         if (h.aimed && !due) continue;
         box ??= root.getBoundingClientRect();
+        others ??= [...root.querySelectorAll<HTMLElement>('button[data-widget]')].filter((b) => b.offsetParent !== null)
+          .map((b) => ({ name: b.dataset.widget, r: b.getBoundingClientRect() }));
         const aim = h.target ? root.querySelector<HTMLElement>(`[data-widget="${h.target}"]`) : play;
         const a = aim?.getBoundingClientRect();
         // A target that is not laid out yet (hidden, or in a band still empty) is waited for.
@@ -68,7 +87,7 @@ export function createTutorialPanel(layer: HTMLElement, play: HTMLElement, store
           setShown(h.hand, false);
           continue;
         }
-        const at = h.target ? aimAt(a, box) : { left: a.left - box.left + a.width / 2 - SIZE / 2, top: a.top - box.top + a.height * 0.62, flip: false };
+        const at = h.target ? aimAt(a, box, others.filter((o) => o.name !== h.target).map((o) => o.r)) : { left: a.left - box.left + a.width / 2 - SIZE / 2, top: a.top - box.top + a.height * 0.62, flip: false };
         h.hand.style.transform = `translate(${at.left.toFixed(0)}px, ${at.top.toFixed(0)}px)`;
         h.hand.classList.toggle('flip', at.flip);
         h.aimed = true;

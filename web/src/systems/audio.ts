@@ -40,6 +40,9 @@ export class Audio {
     }
   }
 
+  /** The settings panel's sound switch, while it is open: the page's own sounds follow it at once. */
+  followSwitch(soundOn: boolean): void { this.volume = soundOn ? 1 : 0; }
+
   /** A soft kick, at the sound setting's volume; `strength` 0..1 shades it. */
   kick(strength = 0.5): void {
     const context = this.context;
