@@ -184,9 +184,12 @@ for (const vp of VIEWPORTS) {
         });
         for (const s of slots) assert.equal(s.current, s.green, 'the highlighted slot is the one the core tints green');
         const aim = await page.evaluate(() => {
-          const hand = document.querySelector('[data-widget="TutHandHeadKick"]').getBoundingClientRect();
+          const e = document.querySelector('[data-widget="TutHandHeadKick"]');
+          const hand = e.getBoundingClientRect();
           const head = document.querySelector('[data-widget="StyleSlot1"]').getBoundingClientRect();
-          return { x: hand.left + hand.width * 0.375, y: hand.top + hand.height * 0.1, head: { left: head.left, right: head.right, top: head.top, bottom: head.bottom } };
+          // The finger is at (9, 2.5) of the hand's 24-unit picture, mirrored top to bottom when it points down.
+          const [fx, fy] = [9 / 24, e.classList.contains('flip') ? 1 - 2.5 / 24 : 2.5 / 24];
+          return { x: hand.left + hand.width * fx, y: hand.top + hand.height * fy, head: { left: head.left, right: head.right, top: head.top, bottom: head.bottom } };
         });
         assert.ok(aim.x >= aim.head.left && aim.x <= aim.head.right && aim.y >= aim.head.top && aim.y <= aim.head.bottom,
           `the head-kick hand's finger (${aim.x}, ${aim.y}) is on the Head slot`);

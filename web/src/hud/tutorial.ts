@@ -30,7 +30,7 @@ function overlapArea(a: Box, b: Box): number {
 }
 
 /** Where a hand pointing at `a` goes inside `box` (both in page pixels): its finger on the
- *  target's lower part with the hand below, or on its upper part with the hand above (flipped),
+ *  target's lower part with the hand below, or on its upper part with the hand above (mirrored),
  *  whichever covers less of the other controls (`others`); below when both are clear. Always
  *  inside the box; the result is relative to it. */
 export function aimAt(a: Box, box: Box, others: readonly Box[] = []): { left: number; top: number; flip: boolean } {
