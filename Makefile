@@ -7,17 +7,19 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # Emscripten's JS tools find their node modules here.
 export NODE_PATH ?= /usr/share/nodejs
 
-.PHONY: all deps test asan wasm web-test build debug play bench format clean
+.PHONY: all deps test asan wasm web-test fuzz fuzz-build fuzz-smoke report report-test build debug play bench format clean
 
 all: build
 
 deps:
 	@bash scripts/deps.sh
 
-# Sanitizer build + every native test, then the WebAssembly build so no change can break it.
-test: asan wasm web-test
+# Sanitizer build + every native test, then the WebAssembly build so no change can break it,
+# the report page of `tamber sim` checked in the browser, and a few seconds of each fuzz target
+# so they keep building and running.
+test: asan wasm web-test report-test fuzz-smoke
 
-asan: deps
+asan: deps report
 	cmake --preset asan
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
@@ -37,8 +39,32 @@ web-test: wasm
 	    echo "web-test: no web/package.json yet, skipped"; \
 	fi
 
+# The libFuzzer targets of fuzz/ (clang, ASan and UBSan), each run FUZZ_SECONDS from the seed
+# corpus in fuzz/corpus/; the executions per target are printed at the end.
+FUZZ_SECONDS ?= 180
+fuzz-build: deps
+	cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS) --target tamber_fuzz
+
+fuzz: fuzz-build
+	bash scripts/fuzz.sh $(FUZZ_SECONDS)
+
+fuzz-smoke: fuzz-build
+	bash scripts/fuzz.sh 5
+
+# The page template `tamber sim` fills in: report/dist/report.html, Chart.js bundled into it.
+report: deps
+	cd report && if [[ ! -f node_modules/.package-lock.json || package-lock.json -nt node_modules/.package-lock.json ]]; then \
+	    npm ci --no-audit --no-fund; fi
+	cd report && node build.mjs
+
+# The report of a real simulation opened in headless Chromium; the screenshot lands in
+# report/test-results/. Uses the sanitizer build's program.
+report-test: asan
+	cd report && TAMBER="$(CURDIR)/build/asan/bin/tamber" npm test
+
 # Release build; leaves build/bin/tamber.
-build: deps
+build: deps report
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS) --target tamber
 

@@ -1,5 +1,6 @@
 #include "app/Bot.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <utility>
 
@@ -114,6 +115,14 @@ void Bot::Act(engine::Runtime& runtime) {
     }
 }
 
+double Bot::LeaveAfterFrame(engine::Runtime& runtime) {
+    double away = std::exchange(away_, 0.0);
+    if (away <= 0) return 0;
+    runtime.QueuePause(true);
+    runtime.QueuePause(false);
+    return away;
+}
+
 void Bot::Click(engine::Runtime& runtime, const std::string& widget) {
     clicks_[widget]++;
     Queue(runtime, engine::InputEvent{Type::Click, widget, {}, {}});
@@ -196,18 +205,11 @@ class GreedyBot : public TapperBot {
 public:
     using TapperBot::TapperBot;
 
-private:
-    struct Upgrade {
-        const char* button;
-        const char* label;
-    };
-    static constexpr Upgrade kUpgrades[] = {{"ButtonAddJuggle", "AddJuggleText"},
-                                            {"ButtonMerge", "MergeText"},
-                                            {"ButtonAddKickStyle", "AddKickStyleText"},
-                                            {"ButtonIncome", "IncomeText"}};
-    static constexpr const char* kSkins[] = {"Watermelon", "Tiger", "Smiley", "Whell"};
-    static constexpr const char* kOffers[] = {"RWAddJuggleButton", "RWMergeButton", "RWIncomeButton"};
-    static constexpr int kStyleSlots = 5;
+protected:
+    /// Seconds between two rewarded offers taken, drawn uniformly; an offer is taken only when
+    /// nothing else is to be done unless `offersFirst`.
+    GreedyBot(uint64_t seed, double offerGapMin, double offerGapMax, bool offersFirst)
+        : TapperBot(seed), offerGapMin_(offerGapMin), offerGapMax_(offerGapMax), offersFirst_(offersFirst) {}
 
     void Play(engine::Runtime& runtime, double now) override {
         PlayerView view(runtime);
@@ -226,7 +228,23 @@ private:
         if (choice) Click(runtime, *choice);
     }
 
+private:
+    struct Upgrade {
+        const char* button;
+        const char* label;
+    };
+    static constexpr Upgrade kUpgrades[] = {{"ButtonAddJuggle", "AddJuggleText"},
+                                            {"ButtonMerge", "MergeText"},
+                                            {"ButtonAddKickStyle", "AddKickStyleText"},
+                                            {"ButtonIncome", "IncomeText"}};
+    static constexpr const char* kSkins[] = {"Watermelon", "Tiger", "Smiley", "Whell"};
+    static constexpr const char* kOffers[] = {"RWAddJuggleButton", "RWMergeButton", "RWIncomeButton"};
+    static constexpr int kStyleSlots = 5;
+
     std::optional<std::string> MainChoice(const PlayerView& view, double now) {
+        std::vector<std::string> offers(std::begin(kOffers), std::end(kOffers));
+        if (offersFirst_)
+            if (std::optional<std::string> offer = Offer(view, now, offers)) return offer;
         for (const char* widget : {"ButBonus", "BuyFloorButton", "FloorUp"})
             if (view.Clickable(widget)) return widget;
         if (view.Clickable("ShopButton") && WantsShop(view, now)) {
@@ -235,7 +253,6 @@ private:
         }
         if (std::optional<std::string> upgrade = CheapestUpgrade(view)) return upgrade;
         if (std::optional<std::string> slot = OtherStyle(view, now)) return slot;
-        std::vector<std::string> offers(std::begin(kOffers), std::end(kOffers));
         return Offer(view, now, offers);
     }
 
@@ -305,10 +322,13 @@ private:
         for (const std::string& offer : candidates)
             if (view.Clickable(offer)) shown.push_back(offer);
         if (shown.empty()) return std::nullopt;
-        nextOffer_ = now + Between(30, 60);
+        nextOffer_ = now + Between(offerGapMin_, offerGapMax_);
         return shown[random().Range(0, static_cast<int>(shown.size()))];
     }
 
+    double offerGapMin_ = 30;
+    double offerGapMax_ = 60;
+    bool offersFirst_ = false;
     double nextChoice_ = 0.5;
     double nextSwipe_ = 20;
     double nextStyle_ = 0;
@@ -320,10 +340,43 @@ private:
     std::optional<double> cheapestSkin_;  ///< cheapest skin not owned, as last seen
 };
 
+/// Plays like the greedy player but takes every rewarded offer it is shown, first of all, as
+/// soon as the last ad can have ended (a rewarded ad shows for about 15 s).
+class AdWatcherBot : public GreedyBot {
+public:
+    explicit AdWatcherBot(uint64_t seed) : GreedyBot(seed, 16, 18, true) {}
+};
+
+/// Opens the game a few times a day and plays like the greedy player for a few minutes: about
+/// six sessions of 3 to 8 minutes between 8:00 and 23:00, then the night. Away time is not
+/// played: the host pauses the app and runs no frames.
+class CasualBot : public GreedyBot {
+public:
+    explicit CasualBot(uint64_t seed) : GreedyBot(seed, 30, 60, false) { sessionEnd_ = Between(3, 8) * 60; }
+
+private:
+    static constexpr double kDayStart = 8 * 3600, kDayEnd = 23 * 3600, kDay = 24 * 3600;
+
+    void Play(engine::Runtime& runtime, double now) override {
+        GreedyBot::Play(runtime, now);
+        if (now < sessionEnd_ || Touching()) return;
+        // The day's clock: the first session starts at 8:00 and the away spans add to it.
+        double clock = std::fmod(kDayStart + now + awaySoFar_, kDay);
+        double away = Between(1.5, 3.5) * 3600;
+        if (clock + away > kDayEnd) away = kDay - clock + kDayStart + Between(0, 1) * 3600;
+        awaySoFar_ += away;
+        sessionEnd_ = now + Between(3, 8) * 60;
+        LeaveFor(away);
+    }
+
+    double sessionEnd_ = 0;  ///< game time at which this session ends
+    double awaySoFar_ = 0;
+};
+
 }  // namespace
 
 const std::vector<std::string>& Bot::Names() {
-    static const std::vector<std::string> names{"greedy", "tapper", "idle"};
+    static const std::vector<std::string> names{"greedy", "tapper", "idle", "adwatcher", "casual"};
     return names;
 }
 
@@ -331,6 +384,8 @@ std::unique_ptr<Bot> Bot::Make(std::string_view name, uint64_t seed) {
     if (name == "greedy") return std::make_unique<GreedyBot>(seed);
     if (name == "tapper") return std::make_unique<TapperBot>(seed);
     if (name == "idle") return std::make_unique<IdleBot>(seed);
+    if (name == "adwatcher") return std::make_unique<AdWatcherBot>(seed);
+    if (name == "casual") return std::make_unique<CasualBot>(seed);
     return nullptr;
 }
 

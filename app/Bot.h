@@ -65,6 +65,11 @@ public:
     /// before each Step.
     void Act(engine::Runtime& runtime);
 
+    /// The host calls it after each Step. When the player has left the game, queues the app's
+    /// pause and its resume, both heard next frame (the host runs no frames while the player
+    /// is away), and returns the seconds away; 0 while the player plays on.
+    double LeaveAfterFrame(engine::Runtime& runtime);
+
     /// Sees each event just before the bot queues it (checks in tests, reports).
     std::function<void(const engine::InputEvent&)> onInput;
 
@@ -84,6 +89,8 @@ protected:
     /// Starts a horizontal swipe on the play area, unless a touch is still under way.
     void Swipe(double now);
     bool Touching() const { return !touch_.empty(); }
+    /// Leaves the game after this frame for `seconds` (see LeaveAfterFrame).
+    void LeaveFor(double seconds) { away_ = seconds; }
     /// Uniform in [min, max], from the bot's own random source.
     double Between(double min, double max) { return min + (max - min) * random_.Value(); }
     engine::Random& random() { return random_; }
@@ -103,6 +110,7 @@ private:
     std::map<std::string, int> clicks_;
     int taps_ = 0;
     int drags_ = 0;
+    double away_ = 0;
 };
 
 }  // namespace app

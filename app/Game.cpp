@@ -36,7 +36,12 @@ std::optional<int32_t> ReadKey(const engine::json::Value& settings, const char* 
 
 Game::Game(std::shared_ptr<platform::KeyValueStorage> storage, AssetSource assets, GameOptions options)
     : runtime_(options.seed), data_(&runtime_.Global<Tamber::GameData>()) {
-    if (options.logSink) runtime_.log().AddSink(std::move(options.logSink));
+    if (options.logSink) runtime_.log().AddSink(std::move(options.logSink), options.logSinkLeast);
+    if (options.unobserved) {
+        runtime_.unobserved = true;
+        runtime_.log().SetCapacity(0);
+        PlayerPrefsPro::KeepInMemory(true);
+    }
     // The device storage first: other services may keep their state in it.
     runtime_.SetService<platform::KeyValueStorage>(storage);
     if (options.installServices) options.installServices(runtime_);
@@ -97,9 +102,9 @@ void Game::ReadDefaultRecord(const AssetSource& assets, Tamber::GameData& record
     Tamber::GameData loaded = record;
     if (!engine::json::Overwrite(*text, loaded, &error))
         throw std::runtime_error(std::string("the default record ") + kDefaultRecord + " is unreadable: " + error);
-    if (!Tamber::SaveManager::IsPlayable(loaded))
-        throw std::runtime_error(std::string("the default record ") + kDefaultRecord +
-                                 " is not playable: a list is too short");
+    std::string unplayable = Tamber::SaveManager::Unplayable(loaded);
+    if (!unplayable.empty())
+        throw std::runtime_error(std::string("the default record ") + kDefaultRecord + " is not playable: " + unplayable);
     record = std::move(loaded);
 }
 

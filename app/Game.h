@@ -21,10 +21,18 @@ namespace app {
 /// How a host boots a game.
 struct GameOptions {
     uint64_t seed = 1;                                   ///< seed of the runtime's random source
-    std::function<void(const engine::LogLine&)> logSink; ///< sees every log line, boot included
+    std::function<void(const engine::LogLine&)> logSink; ///< sees the log lines from logSinkLeast up, boot included
     /// Installs the host's platform services before the scenes open; a host that installs no
     /// vibration gets one that counts and logs.
     std::function<void(engine::Runtime&)> installServices;
+    /// The least severity logSink is handed; lines below it that nobody else reads are never formatted.
+    engine::LogSeverity logSinkLeast = engine::LogSeverity::Info;
+    /// For hosts that run many games and read only their results (records, counts, events):
+    /// the preference store keeps its values in memory with no checksums and no encoding of the
+    /// record at each autosave, the log keeps no lines (only logSink sees them, and lines it does
+    /// not want are never formatted), and floating texts and ball trails nobody sees are not
+    /// made. The same seed plays the same game with or without it.
+    bool unobserved = false;
 };
 
 /// The record keys of the preference store, a setting shipped as assets/store.json.

@@ -4,6 +4,8 @@
 #include <optional>
 #include <stdexcept>
 
+#include "app/TemplateOrigins.h"
+
 namespace app {
 
 using engine::json::Value;
@@ -117,7 +119,11 @@ std::string RegisterSharedTemplate(engine::Runtime& runtime,
         throw std::runtime_error(std::string(fileName) + ": a template needs a \"name\"");
     std::string templateName = name->AsString();
     ValidateObjectTree(*tree, *registry, templateName);
-    runtime.RegisterTemplate(templateName, [registry, tree, templateName](engine::GameObject& root) {
+    // The runtime owns both the origins and this builder, so the builder never outlives them.
+    TemplateOrigins* origins = &runtime.Global<TemplateOrigins>();
+    int32_t number = origins->Number(templateName);
+    runtime.RegisterTemplate(templateName, [=](engine::GameObject& root) {
+        origins->Record(root.Id(), number);
         try {
             FillObjectTree(root, *tree, *registry, templateName);
         } catch (...) {

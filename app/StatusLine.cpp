@@ -96,6 +96,13 @@ StatusLine StatusLine::Standard() {
             for (const auto& [kind, n] : v->Counts()) counts.Add(kind, Value::Integer(n));
         return counts;
     });
+    // Saves that did not reach the device, and the game second of the last one that did: a
+    // run whose money was never stored says so.
+    line.Add("saveErrors", [](const StatusContext&) { return Value::Integer(PlayerPrefsPro::Health().errors); });
+    line.Add("lastSavedAt", [](const StatusContext&) {
+        std::optional<double> at = PlayerPrefsPro::Health().lastSavedAt;
+        return at ? Seconds(*at) : Value();
+    });
     return line;
 }
 

@@ -23,7 +23,7 @@ class StatusLine {
 public:
     using Producer = std::function<engine::json::Value(const StatusContext&)>;
 
-    /// The standard fields: frames, gameSeconds, wallSeconds, money, scene.
+    /// The standard fields: frames, gameSeconds, wallSeconds, money, scene, ... saveErrors, lastSavedAt.
     static StatusLine Standard();
 
     /// Appends a field; keys are written in the order they were added.

@@ -1,5 +1,8 @@
-// Cost of one preference-store Save of a real game's bank (the game record plus about twenty int
-// keys), beside its floor: the MD5 and scramble of the same bytes, and one SQLite commit.
+// Cost of one autosave of a real game's bank (the game record plus about twenty int keys) as the
+// game controller makes it: the money changed, the record encoded, SetString and Save, down to
+// the SQLite commit. Beside it its floor: the MD5 and scramble of the same bytes
+// (BM_Save_FloorMd5AndScramble) plus one SQLite commit of a changed chunk
+// (BM_Save_SqliteCommitOnly). BM_Autosave_Sqlite over the sum of the two is the Save ratio.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -14,6 +17,7 @@
 #include "engine/JsonRecord.h"
 #include "engine/Runtime.h"
 #include "game/GameData.h"
+#include "game/SaveManager.h"
 #include "platform/Md5.h"
 #include "platform/MemoryStorage.h"
 #include "platform/Utf16.h"
@@ -65,27 +69,26 @@ std::u16string StoredBody(platform::MemoryStorage& storage) {
     return PlayerPrefsPro::Scramble(std::u16string_view(chunk).substr(0, chunk.size() - 5), k12);
 }
 
-// The autosave changes money between saves; one int key stands in for that change.
-void BM_Save_Sqlite(benchmark::State& state) {
-    TempFolder folder;
-    Game game(std::make_shared<platform::SqliteStorage>(folder.path + "/prefs.db"));
-    int tick = 0;
+/// One autosave tick after a bounce earned money: the text of the record changes (its length
+/// now and then too), so every digest and every chunk differs from the last save's.
+void Autosave(benchmark::State& state, std::shared_ptr<platform::KeyValueStorage> storage) {
+    Game game(std::move(storage));
+    Tamber::GameData data;
+    engine::json::Overwrite(ShippedRecordText(), data);
     for (auto _ : state) {
-        PlayerPrefsPro::SetInt("Level", tick++);
-        PlayerPrefsPro::Save();
+        data.TotalMoney(data.TotalMoney() + 1.25f);
+        Tamber::SaveManager::SaveData(data);
     }
 }
-BENCHMARK(BM_Save_Sqlite)->Unit(benchmark::kMicrosecond);
 
-void BM_Save_Memory(benchmark::State& state) {
-    Game game(std::make_shared<platform::MemoryStorage>());
-    int tick = 0;
-    for (auto _ : state) {
-        PlayerPrefsPro::SetInt("Level", tick++);
-        PlayerPrefsPro::Save();
-    }
+void BM_Autosave_Sqlite(benchmark::State& state) {
+    TempFolder folder;
+    Autosave(state, std::make_shared<platform::SqliteStorage>(folder.path + "/prefs.sqlite"));
 }
-BENCHMARK(BM_Save_Memory)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Autosave_Sqlite)->Unit(benchmark::kMicrosecond);
+
+void BM_Autosave_Memory(benchmark::State& state) { Autosave(state, std::make_shared<platform::MemoryStorage>()); }
+BENCHMARK(BM_Autosave_Memory)->Unit(benchmark::kMicrosecond);
 
 // The floor: the body's digest over its UTF-8 bytes and the scramble of the whole body.
 void BM_Save_FloorMd5AndScramble(benchmark::State& state) {

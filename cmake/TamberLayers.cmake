@@ -1,5 +1,6 @@
 # One static library per layer folder, from every .cpp below it.
-# Files under a native/ folder build only natively, files under a web/ folder only for WebAssembly.
+# Files under a native/ folder build only natively, files under a web/ folder only for WebAssembly,
+# except the ones a layer lists as BOTH_HOSTS.
 
 # Globs <dir>/**/*.cpp (paths relative to <dir>) and drops the other host's folders.
 function(tamber_glob_sources out dir)
@@ -12,12 +13,18 @@ function(tamber_glob_sources out dir)
     set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
-# tamber_add_layer(<folder> [DEPS <targets>...] [EXCLUDE <relative paths>...])
+# tamber_add_layer(<folder> [DEPS <targets>...] [EXCLUDE <relative paths>...]
+#                  [BOTH_HOSTS <relative paths>...])
 # Creates tamber_<folder>; a folder without sources yet becomes an INTERFACE library.
 function(tamber_add_layer name)
-    cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE;BOTH_HOSTS" ${ARGN})
     set(dir "${CMAKE_SOURCE_DIR}/${name}")
     tamber_glob_sources(rel "${dir}")
+    foreach(both IN LISTS ARG_BOTH_HOSTS)
+        if(NOT both IN_LIST rel)
+            list(APPEND rel "${both}")
+        endif()
+    endforeach()
     foreach(ex IN LISTS ARG_EXCLUDE)
         list(REMOVE_ITEM rel "${ex}")
     endforeach()

@@ -59,6 +59,14 @@ if(TAMBER_BUILD_TESTS)
     endif()
     # --- end of the crash test block ------------------------------------------------------
 
+    # --- the sweep script on a local Dask cluster of two workers --------------------------
+    # Debian's Python, where python3-distributed is installed (scripts/deps.sh).
+    if(TARGET tamber)
+        add_test(NAME SweepScript.TwoWorkersWriteWhatOneRunWrites
+            COMMAND /usr/bin/python3 "${CMAKE_SOURCE_DIR}/scripts/tests/test_sweep.py" "$<TARGET_FILE:tamber>")
+        set_tests_properties(SweepScript.TwoWorkersWriteWhatOneRunWrites PROPERTIES LABELS scripts TIMEOUT 900)
+    endif()
+
     # ctest reads this after the discovered test lists: it adds the label "slow" (see TamberTestLabels.cmake).
     set(_labels_file "${CMAKE_BINARY_DIR}/TamberTestLabels.cmake")
     file(WRITE "${_labels_file}"

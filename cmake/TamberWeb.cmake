@@ -5,11 +5,16 @@ set(TAMBER_WEB_EXPORTED_FUNCTIONS _malloc _free)
 # The browser bridge (app/web/WebMain.cpp) and the storage preload (platform/web/IndexedDbStorage.cpp).
 list(APPEND TAMBER_WEB_EXPORTED_FUNCTIONS _tamber_boot _tamber_step _tamber_scratch _tamber_pointer _tamber_click
     _tamber_key _tamber_pause _tamber_quit _tamber_online _tamber_storage_scratch _tamber_storage_preload
-    _tamber_configure_ads _tamber_test_seed _tamber_force_offline _tamber_consent_answer _tamber_ad_close _tamber_ad_click
-    _tamber_read_info_log)
+    _tamber_configure_ads _tamber_test_seed _tamber_force_offline _tamber_consent_answer _tamber_ad_close _tamber_ad_click)
+# The developer console's consent reset.
+list(APPEND TAMBER_WEB_EXPORTED_FUNCTIONS _tamber_consent_reset)
+# Whether the page reads information log lines (its developer console is open).
+list(APPEND TAMBER_WEB_EXPORTED_FUNCTIONS _tamber_read_info_log)
 # Runtime helpers the front end uses on the module object.
 set(TAMBER_WEB_EXPORTED_RUNTIME_METHODS ccall cwrap HEAP8 HEAPU8 HEAP16 HEAPU16 HEAP32 HEAPU32 HEAPF32 HEAPF64
     UTF8ToString stringToUTF8 lengthBytesUTF8)
+# Test pages replace embedded assets through the file system before the core boots.
+list(APPEND TAMBER_WEB_EXPORTED_RUNTIME_METHODS FS)
 
 set(_tamber_web_main "${CMAKE_SOURCE_DIR}/app/web/WebMain.cpp")
 if(EXISTS "${_tamber_web_main}")

@@ -27,28 +27,44 @@ void Animator::SetTrigger(const std::string& name) {
     triggerCount_++;
 }
 
-void Animator::SetFloat(std::string_view name, float value) {
-    if (auto it = floats_.find(name); it != floats_.end())
-        it->second = value;
-    else
-        floats_.emplace(std::string(name), value);
+namespace {
+
+template <class V>
+V* Find(std::vector<std::pair<std::string, V>>& parameters, std::string_view name) {
+    for (auto& [key, value] : parameters)
+        if (key == name) return &value;
+    return nullptr;
 }
+
+template <class V>
+const V* Find(const std::vector<std::pair<std::string, V>>& parameters, std::string_view name) {
+    for (const auto& [key, value] : parameters)
+        if (key == name) return &value;
+    return nullptr;
+}
+
+template <class V>
+void Set(std::vector<std::pair<std::string, V>>& parameters, std::string_view name, V value) {
+    if (V* known = Find(parameters, name))
+        *known = value;
+    else
+        parameters.emplace_back(std::string(name), value);
+}
+
+}  // namespace
+
+void Animator::SetFloat(std::string_view name, float value) { Set(floats_, name, value); }
 
 float Animator::GetFloat(std::string_view name) const {
-    auto it = floats_.find(name);
-    return it == floats_.end() ? 0.0f : it->second;
+    const float* value = Find(floats_, name);
+    return value ? *value : 0.0f;
 }
 
-void Animator::SetBool(std::string_view name, bool value) {
-    if (auto it = bools_.find(name); it != bools_.end())
-        it->second = value;
-    else
-        bools_.emplace(std::string(name), value);
-}
+void Animator::SetBool(std::string_view name, bool value) { Set(bools_, name, value); }
 
 bool Animator::GetBool(std::string_view name) const {
-    auto it = bools_.find(name);
-    return it != bools_.end() && it->second;
+    const bool* value = Find(bools_, name);
+    return value && *value;
 }
 
 float Animator::normalizedTime() const {
@@ -58,8 +74,8 @@ float Animator::normalizedTime() const {
 
 void Animator::Advance(float dt) {
     if (!clip_ || clip_->length <= 0) return;
-    auto sp = floats_.find("speed");
-    float rate = speed * (sp == floats_.end() ? 1.0f : sp->second);
+    const float* sp = Find(floats_, "speed");
+    float rate = speed * (sp ? *sp : 1.0f);
     double from = position_;
     double to = from + static_cast<double>(dt) * rate / clip_->length;
     if (!clip_->loop) to = std::fmin(to, 1.0);

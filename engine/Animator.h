@@ -1,9 +1,9 @@
 #pragma once
 
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/Object.h"
@@ -56,8 +56,10 @@ private:
     std::string state_;
     std::shared_ptr<const AnimationClip> clip_;
     double position_ = 0;
-    std::map<std::string, float, std::less<>> floats_;
-    std::map<std::string, bool, std::less<>> bools_;
+    template <class V>
+    using Parameters = std::vector<std::pair<std::string, V>>;  ///< a handful each: a scan beats a tree
+    Parameters<float> floats_;
+    Parameters<bool> bools_;
     std::string lastTrigger_;
     uint64_t triggerCount_ = 0;
 };

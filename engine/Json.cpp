@@ -8,6 +8,8 @@
 #include <cstring>
 #include <optional>
 
+#include "engine/Utf8.h"
+
 namespace engine::json {
 
 // ---------------------------------------------------------------- Value
@@ -421,24 +423,6 @@ private:
         }
     }
 
-    static void AppendUtf8(uint32_t code, std::string& out) {
-        if (code < 0x80) {
-            out += static_cast<char>(code);
-        } else if (code < 0x800) {
-            out += static_cast<char>(0xC0 | (code >> 6));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        } else if (code < 0x10000) {
-            out += static_cast<char>(0xE0 | (code >> 12));
-            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (code >> 18));
-            out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        }
-    }
-
     // Reads the four hex digits after "\u" at pos_; pos_ moves past them.
     std::optional<uint32_t> Hex4() {
         if (text_.size() - pos_ < 4) {
@@ -466,18 +450,18 @@ private:
         auto code = Hex4();
         if (!code) return false;
         uint32_t c = *code;
-        if (c >= 0xD800 && c <= 0xDBFF && text_.substr(pos_, 2) == "\\u") {
+        if (utf8::IsHighSurrogate(c) && text_.substr(pos_, 2) == "\\u") {
             size_t back = pos_;
             pos_ += 2;
             auto low = Hex4();
             if (!low) return false;
-            if (*low >= 0xDC00 && *low <= 0xDFFF) {
-                AppendUtf8(0x10000 + ((c - 0xD800) << 10) + (*low - 0xDC00), out);
+            if (utf8::IsLowSurrogate(*low)) {
+                utf8::Append(out, utf8::FromSurrogates(c, *low));
                 return true;
             }
             pos_ = back;  // not a pair: the next escape stands on its own
         }
-        AppendUtf8(c >= 0xD800 && c <= 0xDFFF ? 0xFFFD : c, out);
+        utf8::Append(out, utf8::IsSurrogate(c) ? utf8::kReplacement : c);
         return true;
     }
 

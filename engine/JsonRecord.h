@@ -236,7 +236,11 @@ bool Read(const Value& value, T& out, std::string* error) {
         return ReadInteger(value, out, error);
     } else if constexpr (std::is_same_v<T, float> || std::is_same_v<T, double>) {
         if (!value.IsNumber()) return Fail(error, "expected a number");
-        T number = std::is_same_v<T, float> ? value.AsFloat() : value.AsNumber();
+        T number;
+        if constexpr (std::is_same_v<T, float>)
+            number = value.AsFloat();
+        else
+            number = value.AsNumber();
         if (!std::isfinite(number)) return Fail(error, "number out of range");
         out = number;
         return true;

@@ -1,10 +1,19 @@
 #include "engine/Object.h"
 
+#include <atomic>
+
 #include <algorithm>
 
 #include "engine/Runtime.h"
 
 namespace engine {
+
+// Shared by every runtime and thread: the number of a class is the same everywhere, and only the
+// first use of a class takes one.
+ComponentTypeId detail::NextComponentTypeId() {
+    static std::atomic<ComponentTypeId> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
 
 // --- Transform ---------------------------------------------------------------------------
 

@@ -17,6 +17,18 @@ class GameObject;
 class Component;
 struct PointerEvent;
 
+/// A small number per component class, handed out at its first use: finding a component of a
+/// class compares these instead of casting.
+using ComponentTypeId = uint32_t;
+namespace detail {
+ComponentTypeId NextComponentTypeId();
+}  // namespace detail
+template <class T>
+ComponentTypeId ComponentTypeIdOf() {
+    static const ComponentTypeId id = detail::NextComponentTypeId();
+    return id;
+}
+
 /// Identity of an object: slot index plus the generation of that slot, so a stale id is
 /// detected and never dereferenced.
 struct ObjectId {
@@ -65,7 +77,7 @@ public:
     GameObject(const GameObject&) = delete;
     GameObject& operator=(const GameObject&) = delete;
 
-    std::string name;
+    const std::string name;  ///< fixed at creation: the runtime finds objects by it
 
     ObjectId Id() const { return id_; }
     Runtime& runtime() const { return runtime_; }
@@ -196,6 +208,7 @@ private:
     bool dormant_ = false;  ///< not started, and out of the runtime's list until WakeIfReady
     bool enabledCalled_ = false;  ///< OnEnable ran and OnDisable has not
     uint64_t creationSerial_ = 0;
+    ComponentTypeId typeId_ = 0;  ///< of the class it was made as
 };
 
 /// Weak reference to an object or a component: reads as empty once its object is removed.

@@ -1,6 +1,8 @@
 #include "engine/Runtime.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cassert>
 #include <stdexcept>
 
 #include "engine/Rendering.h"
@@ -17,6 +19,12 @@ thread_local std::vector<Runtime*> tLive;
 constexpr int kMaxTimerFiresPerFrame = 64;
 }  // namespace
 
+// Shared by every runtime and thread, like the type it numbers.
+size_t detail::NextGlobalSlot() {
+    static std::atomic<size_t> next{0};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
 Runtime::Runtime(uint64_t seed) : random_(seed) {
     tLive.push_back(this);
     tCurrent = this;
@@ -32,6 +40,7 @@ Runtime::~Runtime() {
         if (r.handle) r.handle.destroy();
     routines_.clear();
     timers_.clear();
+    globalSlots_.clear();
     globals_.clear();
     services_.clear();
     tLive.erase(std::remove(tLive.begin(), tLive.end(), this), tLive.end());
@@ -44,13 +53,19 @@ void Runtime::MakeCurrent() { tCurrent = this; }
 // The frame order is a contract that every component may rely on.
 void Runtime::Step(float dt) {
     AdvanceClocks(dt);
-    DeliverQueued();
-    StartComponents();
-    UpdateComponents();
-    FireTimers();
-    ResumeRoutines();
-    AdvanceTweens();
-    AdvanceAnimators();
+    ResetFrameInput();
+    {
+        // Component code runs from here to the animators: nothing may delete objects meanwhile.
+        StepLock lock(*this);
+        DeliverQueued();
+        StartComponents();
+        UpdateComponents();
+        DestroyDueObjects();
+        FireTimers();
+        ResumeRoutines();
+        AdvanceTweens();
+        AdvanceAnimators();
+    }
     RemoveDestroyed();
     SwitchSceneIfRequested();
 }
@@ -70,6 +85,10 @@ void Runtime::AdvanceClocks(float dt) {
     time.smoothDeltaTime = time.frameCount == 0 ? time.deltaTime : time.smoothDeltaTime * 0.8f + time.deltaTime * 0.2f;
     time.frameCount++;
     log_.SetFrame(time.frameCount);
+}
+
+// Sounds and pointer and key edges are per frame; the held button and the pointer stay.
+void Runtime::ResetFrameInput() {
     frameSounds_.clear();
     input.buttonDown = input.buttonUp = false;
     input.keysDown.clear();
@@ -156,14 +175,17 @@ void Runtime::UpdateComponents() {
     }
 }
 
-void Runtime::FireTimers() {
+// Destroy(obj, delay) calls whose delay has run out mark their objects now.
+void Runtime::DestroyDueObjects() {
     for (auto& [id, at] : delayedDestroys_)
         if (at <= time.time)
             if (GameObject* obj = Resolve(id)) Destroy(*obj);
     delayedDestroys_.erase(std::remove_if(delayedDestroys_.begin(), delayedDestroys_.end(),
                                           [&](const auto& d) { return d.second <= time.time; }),
                            delayedDestroys_.end());
+}
 
+void Runtime::FireTimers() {
     size_t n = timers_.size();
     for (size_t i = 0; i < n; i++) {
         // Index access: a timer may add timers, which may move the vector.
@@ -186,8 +208,11 @@ void Runtime::FireTimers() {
             // Keep the overshoot so the period does not drift with the frame time.
             t.due += std::max(t.period, 1e-4f);
             if (active) {
-                auto fn = t.fn;
+                // Held aside while it runs, as a timer it adds may move the list; moved, not
+                // copied, since a copy allocates at every fire.
+                auto fn = std::move(t.fn);
                 fn();
+                timers_[i].fn = std::move(fn);
             }
         }
     }
@@ -292,6 +317,7 @@ GameObject& Runtime::NewObject(std::string name, GameObject* parent) {
     slot.object = std::make_unique<GameObject>(*this, ObjectId{index, slot.generation}, std::move(name));
     GameObject& obj = *slot.object;
     objects_.push_back(&obj);
+    byName_[obj.name].push_back(&obj);
     if (parent) obj.SetParent(parent);
     return obj;
 }
@@ -341,7 +367,7 @@ void Runtime::OnComponentAdded(Component* c, bool hasUpdate) {
     components_.push_back(c);
     if (hasUpdate) updating_.push_back(c);
     unstarted_.push_back(c);
-    if (auto* a = dynamic_cast<Animator*>(c)) animators_.push_back(a);
+    if (auto* a = As<Animator>(c)) animators_.push_back(a);
     if (buildDepth_ > 0)
         pendingWake_.push_back(c);
     else
@@ -468,6 +494,12 @@ void Runtime::RemoveDestroyed() {
         RemoveEntries(animators_, goneComponents);
         RemoveEntries(pendingWake_, goneComponents);
         RemoveEntries(objects_, goneObjects);
+        for (GameObject* obj : batch) {
+            auto named = byName_.find(obj->name);
+            std::vector<GameObject*>& same = named->second;
+            same.erase(std::find(same.begin(), same.end(), obj));
+            if (same.empty()) byName_.erase(named);
+        }
         for (auto& t : timers_)
             if (gone(t.owner)) t.cancelled = true;
         for (auto& r : routines_)
@@ -496,21 +528,21 @@ void Runtime::DontDestroyOnLoad(GameObject& obj) {
     root->dontDestroyOnLoad_ = true;
 }
 
-bool Runtime::IsAlive(ObjectId id) const {
-    return id.index < slots_.size() && slots_[id.index].object && slots_[id.index].generation == id.generation;
-}
-
 GameObject* Runtime::Resolve(ObjectId id) const { return IsAlive(id) ? slots_[id.index].object.get() : nullptr; }
 
 GameObject* Runtime::Find(std::string_view name) const {
-    for (GameObject* o : objects_)
-        if (o->activeInHierarchy() && !o->destroyed_ && o->name == name) return o;
+    auto named = byName_.find(name);
+    if (named == byName_.end()) return nullptr;
+    for (GameObject* o : named->second)
+        if (o->activeInHierarchy() && !o->destroyed_) return o;
     return nullptr;
 }
 
 GameObject* Runtime::FindIncludingInactive(std::string_view name) const {
-    for (GameObject* o : objects_)
-        if (!o->destroyed_ && o->name == name) return o;
+    auto named = byName_.find(name);
+    if (named == byName_.end()) return nullptr;
+    for (GameObject* o : named->second)
+        if (!o->destroyed_) return o;
     return nullptr;
 }
 
@@ -518,7 +550,7 @@ Camera* Runtime::MainCamera() const {
     if (Camera* cached = mainCamera_.Get(); cached && cached->isMain && cached->isActiveAndEnabled()) return cached;
     mainCamera_ = nullptr;
     for (Component* c : components_)
-        if (auto* cam = dynamic_cast<Camera*>(c); cam && cam->isMain && cam->isActiveAndEnabled()) {
+        if (auto* cam = As<Camera>(c); cam && cam->isMain && cam->isActiveAndEnabled()) {
             mainCamera_ = cam;
             return cam;
         }
@@ -553,6 +585,15 @@ void Runtime::SwitchSceneIfRequested() {
 }
 
 void Runtime::LoadSceneNow(int buildIndex) {
+    if (locked_) {
+        // Removing the scene's objects now would pull them from under the component code that
+        // is running; a debug build stops here, a release one switches at the end of the frame.
+        assert(!"LoadSceneNow during a step: use LoadScene");
+        log_.Error("LoadSceneNow(" + std::to_string(buildIndex) +
+                   ") during a step; switching at the end of the frame");
+        LoadScene(buildIndex);
+        return;
+    }
     auto it = scenes_.find(buildIndex);
     if (it == scenes_.end()) throw std::invalid_argument("no scene with build index " + std::to_string(buildIndex));
     std::vector<GameObject*> roots;

@@ -27,6 +27,16 @@ namespace engine {
 
 class Camera;
 
+namespace detail {
+size_t NextGlobalSlot();
+}  // namespace detail
+/// A small number per type of per-runtime state, handed out at its first use.
+template <class T>
+size_t GlobalSlotOf() {
+    static const size_t slot = detail::NextGlobalSlot();
+    return slot;
+}
+
 /// One "process" of the game: owns the scenes and their objects, the clocks, the scheduler,
 /// the tweens, the input state, the resource templates, the random source, the log and the
 /// platform services. Every static accessor of the game and the SDK (singletons, the event
@@ -51,6 +61,9 @@ public:
 
     Clock time;         ///< the frame clocks
     InputState input;   ///< input state of the current frame
+    /// Nobody sees this game (a host running many games for their results): work whose only
+    /// outcome is something seen, such as a floating text, may be left out. Never changes a result.
+    bool unobserved = false;
     Log& log() { return log_; }
     Random& random() { return random_; }
     TweenSystem& tweens() { return tweens_; }
@@ -69,7 +82,9 @@ public:
     void Destroy(GameObject& obj, float delay = 0);
     /// Keeps a root object alive across scene switches.
     void DontDestroyOnLoad(GameObject& obj);
-    bool IsAlive(ObjectId id) const;
+    bool IsAlive(ObjectId id) const {
+        return id.index < slots_.size() && slots_[id.index].object && slots_[id.index].generation == id.generation;
+    }
     GameObject* Resolve(ObjectId id) const;
     /// The first object active in the hierarchy with this name, in creation order.
     GameObject* Find(std::string_view name) const;
@@ -84,6 +99,9 @@ public:
     const std::vector<GameObject*>& Objects() const { return objects_; }
     /// One more than the highest ObjectId::index in use (slots are reused, so this stays small).
     size_t ObjectSlotCount() const { return slots_.size(); }
+    /// The component as a T, or nullptr when it is not one.
+    template <class T>
+    T* As(Component* c) const;
     /// The camera marked main on an active object, or nullptr.
     Camera* MainCamera() const;
 
@@ -100,8 +118,11 @@ public:
     void RegisterScene(int buildIndex, std::string name, std::function<void(Runtime&)> build);
     /// Asks for a scene switch; it happens at the end of the current frame.
     void LoadScene(int buildIndex);
-    /// Switches at once (start-up, tests).
+    /// Switches at once (start-up, tests). Refused while the step runs component code (IsLocked):
+    /// an assertion in a debug build, an error line and a LoadScene in a release one.
     void LoadSceneNow(int buildIndex);
+    /// True while Step runs component code, when objects may be marked but not deleted.
+    bool IsLocked() const { return locked_; }
     int activeSceneBuildIndex() const { return activeScene_; }
     /// Called after each scene load with the scene's build index.
     int AddSceneLoadedListener(std::function<void(int)> listener);
@@ -130,6 +151,19 @@ public:
     template <class T>
     void SetService(std::shared_ptr<T> service);
     /// Per-runtime state of type T, created on first use (static tables of the game and SDK).
+    /// Every type kept here, so that all the state of a "process" reads in one place:
+    ///
+    ///   Tamber::GameData                      app/Game.cpp: the game record
+    ///   Tamber::EventManager::EventTables     game/EventManager.cpp: the event bus's four tables
+    ///   Tamber::InstanceManager<T>::Cache     game/InstanceManager.h: each game singleton's component
+    ///   Tamber::SettingsState                 game/Haptics.cpp: the sound and vibration switches
+    ///   Hook                                  game/RewardedAds.cpp: the SDK's rewarded-ad handler
+    ///   Facing                                game/MoneyEarn.cpp: the floating texts' shared facing
+    ///   Bank                                  store/PlayerPrefsPro.cpp: the preference bank
+    ///   Orvel::SDK::Singleton<T>::Registered  sdk/Singleton.h: each SDK singleton's Instance
+    ///   OrvelAdjustEventTokens::Table         sdk/Scripts/Adjust/OrvelAdjustEventTokens.cpp: the tokens
+    ///
+    /// A new Global<T> type belongs in this list.
     template <class T>
     T& Global();
 
@@ -180,15 +214,29 @@ private:
 
     // The frame, step by step.
     void AdvanceClocks(float dt);
+    void ResetFrameInput();
     void DeliverQueued();
     void StartComponents();
     void UpdateComponents();
+    void DestroyDueObjects();
     void FireTimers();
     void ResumeRoutines();
     void AdvanceTweens();
     void AdvanceAnimators();
     void RemoveDestroyed();
     void SwitchSceneIfRequested();
+
+    /// Holds the lock for the component phases of a step, also when one of them throws.
+    class StepLock {
+    public:
+        explicit StepLock(Runtime& runtime) : runtime_(runtime) { runtime_.locked_ = true; }
+        ~StepLock() { runtime_.locked_ = false; }
+        StepLock(const StepLock&) = delete;
+        StepLock& operator=(const StepLock&) = delete;
+
+    private:
+        Runtime& runtime_;
+    };
 
     GameObject& NewObject(std::string name, GameObject* parent);
     void OnComponentAdded(Component* c, bool hasUpdate);
@@ -206,6 +254,13 @@ private:
     std::vector<Slot> slots_;
     std::vector<uint32_t> freeSlots_;
     std::vector<GameObject*> objects_;   ///< creation order
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view name) const { return std::hash<std::string_view>()(name); }
+    };
+    /// Live objects by name, each list in creation order: widgets are looked up by name many
+    /// times a frame among a thousand objects.
+    std::unordered_map<std::string, std::vector<GameObject*>, NameHash, std::equal_to<>> byName_;
     std::vector<Component*> components_; ///< creation order
     std::vector<Component*> updating_;   ///< the ones with their own Update, creation order
     std::vector<Component*> unstarted_;  ///< not started and not dormant, creation order
@@ -227,11 +282,18 @@ private:
     std::map<std::string, int> soundCounts_;
     std::unordered_map<std::type_index, std::shared_ptr<void>> services_;
     std::vector<std::pair<std::pair<const std::type_info*, std::type_index>, std::shared_ptr<void>>> globals_;
+    std::vector<void*> globalSlots_;  ///< by GlobalSlotOf<T>(): the entries of globals_ already found
+    template <class T>
+    T& FindGlobal(size_t slot);
     mutable Ref<Camera> mainCamera_;  ///< cached: many texts face the camera every frame
+    /// [wanted class][component's class]: 1 is one, -1 is not, 0 not known yet. Components are
+    /// looked for by class hundreds of times a frame; a cast runs once per pair of classes.
+    mutable std::vector<std::vector<int8_t>> kinship_;
     int activeScene_ = -1;
     int requestedScene_ = -1;
     int nextListener_ = 1;
     int buildDepth_ = 0;
+    bool locked_ = false;  ///< see IsLocked
     uint64_t nextSerial_ = 1;
     uint64_t nextRoutineId_ = 1;
     uint64_t nextPostSeq_ = 1;
@@ -244,6 +306,7 @@ T& GameObject::AddComponent(Args&&... args) {
     auto owned = std::make_unique<T>(std::forward<Args>(args)...);
     T& ref = *owned;
     ref.object_ = this;
+    ref.typeId_ = ComponentTypeIdOf<T>();
     components_.push_back(std::move(owned));
     // Only components whose class has its own Update are visited each frame for it.
     runtime_.OnComponentAdded(&ref, !std::is_same_v<decltype(&T::Update), void (Component::*)()>);
@@ -251,9 +314,28 @@ T& GameObject::AddComponent(Args&&... args) {
 }
 
 template <class T>
+T* Runtime::As(Component* c) const {
+    if constexpr (!std::is_base_of_v<Component, T>) {
+        return dynamic_cast<T*>(c);
+    } else {
+        const ComponentTypeId wanted = ComponentTypeIdOf<T>();
+        if (c->typeId_ == wanted) return static_cast<T*>(c);
+        if (kinship_.size() <= wanted) kinship_.resize(wanted + 1);
+        std::vector<int8_t>& row = kinship_[wanted];
+        if (row.size() <= c->typeId_) row.resize(c->typeId_ + 1, 0);
+        int8_t& kin = row[c->typeId_];
+        if (kin < 0) return nullptr;
+        // A class derived from T: the cast finds the T inside it.
+        T* t = dynamic_cast<T*>(c);
+        kin = t ? 1 : -1;
+        return t;
+    }
+}
+
+template <class T>
 T* GameObject::GetComponent() const {
     for (const auto& c : components_)
-        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        if (T* t = runtime_.As<T>(c.get())) return t;
     return nullptr;
 }
 
@@ -317,7 +399,7 @@ template <class T>
 T* Runtime::FindObjectOfType() const {
     for (Component* c : components_)
         if (c->isActiveAndEnabled())
-            if (auto* t = dynamic_cast<T*>(c)) return t;
+            if (T* t = As<T>(c)) return t;
     return nullptr;
 }
 
@@ -326,7 +408,7 @@ std::vector<T*> Runtime::FindObjectsOfType() const {
     std::vector<T*> out;
     for (Component* c : components_)
         if (c->isActiveAndEnabled())
-            if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
+            if (T* t = As<T>(c)) out.push_back(t);
     return out;
 }
 
@@ -343,15 +425,30 @@ void Runtime::SetService(std::shared_ptr<T> service) {
 
 template <class T>
 T& Runtime::Global() {
-    // Asked for hundreds of times a frame: the type's own type_info is matched by address first,
-    // as comparing type_index may compare the type names.
+    // Asked for hundreds of times a frame: straight from the type's slot once it is known.
+    const size_t slot = GlobalSlotOf<T>();
+    if (slot < globalSlots_.size() && globalSlots_[slot]) return *static_cast<T*>(globalSlots_[slot]);
+    return FindGlobal<T>(slot);
+}
+
+template <class T>
+T& Runtime::FindGlobal(size_t slot) {
+    // The type's own type_info is matched by address first, as comparing type_index may compare
+    // the type names.
     const std::type_info& type = typeid(T);
+    void* found = nullptr;
     for (auto& [k, v] : globals_)
-        if (k.first == &type) return *static_cast<T*>(v.get());
-    for (auto& [k, v] : globals_)
-        if (k.second == std::type_index(type)) return *static_cast<T*>(v.get());
-    globals_.emplace_back(std::make_pair(&type, std::type_index(type)), std::make_shared<T>());
-    return *static_cast<T*>(globals_.back().second.get());
+        if (k.first == &type) found = v.get();
+    if (!found)
+        for (auto& [k, v] : globals_)
+            if (k.second == std::type_index(type)) found = v.get();
+    if (!found) {
+        globals_.emplace_back(std::make_pair(&type, std::type_index(type)), std::make_shared<T>());
+        found = globals_.back().second.get();
+    }
+    if (globalSlots_.size() <= slot) globalSlots_.resize(slot + 1, nullptr);
+    globalSlots_[slot] = found;
+    return *static_cast<T*>(found);
 }
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/WeakCallback.h"
 #include "game/EventManager.h"
 #include "game/FloorManager.h"
 #include "game/GameManager.h"
@@ -32,12 +33,8 @@ void FloorUp::Start() {
 }
 
 void FloorUp::BindButtons() {
-    engine::Ref<FloorUp> self(this);
     for (auto& button : BuyButtonElements)
-        if (button)
-            button->AddListener([self] {
-                if (self) self->BuyNextFloor();
-            });
+        if (button) button->AddListener(engine::WeakCallback(this, &FloorUp::BuyNextFloor));
     // The arrows' moves belong to the panel; it is looked up at the click.
     if (auto* up = gameObject().GetComponent<engine::Button>())
         up->AddListener([] {

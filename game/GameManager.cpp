@@ -89,7 +89,8 @@ void GameManager::OnBonus() { gameStateEnum = GameState::BonusState; }
 void GameManager::OnBonusExit() { gameStateEnum = GameState::NormalState; }
 
 void GameManager::SaveData() {
-    if (data) SaveManager::SaveData(*data);
+    // A bank kept in memory is never written out: the record's text would be read by nobody.
+    if (data && !PlayerPrefsPro::KeptInMemory()) SaveManager::SaveData(*data);
 }
 
 }  // namespace Tamber

@@ -97,8 +97,9 @@ void JuggleController::CheckBallType() {
 
 void JuggleController::BounceEarnMoney() {
     if (data) data->TotalMoney(data->TotalMoney() + EarnAmount);
-    if (!CurrentBall) return;
     engine::Runtime& rt = runtime();
+    // The floating amount is only ever looked at.
+    if (!CurrentBall || rt.unobserved) return;
     engine::Vector3 at = CurrentBall->transform().position() + engine::Vector3{0, 0.2f, 0};
     engine::GameObject& text = rt.Instantiate("MoneyEarn", at, engine::Quaternion::Identity());
     // Always a point as the decimal separator: the label reads the same on every device.
@@ -137,7 +138,8 @@ void JuggleController::ParticleControl() {
     if (!CurrentBall) return;
     engine::GameObject* trail = CurrentBall->GetChild(1);
     CurrentFireTrail = trail;
-    if (!trail) return;
+    // The trail's length is only ever looked at.
+    if (!trail || runtime().unobserved) return;
     float fill = SpeedFill();
     bool on = fill >= 0.5f;
     auto set = [](engine::GameObject* obj, float lifetime) {

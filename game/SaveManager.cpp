@@ -1,5 +1,8 @@
 #include "game/SaveManager.h"
 
+#include <cstdint>
+#include <string>
+
 #include "engine/JsonRecord.h"
 #include "engine/Runtime.h"
 #include "game/GameData.h"
@@ -27,9 +30,9 @@ void SaveManager::LoadData(GameData& gameData) {
     GameData loaded = gameData;
     std::string error;
     bool ok = engine::json::Overwrite(text, loaded, &error);
-    if (ok && !IsPlayable(loaded)) {
-        ok = false;
-        error = "lists too short for play";
+    if (ok) {
+        error = Unplayable(loaded);
+        ok = error.empty();
     }
     if (ok) {
         gameData = std::move(loaded);
@@ -43,15 +46,69 @@ void SaveManager::LoadData(GameData& gameData) {
     }
 }
 
-bool SaveManager::IsPlayable(const GameData& d) {
+namespace {
+
+// The roster's ceiling is 24 jugglers; a rewarded juggler granted while the last one is bought
+// can land past it, so a floor may hold up to twice that before the record counts as forged.
+constexpr int64_t kMaxJugglesPerFloor = 2 * 24;
+constexpr int32_t kTopFloor = 20;
+constexpr int32_t kMaxStyleIndex = 5;
+
+// Price indices only rise, and a price read past its list takes the last entry, so any index
+// of 0 or more is one play can hold (a saved text may carry lists of other lengths).
+constexpr int64_t kMaxIndex = INT32_MAX;
+
+bool Within(int64_t value, int64_t low, int64_t high) { return value >= low && value <= high; }
+
+std::string UnreachableFloor(const Floors& f, size_t number) {
+    int64_t total = 0;
+    for (size_t level = 0; level < f.JuggleTypeCounts.size(); level++) {
+        int32_t count = f.JuggleTypeCounts[level];
+        if (count < 0) return "floor " + std::to_string(number) + " has a negative juggler count";
+        // Jugglers of a level past the top one would index the per-level tables out of range.
+        if (count > 0 && level >= static_cast<size_t>(kJuggleTypeCount))
+            return "floor " + std::to_string(number) + " has jugglers of level " + std::to_string(level);
+        total += count;
+    }
+    if (total > kMaxJugglesPerFloor)
+        return "floor " + std::to_string(number) + " has " + std::to_string(total) + " jugglers";
+    if (!Within(f.AddJuggleIndex, 0, kMaxIndex))
+        return "floor " + std::to_string(number) + " has AddJuggleIndex " + std::to_string(f.AddJuggleIndex);
+    return {};
+}
+
+}  // namespace
+
+std::string SaveManager::Unplayable(const GameData& d) {
     auto levels = static_cast<size_t>(kJuggleTypeCount);
-    if (d.BallEarnAmounts.size() < levels || d.JuggleTypeBools.size() < levels) return false;
+    if (d.BallEarnAmounts.size() < levels || d.JuggleTypeBools.size() < levels) return "lists too short for play";
     if (d.CostMerge.empty() || d.CostAddKickStyle.empty() || d.CostIncome.empty() || d.CostNewFloor.empty())
-        return false;
-    if (d.floors.size() < kFloorEntries) return false;
+        return "lists too short for play";
+    if (d.floors.size() < kFloorEntries || d.floors[1].CostAddJuggle.empty()) return "lists too short for play";
     for (const Floors& f : d.floors)
-        if (f.JuggleTypeCounts.size() < levels) return false;
-    return !d.floors[1].CostAddJuggle.empty();
+        if (f.JuggleTypeCounts.size() < levels) return "lists too short for play";
+
+    struct Range {
+        const char* name;
+        int64_t value, low, high;
+    };
+    const Range ranges[] = {
+        {"styleIndex", d.styleIndex, 1, kMaxStyleIndex},
+        {"FloorCount", d.FloorCount, 1, kTopFloor},
+        {"FloorIndex", d.FloorIndex, 1, kTopFloor},
+        {"MergeIndex", d.MergeIndex, 0, kMaxIndex},
+        {"IncomeIndex", d.IncomeIndex, 0, kMaxIndex},
+        {"AddKickStyleIndex", d.AddKickStyleIndex, 0, kMaxIndex},
+        {"AddedJuggleCounter", d.AddedJuggleCounter, 0, kMaxIndex},
+        {"BallTypeEnum", static_cast<int64_t>(d.BallTypeEnum), 0, static_cast<int64_t>(BallType::Whell)},
+    };
+    for (const Range& r : ranges)
+        if (!Within(r.value, r.low, r.high)) return std::string(r.name) + " " + std::to_string(r.value) + " is out of play's reach";
+    for (size_t i = 0; i < d.floors.size(); i++) {
+        std::string why = UnreachableFloor(d.floors[i], i);
+        if (!why.empty()) return why + ", beyond play's reach";
+    }
+    return {};
 }
 
 }  // namespace Tamber

@@ -1,5 +1,6 @@
 #include "game/SettingsManager.h"
 
+#include "engine/WeakCallback.h"
 #include "game/AudioManager.h"
 #include "game/Haptics.h"
 #include "platform/Vibration.h"
@@ -16,12 +17,9 @@ void ShowSwitch(const engine::Ref<ToggleSwitch>& control, bool on, bool animate)
     if (control) control->SetToggle(on, animate);
 }
 
-void OnClick(const engine::Ref<engine::Button>& button, engine::Ref<SettingsManager> self,
+void OnClick(const engine::Ref<engine::Button>& button, SettingsManager* settings,
              void (SettingsManager::*handler)()) {
-    if (!button) return;
-    button->AddListener([self, handler] {
-        if (SettingsManager* target = self.Get()) (target->*handler)();
-    });
+    if (button) button->AddListener(engine::WeakCallback(settings, handler));
 }
 }  // namespace
 
@@ -41,10 +39,9 @@ void SettingsManager::Start() {
     LoadSettings();
     UpdateUI();
     started_ = true;
-    engine::Ref<SettingsManager> self(this);
-    OnClick(soundButton, self, &SettingsManager::ToggleSound);
-    OnClick(vibrationButton, self, &SettingsManager::ToggleVibration);
-    OnClick(closeButton, self, &SettingsManager::ClosePanel);
+    OnClick(soundButton, this, &SettingsManager::ToggleSound);
+    OnClick(vibrationButton, this, &SettingsManager::ToggleVibration);
+    OnClick(closeButton, this, &SettingsManager::ClosePanel);
 }
 
 void SettingsManager::LoadSettings() {

@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 
+#include "engine/WeakCallback.h"
 #include "game/EventManager.h"
 #include "game/RewardedAds.h"
 #include "game/UIManager.h"
@@ -27,10 +28,7 @@ engine::Button* ButtonOf(const engine::Ref<engine::GameObject>& obj) {
 
 void Bind(engine::Button* button, ShopManager* shop, void (ShopManager::*handler)()) {
     if (!button) return;
-    engine::Ref<ShopManager> self(shop);
-    button->AddListener([self, handler] {
-        if (ShopManager* target = self.Get()) (target->*handler)();
-    });
+    button->AddListener(engine::WeakCallback(shop, handler));
 }
 
 }  // namespace

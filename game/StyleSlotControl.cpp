@@ -1,5 +1,6 @@
 #include "game/StyleSlotControl.h"
 
+#include "engine/WeakCallback.h"
 #include "game/EventManager.h"
 #include "game/GameManager.h"
 #include "game/PatternManager.h"
@@ -86,14 +87,11 @@ void StyleSlotControl::SetAnimTypeButton(int index) {
 void StyleSlotControl::BindSlotButtons() {
     if (slotsBound_) return;
     slotsBound_ = true;
-    engine::Ref<StyleSlotControl> self(this);
     for (size_t i = 0; i < AllSlots.size(); i++) {
         auto* button = AllSlots[i] ? AllSlots[i]->GetComponent<engine::Button>() : nullptr;
         if (!button) continue;
         int index = static_cast<int>(i);
-        button->AddListener([self, index] {
-            if (self) self->SetAnimTypeButton(index);
-        });
+        button->AddListener(engine::WeakCallback(this, &StyleSlotControl::SetAnimTypeButton, index));
     }
 }
 

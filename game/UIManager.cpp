@@ -1,9 +1,11 @@
 #include "game/UIManager.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
+#include "engine/WeakCallback.h"
 #include "game/Bonus.h"
 #include "game/EventManager.h"
 #include "game/Haptics.h"
@@ -22,18 +24,31 @@ constexpr int kSuffixCount = static_cast<int>(sizeof kSuffixes / sizeof kSuffixe
 
 constexpr float kNoPrice = std::numeric_limits<float>::infinity();
 
-/// `value` with exactly `decimals` digits after a '.', rounded half away from zero. Built from
-/// integers so the text never follows the device's number format.
-std::string FixedPoint(double value, int decimals) {
-    double scale = std::pow(10.0, decimals);
+/// Appends `value` with exactly `decimals` digits after a '.', rounded half away from zero. Built
+/// from integers so the text never follows the device's number format; in a buffer, as the labels
+/// are rewritten twenty times a second.
+void AppendFixedPoint(std::string& out, double value, int decimals) {
+    static constexpr double kScales[] = {1, 10, 100, 1000};  // exactly std::pow(10, decimals)
+    double scale = decimals >= 0 && decimals < 4 ? kScales[decimals] : std::pow(10.0, decimals);
     double scaled = std::round(std::fabs(value) * scale);
     if (!(scaled < 9.0e18)) scaled = 9.0e18;  // keeps the conversion defined
     auto units = static_cast<int64_t>(scaled);
     auto unit = static_cast<int64_t>(scale);
-    std::string fraction = std::to_string(units % unit);
-    fraction.insert(0, static_cast<size_t>(decimals) - fraction.size(), '0');
-    std::string text = std::to_string(units / unit) + "." + fraction;
-    return value < 0 && units != 0 ? "-" + text : text;
+    char whole[24], fraction[24];
+    char* wholeEnd = std::to_chars(whole, whole + sizeof whole, units / unit).ptr;
+    char* fractionEnd = std::to_chars(fraction, fraction + sizeof fraction, units % unit).ptr;
+    if (value < 0 && units != 0) out += '-';
+    out.append(whole, wholeEnd);
+    out += '.';
+    auto digits = static_cast<size_t>(fractionEnd - fraction);
+    if (digits < static_cast<size_t>(decimals)) out.append(static_cast<size_t>(decimals) - digits, '0');
+    out.append(fraction, fractionEnd);
+}
+
+std::string FixedPoint(double value, int decimals) {
+    std::string text;
+    AppendFixedPoint(text, value, decimals);
+    return text;
 }
 
 /// The price at `index`, clamped into the list.
@@ -85,10 +100,7 @@ void SetLabel(const engine::Ref<engine::Text>& label, std::string text) {
 
 void Bind(engine::Button* button, UIManager* ui, void (UIManager::*handler)()) {
     if (!button) return;
-    engine::Ref<UIManager> self(ui);
-    button->AddListener([self, handler] {
-        if (UIManager* target = self.Get()) (target->*handler)();
-    });
+    button->AddListener(engine::WeakCallback(ui, handler));
 }
 
 engine::Button* ButtonOf(const engine::Ref<engine::GameObject>& obj) {
@@ -249,24 +261,15 @@ void UIManager::IncomeButton() {
 // --- purchases through a rewarded ad ----------------------------------------------------------
 
 void UIManager::RWAddJuggle() {
-    engine::Ref<UIManager> self(this);
-    RewardedAds::Request("juggle_rw", [self] {
-        if (self) self->GrantJuggle();
-    });
+    RewardedAds::Request("juggle_rw", engine::WeakCallback(this, &UIManager::GrantJuggle));
 }
 
 void UIManager::RWMerge() {
-    engine::Ref<UIManager> self(this);
-    RewardedAds::Request("merge_rw", [self] {
-        if (self) self->GrantMerge();
-    });
+    RewardedAds::Request("merge_rw", engine::WeakCallback(this, &UIManager::GrantMerge));
 }
 
 void UIManager::RWIncome() {
-    engine::Ref<UIManager> self(this);
-    RewardedAds::Request("income_rw", [self] {
-        if (self) self->GrantIncome();
-    });
+    RewardedAds::Request("income_rw", engine::WeakCallback(this, &UIManager::GrantIncome));
 }
 
 void UIManager::GrantJuggle() {
@@ -365,13 +368,20 @@ void UIManager::OnBonusExit() {
 // --- money text -------------------------------------------------------------------------------
 
 std::string UIManager::prettyCurrency(int64_t cash) {
-    if (cash > -1000 && cash < 1000) return std::to_string(cash);
+    // Every amount of at most 999, negatives included, is written out in plain digits.
+    if (cash <= 999) return std::to_string(cash);
     // The exponent counts whole thousands before rounding, so 999,999 reads "1000.0k".
-    double magnitude = std::fabs(static_cast<double>(cash));
+    auto magnitude = static_cast<double>(cash);
     int e = 0;
     for (double rest = magnitude; rest >= 1000 && e < kSuffixCount - 1; rest /= 1000) e++;
-    double v = magnitude / std::pow(1000.0, e);
-    return (cash < 0 ? "-" : "") + FixedPoint(v, 1) + kSuffixes[e];
+    // Exactly std::pow(1000, e): each power of a thousand up to 1e18 is a double.
+    static constexpr double kThousands[] = {1, 1e3, 1e6, 1e9, 1e12, 1e15, 1e18};
+    static_assert(sizeof kThousands / sizeof kThousands[0] == kSuffixCount);
+    double v = magnitude / kThousands[e];
+    std::string text;
+    AppendFixedPoint(text, v, 1);
+    text += kSuffixes[e];
+    return text;
 }
 
 // --- prices and conditions --------------------------------------------------------------------

@@ -11,6 +11,9 @@ namespace platform {
 /// only at the next Flush, which commits them all or none.
 class KeyValueStorage {
 public:
+    /// Copies of damaged rows a device keeps at most; the oldest goes first.
+    static constexpr int kMaxKeptCopies = 5;
+
     virtual ~KeyValueStorage() = default;
 
     /// The string stored under the key, or `fallback` when there is none (or it holds an int).
@@ -30,6 +33,18 @@ public:
     /// Makes every write so far durable as one transaction. False when the device refused it;
     /// the writes then stay pending for the next flush.
     virtual bool Flush() = 0;
+    /// Why the last failed Flush or KeepAside failed, in plain words; empty when unknown.
+    virtual std::string LastError() const { return {}; }
+
+    /// Keeps a durable copy of the rows as last flushed, beside them and never read by the game,
+    /// before a flush overwrites rows that failed verification; `reason` says what failed. Keeps
+    /// at most a few copies, dropping the oldest. Returns the copy's name (naming its time), or
+    /// empty when none was kept: the caller must then not overwrite the damaged rows. A device
+    /// that cannot keep copies keeps none, so damaged rows are never written over there.
+    virtual std::string KeepAside(const std::string& reason) {
+        (void)reason;
+        return {};
+    }
 };
 
 }  // namespace platform

@@ -68,6 +68,15 @@ bool MemoryStorage::Flush() {
     return true;
 }
 
+std::string MemoryStorage::LastError() const { return flushFailing ? "the storage refuses writes" : ""; }
+
+std::string MemoryStorage::KeepAside(const std::string& reason) {
+    if (keepAsideFailing) return {};
+    if (kept.size() >= static_cast<size_t>(kMaxKeptCopies)) kept.erase(kept.begin());
+    kept.push_back({"kept-" + std::to_string(++keptSoFar), reason, committed});
+    return kept.back().name;
+}
+
 std::vector<std::u16string> MemoryStorage::Keys() const {
     std::vector<std::u16string> keys;
     if (!pending.deleteAll) {

@@ -46,6 +46,9 @@ public:
     void DeleteAll() override;
     /// Commits the pending writes; false (keeping them pending) while SetFlushFailing is on.
     bool Flush() override;
+    std::string LastError() const override;
+    /// Copies the committed rows into KeptCopies under "kept-N"; refused while SetKeepAsideFailing is on.
+    std::string KeepAside(const std::string& reason) override;
 
     /// The value a read sees now, pending writes included; nullptr when the key is absent.
     const StoredValue* Find(const std::u16string& key) const;
@@ -57,6 +60,17 @@ public:
     const PendingWrites& Pending() const { return pending; }
     /// Puts a value straight into the committed state, as loaded from the device.
     void LoadCommitted(const std::u16string& key, StoredValue value);
+
+    /// A copy kept by KeepAside: its name, why it was kept and the committed rows it holds.
+    struct KeptCopy {
+        std::string name;
+        std::string reason;
+        std::map<std::u16string, StoredValue> rows;
+    };
+    /// The copies kept, oldest first, at most kMaxKeptCopies.
+    const std::vector<KeptCopy>& KeptCopies() const { return kept; }
+    /// Makes every following KeepAside fail (true) or succeed again (false).
+    void SetKeepAsideFailing(bool failing) { keepAsideFailing = failing; }
 
     /// Drops every write not flushed, as a process killed before its next flush would.
     void SimulateCrash();
@@ -70,7 +84,10 @@ public:
 private:
     std::map<std::u16string, StoredValue> committed;
     PendingWrites pending;
+    std::vector<KeptCopy> kept;
+    int keptSoFar = 0;
     bool flushFailing = false;
+    bool keepAsideFailing = false;
     int flushCount = 0;
     int failedFlushCount = 0;
 };

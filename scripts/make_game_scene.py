@@ -3,11 +3,20 @@
 
 The scene is data: one root "Game" holding the controllers, the skyscraper with its 20 office
 floors, the stadium, the camera rig, the play area and the HUD. Widgets are addressed by name by
-the hosts (and the player bot), so the names here are an interface: keep them.
-Run it after changing the layout: python3 scripts/make_game_scene.py
+the hosts (and the player bot), so their names are an interface: the layout below uses each
+widget's id, and the scene gets the name app/web/ViewSchema.json gives that id (the page reads
+the same names from the same schema).
+Run it after changing the layout or the schema: python3 scripts/make_game_scene.py
+The build runs it with --check, which fails while assets/scenes/Game.json is stale.
 """
+import argparse
 import json
 import os
+import sys
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+SCHEMA = os.path.join(ROOT, "app", "web", "ViewSchema.json")
+SCENE = os.path.join(ROOT, "assets", "scenes", "Game.json")
 
 FLOORS = 20
 FLOOR_HEIGHT = 3.73  # height of one office floor, as the spawn point and camera use it
@@ -255,14 +264,63 @@ def scene():
     ])
 
 
+# --- widget names from the view schema -------------------------------------------------------
+
+def widget_names():
+    """The game scene's widget names by id, as the view schema lists them."""
+    with open(SCHEMA, encoding="utf-8") as f:
+        schema = json.load(f)
+    for group in schema["widgets"]:
+        if group["asset"] == "scenes/Game.json":
+            return group["names"]
+    raise SystemExit("make_game_scene: the view schema lists no widgets of scenes/Game.json")
+
+
+def named(tree, names, used):
+    """Renames the widgets from id to name: object names, and each segment of a reference path."""
+    if isinstance(tree, dict):
+        out = {}
+        for key, value in tree.items():
+            if key == "name" and isinstance(value, str) and ("components" in tree or "children" in tree or value in names):
+                used.add(value)
+                out[key] = names.get(value, value)
+            elif isinstance(value, str) and "/" in value:
+                out[key] = "/".join(names.get(part, part) for part in value.split("/"))
+            else:
+                out[key] = named(value, names, used)
+        return out
+    if isinstance(tree, list):
+        return [named(value, names, used) for value in tree]
+    return tree
+
+
+def scene_text():
+    names = widget_names()
+    used = set()
+    tree = named(scene(), names, used)
+    missing = [key for key in names if key not in used]
+    if missing:
+        raise SystemExit("make_game_scene: the view schema names widgets the scene does not have: " + ", ".join(missing))
+    return json.dumps(tree, indent=1) + "\n"
+
+
 def main():
-    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-    path = os.path.join(root, "assets", "scenes", "Game.json")
-    with open(path, "w") as f:
-        json.dump(scene(), f, indent=1)
-        f.write("\n")
-    print("wrote", path)
+    parser = argparse.ArgumentParser(description="Writes (or checks) assets/scenes/Game.json.")
+    parser.add_argument("--check", action="store_true", help="fail when assets/scenes/Game.json is stale")
+    args = parser.parse_args()
+    text = scene_text()
+    if args.check:
+        current = open(SCENE, encoding="utf-8").read() if os.path.exists(SCENE) else ""
+        if current != text:
+            print("make_game_scene: assets/scenes/Game.json is stale: run python3 scripts/make_game_scene.py",
+                  file=sys.stderr)
+            return 1
+        return 0
+    with open(SCENE, "w", encoding="utf-8") as f:
+        f.write(text)
+    print("wrote", SCENE)
+    return 0
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

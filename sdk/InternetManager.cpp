@@ -12,22 +12,9 @@ namespace {
 constexpr float kPanelTweenSeconds = 0.5f;
 }  // namespace
 
-InternetManager::Slot& InternetManager::CurrentSlot() { return engine::Runtime::Current()->Global<Slot>(); }
+void InternetManager::Awake() { BecomeInstance(); }
 
-InternetManager* InternetManager::Instance() { return CurrentSlot().instance.Get(); }
-
-void InternetManager::Awake() {
-    if (Instance()) {
-        runtime().Destroy(gameObject());
-        return;
-    }
-    CurrentSlot().instance = this;
-    runtime().DontDestroyOnLoad(gameObject());
-}
-
-void InternetManager::OnDestroy() {
-    if (CurrentSlot().instance.Get() == this) CurrentSlot().instance = nullptr;
-}
+void InternetManager::OnDestroy() { ReleaseInstance(); }
 
 void InternetManager::Start() {
     if (!uiPanel) {

@@ -2,6 +2,7 @@
 
 #include "engine/Runtime.h"
 #include "sdk/Scripts/Ads/AdParameter.h"  // Event
+#include "sdk/Singleton.h"
 
 namespace Orvel::SDK {
 
@@ -9,11 +10,8 @@ namespace Orvel::SDK {
 /// path, announces each change of state, and closes the app when the connection stays lost past
 /// a grace period. One per process; it survives scene loads, and a second one destroys itself.
 /// Its lines go straight to the platform log, without the SDK logger's tag.
-class InternetManager : public engine::Component {
+class InternetManager : public Singleton<InternetManager> {
 public:
-    /// The watchdog of the current runtime, or nullptr while none exists.
-    static InternetManager* Instance();
-
     engine::Ref<engine::GameObject> uiPanel;   ///< the no-connection panel, set in the scene
     float checkInterval = 60;                  ///< seconds between periodic checks
     bool useGracePeriod = true;                ///< whether a lost connection closes the app
@@ -35,11 +33,6 @@ public:
     void OnDestroy() override;
 
 private:
-    struct Slot {
-        engine::Ref<InternetManager> instance;
-    };
-    static Slot& CurrentSlot();
-
     void CheckConnection();
     void UpdateConnectionStatus();
     void ShowPanel();

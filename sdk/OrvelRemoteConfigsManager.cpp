@@ -6,6 +6,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "engine/WeakCallback.h"
 #include "platform/Analytics.h"
 
 namespace Orvel::SDK {
@@ -27,30 +28,14 @@ bool EqualsIgnoringCase(const std::string& text, const char* word) {
 
 }  // namespace
 
-OrvelRemoteConfigsManager::Slot& OrvelRemoteConfigsManager::CurrentSlot() {
-    return engine::Runtime::Current()->Global<Slot>();
-}
-
-OrvelRemoteConfigsManager* OrvelRemoteConfigsManager::Instance() { return CurrentSlot().instance.Get(); }
-
-void OrvelRemoteConfigsManager::Awake() {
-    Slot& slot = CurrentSlot();
-    if (slot.instance && slot.instance.Get() != this) {
-        runtime().Destroy(gameObject());
-        return;
-    }
-    slot.instance = this;
-    runtime().DontDestroyOnLoad(gameObject());
-}
+void OrvelRemoteConfigsManager::Awake() { BecomeInstance(); }
 
 void OrvelRemoteConfigsManager::Start() {
     platform::Analytics* client = Client();
     if (!client) return;
     // The client never drops a listener, so it holds this manager weakly.
-    engine::Ref<OrvelRemoteConfigsManager> self(this);
-    client->AddRemoteConfigsUpdatedListener([self] {
-        if (self) self->OnRemoteConfigsUpdatedByClient();
-    });
+    client->AddRemoteConfigsUpdatedListener(
+        engine::WeakCallback(this, &OrvelRemoteConfigsManager::OnRemoteConfigsUpdatedByClient));
     isRemoteConfigsReady = client->IsRemoteConfigsReady();
 }
 
@@ -60,9 +45,7 @@ void OrvelRemoteConfigsManager::Update() {
     OnRemoteConfigReady.Raise();
 }
 
-void OrvelRemoteConfigsManager::OnDestroy() {
-    if (CurrentSlot().instance.Get() == this) CurrentSlot().instance = nullptr;
-}
+void OrvelRemoteConfigsManager::OnDestroy() { ReleaseInstance(); }
 
 void OrvelRemoteConfigsManager::OnRemoteConfigsUpdatedByClient() {
     OnRemoteConfigsUpdated.Raise();

@@ -8,12 +8,13 @@
 #include <vector>
 
 #include "engine/Runtime.h"
+#include "sdk/Singleton.h"
 
 namespace Orvel::SDK {
 
 /// Typed access to the remote configuration the analytics service delivers, and the news of
 /// its arrival. One per process, kept across scene loads.
-class OrvelRemoteConfigsManager : public engine::Component {
+class OrvelRemoteConfigsManager : public Singleton<OrvelRemoteConfigsManager> {
 public:
     /// An event without arguments: handlers run in the order added.
     class Event {
@@ -39,9 +40,6 @@ public:
     Event OnRemoteConfigReady;          ///< once, when the values first become ready after start
     bool isRemoteConfigsReady = false;  ///< readiness seen; goes from false to true once
 
-    /// The registered manager, or nullptr.
-    static OrvelRemoteConfigsManager* Instance();
-
     void Awake() override;
     void Start() override;
     void Update() override;
@@ -56,10 +54,6 @@ public:
     static bool TryGetRemoteConfigValue(const std::string& key, T& result);
 
 private:
-    struct Slot {
-        engine::Ref<OrvelRemoteConfigsManager> instance;
-    };
-    static Slot& CurrentSlot();
     void OnRemoteConfigsUpdatedByClient();
 
     static bool Fetch(const std::string& key, const std::string& typeName,

@@ -4,9 +4,11 @@
 #include <cstdlib>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "engine/Json.h"
 #include "engine/Runtime.h"
+#include "engine/Utf8.h"
 #include "platform/KeyValueStorage.h"
 #include "platform/Md5.h"
 #include "platform/Utf16.h"
@@ -19,9 +21,9 @@ const char16_t* const kTags[] = {u"int",  u"str",  u"flo",  u"boo",  u"dat",    
                                  u"ve4a", u"clra", u"inta2d", u"stra2d", u"floa2d", u"booa2d"};
 constexpr int kIntKind = 0, kStringKind = 1, kFloatKind = 2;
 
-const std::u16string kValueSeparator = u"<\u00A6\u00A7\u00A6>";
-const std::u16string kBodySeparator = u"<\u00A6%\u00A6>";
-const std::u16string kTerminator = u"<\u00A6@\u00A6>";
+const std::u16string kValueSeparator(PlayerPrefsPro::Layout::kValueSeparator);
+const std::u16string kBodySeparator(PlayerPrefsPro::Layout::kBodySeparator);
+const std::u16string kTerminator(PlayerPrefsPro::Layout::kTerminator);
 constexpr size_t kRowStep = 100;
 constexpr long long kMaxChunks = 100000;
 
@@ -36,14 +38,34 @@ struct Bank {
     std::unordered_map<std::u16string, Verdict> verified;  ///< last checksum verdict per entry
     /// Entry name -> its first row: getters run many times a frame over a hundred-odd rows.
     std::unordered_map<std::u16string, int> index;
-    /// Bumped by every change of the rows; a read remembered at this version still holds.
-    uint64_t version = 0;
+    /// Bumped when entries come or go (a new row, a reset, a load): absent entries stay absent
+    /// and every row stays where it is while it holds.
+    uint64_t layout = 0;
+    /// Per row, the write that last changed it: a remembered read still holds while its rows keep
+    /// their stamps, whatever else is written (the autosave rewrites the record ten times a second).
+    std::vector<uint64_t> stamps;
+    uint64_t writes = 0;
+    /// A read that passed every check, and the getter's result made from it.
     struct Read {
-        uint64_t version;
-        std::u16string value;
+        uint64_t layout = 0;
+        int row = -1, sumRow = -1;  ///< -1: absent
+        uint64_t stamp = 0, sumStamp = 0;
+        bool isDefault = false;     ///< no entry: the caller's default applies
+        std::u16string value;       ///< the value part otherwise
+        bool parsed = false;        ///< the getter's result below is filled in
+        int32_t asInt = 0;
+        float asFloat = 0;
+        std::string asString;
     };
-    /// Per kind, by key: the value part of the last read that passed every check.
+    /// Per kind, by key: the last clean read.
     std::unordered_map<std::string, Read> reads[3];
+    /// Rows of the device storage failed verification since they were last kept aside: the next
+    /// save keeps a copy of them first. Set by loads and reads, at most once per damaged entry.
+    std::string damage;
+    std::unordered_set<std::u16string> damagedEntries;
+    bool keepRefusedLogged = false;
+    PlayerPrefsPro::SaveHealth health;
+    bool inMemory = false;  ///< no checksums, nothing written to the device storage
     int32_t k1 = PlayerPrefsPro::kDefaultK1;
     int32_t k2 = PlayerPrefsPro::kDefaultK2;
     int32_t K12() const { return static_cast<int32_t>((static_cast<int64_t>(k1) + k2) / 2); }
@@ -51,7 +73,14 @@ struct Bank {
         rows.assign(kRowStep, {});
         lastUsed = -1;
         index.clear();
-        version++;
+        layout++;
+    }
+    uint64_t StampOf(int row) const {
+        return row >= 0 && static_cast<size_t>(row) < stamps.size() ? stamps[static_cast<size_t>(row)] : 0;
+    }
+    /// Whether `r` was read from the rows as they still are.
+    bool Holds(const Read& r) const {
+        return r.layout == layout && StampOf(r.row) == r.stamp && StampOf(r.sumRow) == r.sumStamp;
     }
 };
 
@@ -78,35 +107,12 @@ std::string Md5Of(std::u16string_view text) {
     platform::Md5 md5;
     char buffer[2048];
     size_t used = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
+    for (size_t i = 0; i < text.size();) {
         if (used + 4 > sizeof buffer) {
             md5.Update(std::string_view(buffer, used));
             used = 0;
         }
-        char32_t cp = text[i];
-        if (cp < 0x80) {
-            buffer[used++] = static_cast<char>(cp);
-            continue;
-        }
-        if (cp >= 0xD800 && cp <= 0xDFFF) {
-            if (cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-                cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-                ++i;
-            } else {
-                cp = 0xFFFD;
-            }
-        }
-        if (cp < 0x800) {
-            buffer[used++] = static_cast<char>(0xC0 | (cp >> 6));
-        } else if (cp < 0x10000) {
-            buffer[used++] = static_cast<char>(0xE0 | (cp >> 12));
-            buffer[used++] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        } else {
-            buffer[used++] = static_cast<char>(0xF0 | (cp >> 18));
-            buffer[used++] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            buffer[used++] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        }
-        buffer[used++] = static_cast<char>(0x80 | (cp & 0x3F));
+        used += engine::utf8::Encode(engine::utf8::NextCodePoint(text, i), buffer + used);
     }
     md5.Update(std::string_view(buffer, used));
     return md5.FinalHex();
@@ -117,8 +123,21 @@ std::u16string Md5U16(std::u16string_view text) {
     return std::u16string(hex.begin(), hex.end());
 }
 
-void LogRecordWarning() { TheLog().Info("<Hack_Error>: Registry was modified!"); }
-void LogEntryWarning(const std::string& key) { TheLog().Info("<Hack_Error>: " + key + " entry is corrupted"); }
+/// Notes rows that did not verify, so the next save keeps them before writing over them.
+void NoteDamage(const std::string& what) {
+    Bank& b = TheBank();
+    if (b.damage.empty()) b.damage = what;
+}
+
+void LogRecordWarning() {
+    TheLog().Info("<Hack_Error>: Registry was modified!");
+    NoteDamage("the stored record did not verify");
+}
+void LogEntryWarning(const std::string& key) {
+    TheLog().Info("<Hack_Error>: " + key + " entry is corrupted");
+    // A damaged entry warns at every read; one copy of it is enough.
+    if (TheBank().damagedEntries.insert(U16(key)).second) NoteDamage("the entry " + key + " did not verify");
+}
 void CheckKey(const std::string& key) {
     if (key.empty()) TheLog().Error("<PlayerPrefsPro Error>: keyNames cannot be null!");
 }
@@ -250,6 +269,7 @@ private:
 std::u16string EntryName(int kind, const std::string& key) { return std::u16string(kTags[kind]) + u"$" + U16(key); }
 
 void EnsureLoaded();
+void LoadRecord();
 
 int FindRow(const std::u16string& name) {
     Bank& b = TheBank();
@@ -260,29 +280,29 @@ int FindRow(const std::u16string& name) {
 void PutEntry(const std::u16string& name, std::u16string text) {
     EnsureLoaded();
     Bank& b = TheBank();
-    b.version++;
     int row = FindRow(name);
-    if (row >= 0) {
-        b.rows[static_cast<size_t>(row)].text = std::move(text);
-        return;
+    if (row < 0) {
+        if (b.lastUsed + 1 >= static_cast<int>(b.rows.size())) b.rows.resize(b.rows.size() + kRowStep);
+        row = ++b.lastUsed;
+        b.rows[static_cast<size_t>(row)].name = name;
+        b.index.emplace(name, row);
+        b.layout++;
     }
-    if (b.lastUsed + 1 >= static_cast<int>(b.rows.size())) b.rows.resize(b.rows.size() + kRowStep);
-    b.lastUsed++;
-    b.rows[static_cast<size_t>(b.lastUsed)] = {name, std::move(text)};
-    b.index.emplace(name, b.lastUsed);
-}
-
-const std::u16string* EntryText(const std::u16string& name) {
-    int row = FindRow(name);
-    return row < 0 ? nullptr : &TheBank().rows[static_cast<size_t>(row)].text;
+    b.rows[static_cast<size_t>(row)].text = std::move(text);
+    if (b.stamps.size() < b.rows.size()) b.stamps.resize(b.rows.size());
+    b.stamps[static_cast<size_t>(row)] = ++b.writes;
 }
 
 void WriteValue(int kind, const std::string& key, const std::u16string& wrapped) {
     CheckKey(key);
     std::u16string name = EntryName(kind, key);
     std::u16string text = U16(key) + kValueSeparator + wrapped;
-    // Autosaves mostly write what is already there: the digest known for this text is reused.
     Bank& b = TheBank();
+    if (b.inMemory) {
+        PutEntry(name, std::move(text));
+        return;
+    }
+    // Autosaves mostly write what is already there: the digest known for this text is reused.
     auto known = b.verified.find(name);
     std::u16string sum;
     if (known != b.verified.end() && known->second.ok && known->second.text == text) {
@@ -307,43 +327,57 @@ bool ChecksumMatches(const std::u16string& name, const std::u16string& text, con
     return ok;
 }
 
-/// The value part of an entry after the checks, or nothing when it reads as the zero value.
-/// `isDefault` is set when the entry is absent and the caller's default applies.
-std::optional<std::u16string> ReadValue(int kind, const std::string& key, const std::u16string& defaultWrapped,
-                                        bool& isDefault) {
+using Read = Bank::Read;
+
+/// The entry read through its checks. A clean read is remembered and handed back while its rows
+/// are unchanged, so the getters' many reads a frame cost one lookup; nothing, not even the
+/// default's text, is built before that. A read that warned is not remembered, so a damaged entry
+/// warns at every read; `scratch` holds it, and an entry that reads as the zero value gives nullptr.
+template <class WrapDefault>
+Read* ReadValue(int kind, const std::string& key, WrapDefault wrapDefault, Read& scratch) {
     CheckKey(key);
-    EnsureLoaded();
-    isDefault = false;
     Bank& b = TheBank();
-    // Nothing changed since this entry last read clean: the same checks would pass again.
+    if (!b.loaded) LoadRecord();
     auto& reads = b.reads[kind];
-    if (auto known = reads.find(key); known != reads.end() && known->second.version == b.version)
-        return known->second.value;
+    if (auto known = reads.find(key); known != reads.end() && b.Holds(known->second)) return &known->second;
     std::u16string name = EntryName(kind, key);
-    const std::u16string* stored = EntryText(name);
-    const std::u16string* storedSum = EntryText(name + u"_sys");
-    const std::u16string& text = stored ? *stored : defaultWrapped;
-    const std::u16string& sum = storedSum ? *storedSum : defaultWrapped;
-    if (text == defaultWrapped) {
-        isDefault = true;
-        return std::nullopt;
+    Read read;
+    read.layout = b.layout;
+    read.row = FindRow(name);
+    read.stamp = b.StampOf(read.row);
+    if (read.row < 0) {
+        read.isDefault = true;
+        return &(reads[key] = std::move(read));
     }
-    if (!ChecksumMatches(name, text, sum)) {
-        LogEntryWarning(key);
-        return std::nullopt;
+    const std::u16string& text = b.rows[static_cast<size_t>(read.row)].text;
+    std::u16string defaultWrapped = wrapDefault();
+    if (text == defaultWrapped) {
+        scratch.isDefault = true;
+        return &scratch;
+    }
+    if (!b.inMemory) {
+        read.sumRow = FindRow(name + u"_sys");
+        read.sumStamp = b.StampOf(read.sumRow);
+        const std::u16string& sum = read.sumRow >= 0 ? b.rows[static_cast<size_t>(read.sumRow)].text : defaultWrapped;
+        if (!ChecksumMatches(name, text, sum)) {
+            LogEntryWarning(key);
+            return nullptr;
+        }
     }
     size_t at = text.find(kValueSeparator);
     bool two = at != std::u16string::npos && text.find(kValueSeparator, at + kValueSeparator.size()) == std::u16string::npos;
     if (!two) LogEntryWarning(key);
-    if (at == std::u16string::npos) return std::nullopt;
+    if (at == std::u16string::npos) return nullptr;
     bool keyMatches = text.compare(0, at, U16(key)) == 0;
     if (!keyMatches) LogEntryWarning(key);
     size_t from = at + kValueSeparator.size();
     size_t next = text.find(kValueSeparator, from);
-    std::u16string value = text.substr(from, next == std::u16string::npos ? std::u16string::npos : next - from);
-    // Only a read that warned of nothing is remembered, so a damaged entry warns at every read.
-    if (two && keyMatches) reads[key] = {b.version, value};
-    return value;
+    read.value = text.substr(from, next == std::u16string::npos ? std::u16string::npos : next - from);
+    // A text that begins with the key and one separator never equals a wrapped default, which
+    // begins with '{': unless the key does too, the remembered read holds for every default.
+    if (two && keyMatches && (key.empty() || key[0] != '{')) return &(reads[key] = std::move(read));
+    scratch = std::move(read);
+    return &scratch;
 }
 
 std::u16string WrapNumber(const std::string& number) { return u"{\"data\":" + U16(number) + u"}"; }
@@ -411,6 +445,9 @@ void LoadRecord() {
             if (empty) break;
         }
         for (long long n = 0; n < count; n++) joined += ReadStorage(PlayerPrefsPro::ChunkKey(static_cast<int>(n), b.k1));
+        // No save leaves a header without its chunks: a damaged row of the device did. It reads
+        // as no stored data, quietly, but is kept before the header is written over.
+        if (joined.empty() && count > 0) NoteDamage("the stored record's chunks are missing");
     }
     if (joined.empty()) {
         b.loaded = true;
@@ -456,12 +493,54 @@ void LoadRecord() {
     b.lastUsed = static_cast<int>(n / 2) - 1;
     b.index.clear();
     for (int i = 0; i <= b.lastUsed; i++) b.index.emplace(b.rows[static_cast<size_t>(i)].name, i);  // first one wins
-    b.version++;
+    b.layout++;
     b.loaded = true;
 }
 
 void EnsureLoaded() {
     if (!TheBank().loaded) LoadRecord();
+}
+
+/// Before rows that did not verify are written over, asks the device to keep them; false when
+/// it could not, and the save must then not write.
+bool KeepDamagedRows(platform::KeyValueStorage& storage) {
+    Bank& b = TheBank();
+    if (b.damage.empty()) return true;
+    std::string kept = storage.KeepAside(b.damage);
+    if (kept.empty()) {
+        if (!b.keepRefusedLogged) {
+            std::string why = storage.LastError();
+            TheLog().Warning("<PlayerPrefsPro>: " + b.damage + " and no copy of it could be kept" +
+                             (why.empty() ? "" : " (" + why + ")") + "; not saving over it");
+        }
+        b.keepRefusedLogged = true;
+        return false;
+    }
+    TheLog().Warning("<PlayerPrefsPro>: " + b.damage + "; kept the stored rows as " + kept + " before saving over them");
+    b.damage.clear();
+    b.keepRefusedLogged = false;
+    return true;
+}
+
+void NoteSaveOutcome(bool ok, platform::KeyValueStorage& storage) {
+    PlayerPrefsPro::SaveHealth& h = TheBank().health;
+    if (ok) {
+        if (h.lastFailed)
+            TheLog().Warning("<PlayerPrefsPro>: saving works again after " + std::to_string(h.failingFor) +
+                             " failed saves");
+        h.lastFailed = false;
+        h.failingFor = 0;
+        h.lastSavedAt = engine::Runtime::Current()->time.time;
+        return;
+    }
+    ++h.errors;
+    ++h.failingFor;
+    if (!h.lastFailed) {
+        std::string why = storage.LastError();
+        TheLog().Warning("<PlayerPrefsPro>: saving failed, progress from now on is not stored" +
+                         (why.empty() ? std::string() : ": " + why));
+    }
+    h.lastFailed = true;
 }
 
 }  // namespace
@@ -472,12 +551,10 @@ void PlayerPrefsPro::SetInt(const std::string& key, int32_t value) {
     WriteValue(kIntKind, key, WrapNumber(std::to_string(value)));
 }
 
-int32_t PlayerPrefsPro::GetInt(const std::string& key, int32_t defaultValue) {
-    bool isDefault = false;
-    auto v = ReadValue(kIntKind, key, WrapNumber(std::to_string(defaultValue)), isDefault);
-    if (isDefault) return defaultValue;
-    if (!v) return 0;
-    auto n = UnwrapNumber(*v);
+namespace {
+
+int32_t ParseInt(const std::u16string& value) {
+    auto n = UnwrapNumber(value);
     if (!n) return 0;
     // Stored ints are plain digits: read them without strtod, which is slow in the browser build.
     int64_t whole = 0;
@@ -488,17 +565,47 @@ int32_t PlayerPrefsPro::GetInt(const std::string& key, int32_t defaultValue) {
     return static_cast<int32_t>(d);
 }
 
+float ParseFloat(const std::u16string& value) {
+    auto n = UnwrapNumber(value);
+    return n ? std::strtof(n->c_str(), nullptr) : 0.0f;
+}
+
+std::string ParseString(const std::u16string& value) {
+    auto s = UnwrapString(value);
+    return s ? platform::Utf16ToUtf8(*s) : std::string();
+}
+
+/// The getter's result of a read that has a value part, worked out once per remembered read.
+template <class T>
+T Parsed(Read& read, T Read::*field, T (*parse)(const std::u16string&)) {
+    if (!read.parsed) {
+        read.*field = parse(read.value);
+        read.parsed = true;
+    }
+    return read.*field;
+}
+
+}  // namespace
+
+int32_t PlayerPrefsPro::GetInt(const std::string& key, int32_t defaultValue) {
+    Read scratch;
+    Read* read = ReadValue(kIntKind, key, [&] { return WrapNumber(std::to_string(defaultValue)); }, scratch);
+    if (!read) return 0;
+    if (read->isDefault) return defaultValue;
+    return Parsed(*read, &Read::asInt, ParseInt);
+}
+
 void PlayerPrefsPro::SetFloat(const std::string& key, float value) {
     WriteValue(kFloatKind, key, WrapNumber(engine::json::FormatFloat(value)));
 }
 
 float PlayerPrefsPro::GetFloat(const std::string& key, float defaultValue) {
-    bool isDefault = false;
-    auto v = ReadValue(kFloatKind, key, WrapNumber(engine::json::FormatFloat(defaultValue)), isDefault);
-    if (isDefault) return defaultValue;
-    if (!v) return 0;
-    auto n = UnwrapNumber(*v);
-    return n ? std::strtof(n->c_str(), nullptr) : 0.0f;
+    Read scratch;
+    Read* read =
+        ReadValue(kFloatKind, key, [&] { return WrapNumber(engine::json::FormatFloat(defaultValue)); }, scratch);
+    if (!read) return 0;
+    if (read->isDefault) return defaultValue;
+    return Parsed(*read, &Read::asFloat, ParseFloat);
 }
 
 void PlayerPrefsPro::SetString(const std::string& key, const std::string& value) {
@@ -506,12 +613,11 @@ void PlayerPrefsPro::SetString(const std::string& key, const std::string& value)
 }
 
 std::string PlayerPrefsPro::GetString(const std::string& key, const std::string& defaultValue) {
-    bool isDefault = false;
-    auto v = ReadValue(kStringKind, key, WrapString(U16(defaultValue)), isDefault);
-    if (isDefault) return defaultValue;
-    if (!v) return {};
-    auto s = UnwrapString(*v);
-    return s ? platform::Utf16ToUtf8(*s) : std::string();
+    Read scratch;
+    Read* read = ReadValue(kStringKind, key, [&] { return WrapString(U16(defaultValue)); }, scratch);
+    if (!read) return {};
+    if (read->isDefault) return defaultValue;
+    return Parsed(*read, &Read::asString, ParseString);
 }
 
 bool PlayerPrefsPro::HasKey(const std::string& key) {
@@ -530,7 +636,12 @@ bool PlayerPrefsPro::HasKey(const std::string& key) {
 void PlayerPrefsPro::Save() {
     EnsureLoaded();
     Bank& b = TheBank();
+    if (b.inMemory) return;
     platform::KeyValueStorage* storage = Storage();
+    if (storage && !KeepDamagedRows(*storage)) {
+        NoteSaveOutcome(false, *storage);
+        return;
+    }
     if (b.lastUsed < 0) {
         DeleteStorage(HeaderKey(b.k2));
         for (int n = 0;; n++) {
@@ -580,13 +691,18 @@ void PlayerPrefsPro::Save() {
     }
     std::u16string count = U16(std::to_string(chunks));
     storage->SetString(HeaderKey(b.k2), Scramble(count + u"_" + Md5U16(count), b.K12()));
-    storage->Flush();
+    NoteSaveOutcome(storage->Flush(), *storage);
 }
+
+PlayerPrefsPro::SaveHealth PlayerPrefsPro::Health() { return TheBank().health; }
 
 void PlayerPrefsPro::DeleteAll() {
     if (auto* s = Storage()) s->DeleteAll();
     TheBank().Reset();
 }
+
+void PlayerPrefsPro::KeepInMemory(bool inMemory) { TheBank().inMemory = inMemory; }
+bool PlayerPrefsPro::KeptInMemory() { return TheBank().inMemory; }
 
 void PlayerPrefsPro::Configure(int32_t k1, int32_t k2) {
     Bank& b = TheBank();

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -23,10 +25,28 @@ public:
     static std::string GetString(const std::string& key, const std::string& defaultValue = "");
     /// True when a value of any kind is stored under the key (a damaged one included).
     static bool HasKey(const std::string& key);
-    /// Writes the whole bank to the device storage and flushes it.
+    /// Writes the whole bank to the device storage and flushes it. Rows of the device that
+    /// failed verification are first kept aside by the device (KeyValueStorage::KeepAside);
+    /// when it cannot keep them, nothing is written and the save counts as failed.
     static void Save();
+
+    /// How the saves of this runtime have fared; the first failure of a run of failures and
+    /// the recovery from it are logged as warnings.
+    struct SaveHealth {
+        int64_t errors = 0;                 ///< saves that did not reach the device
+        std::optional<double> lastSavedAt;  ///< game time of the last save whose flush succeeded
+        bool lastFailed = false;            ///< the latest save did not reach the device
+        int64_t failingFor = 0;             ///< saves failed since the last one that succeeded
+    };
+    static SaveHealth Health();
     /// Deletes every key of the application from the device storage and empties the bank.
     static void DeleteAll();
+
+    /// Keeps the bank in memory alone (true): Save writes nothing to the device storage and
+    /// entries carry no checksum, as nothing outside the process can change them. For hosts that
+    /// read a game's results, never its storage; a stored record is still read at the first access.
+    static void KeepInMemory(bool inMemory);
+    static bool KeptInMemory();
 
     /// The record keys K1 and K2 (a setting: every build reading the same data must agree).
     static void Configure(int32_t k1, int32_t k2);
@@ -50,4 +70,13 @@ public:
     static std::u16string HeaderKey(int32_t k2);
     static std::u16string ChunkKey(int n, int32_t k1);
     static constexpr size_t kChunkLength = 10000;
+    /// The separators of the stored texts, for the store, the save tools and the tests alike.
+    struct Layout {
+        /// In an entry's text, between its name and its value.
+        static constexpr std::u16string_view kValueSeparator = u"<\u00A6\u00A7\u00A6>";
+        /// Between the record and its checksum.
+        static constexpr std::u16string_view kBodySeparator = u"<\u00A6%\u00A6>";
+        /// After the record's last chunk.
+        static constexpr std::u16string_view kTerminator = u"<\u00A6@\u00A6>";
+    };
 };

@@ -13,9 +13,10 @@
 
 namespace {
 
-const std::u16string kBodySeparator = u"<\u00A6%\u00A6>";
-const std::u16string kTerminator = u"<\u00A6@\u00A6>";
-const std::string kValueSeparator = "<\u00A6\u00A7\u00A6>";  // as UTF-8: entries are checked in UTF-8
+const std::u16string kBodySeparator(PlayerPrefsPro::Layout::kBodySeparator);
+const std::u16string kTerminator(PlayerPrefsPro::Layout::kTerminator);
+// As UTF-8: entries are checked in UTF-8.
+const std::string kValueSeparator = platform::Utf16ToUtf8(PlayerPrefsPro::Layout::kValueSeparator);
 const std::string kChecksumSuffix = "_sys";
 const std::string kDataPrefix = "{\"data\":";
 

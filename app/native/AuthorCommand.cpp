@@ -86,7 +86,10 @@ int RewriteRecord(const AuthorOptions& options, CommandContext& context) {
 int ClearPrefs(const AuthorOptions& options, CommandContext& context) {
     std::string dataDir = DataFolder::Choose(options.dataDir);
     DataFolder::Prepare(dataDir);
-    auto storage = std::make_shared<platform::SqliteStorage>(DataFolder::PrefsPath(dataDir));
+    // A game running on the folder would write its whole store back at its next autosave.
+    DataFolder::Lock lock(dataDir);
+    auto storage = std::make_shared<platform::SqliteStorage>(
+        DataFolder::PrefsPath(dataDir), [&context](const std::string& warning) { context.err << "[warning] " << warning << '\n'; });
     engine::Runtime runtime;
     runtime.SetService<platform::KeyValueStorage>(storage);
     Tamber::GameData().ClearPlayerPrefs();

@@ -9,6 +9,7 @@
 #include "app/native/AuthorCommand.h"
 #include "app/native/RunCommand.h"
 #include "app/native/SaveCommand.h"
+#include "app/native/SimCommand.h"
 
 namespace app {
 
@@ -31,9 +32,14 @@ std::optional<std::string> CommandLine::NextFlag() {
 }
 
 std::string CommandLine::Value() {
-    if (inlineValue_) return *inlineValue_;
-    if (next_ >= args_.size()) throw UsageError(flag_ + " needs a value");
-    return args_[next_++];
+    if (!inlineValue_ && next_ >= args_.size()) throw UsageError(flag_ + " needs a value");
+    std::string value = inlineValue_ ? *inlineValue_ : args_[next_++];
+    if (value.empty()) throw UsageError(flag_ + " needs a value, not an empty text");
+    return value;
+}
+
+void CommandLine::Switch() const {
+    if (inlineValue_) throw UsageError(flag_ + " takes no value, not '" + *inlineValue_ + "'");
 }
 
 void CommandLine::RejectFlag() const {
@@ -66,19 +72,45 @@ std::string Usage() {
     return "usage: tamber <command> [flags]\n"
            "\n"
            "  tamber run [--data DIR] --seconds N [--dt S] [--seed N] [--status-every S] [--verbose] [--assets DIR]\n"
-           "             [--bot greedy|tapper|idle] [--ads PROFILE] [--offline] [--consent yes|no|error]\n"
-           "      Plays the game headless for N seconds of game time at a fixed step (default 1/60 s),\n"
-           "      as fast as possible. Prints a JSON status line every S seconds of game time if asked\n"
-           "      and always one at the end. SIGINT or SIGTERM ends the run early. Warnings and errors\n"
-           "      of the game go to stderr; --verbose adds the information lines.\n"
+           "             [--bot greedy|tapper|idle|adwatcher|casual] [--ads PROFILE] [--offline] [--consent yes|no|error]\n"
+           "             [--reset-consent]\n"
+           "      Plays the game headless for N seconds of game time at a fixed step (default 1/60 s,\n"
+           "      at most 1/3 s, the longest frame the game plays whole), as fast as possible. Prints a\n"
+           "      JSON status line every S seconds of game time if asked and always one at the end.\n"
+           "      SIGINT or SIGTERM ends the run early. Every end (time up, a signal, the app closing\n"
+           "      itself) pauses and quits the game as a phone would, so it saves what it saves then.\n"
+           "      One run at a time per data folder: a second one exits 1. Warnings and errors of the\n"
+           "      game go to stderr; --verbose adds the information lines.\n"
            "      --bot lets a scripted player play through the screen, seeded by --seed: greedy taps\n"
            "      and buys what it can afford (floors, bonus, skins, upgrades), tapper only taps, idle\n"
-           "      does nothing.\n"
+           "      does nothing, adwatcher plays like greedy and takes every rewarded offer it sees,\n"
+           "      casual plays like greedy for 3-8 minutes about six times a day (the app paused\n"
+           "      between sessions; away time is not played and does not count in --seconds).\n"
            "      --ads picks the simulated ad network's profile (assets/services/ads/PROFILE.json:\n"
            "      default, no-fill, always-fail, start-fails); --offline makes the device report no\n"
            "      network (the game closes itself after its grace period, exit status 3); --consent\n"
-           "      answers the consent form (yes agrees, no declines, error fails the update).\n"
+           "      answers the consent form (yes agrees, no declines, error fails the update). A consent\n"
+           "      given in an earlier run holds (the form is not shown again) until --reset-consent,\n"
+           "      the consent client's reset, forgets it.\n"
            "      Every event sent to the outside services is written to DIR/events.jsonl.\n"
+           "\n"
+           "  tamber sim --out DIR [--economy FILE] [--baseline FILE] [--strategies greedy,tapper,...]\n"
+           "             [--runs N | --seeds A-B] [--hours H] [--dt S] [--sample S] [--consent yes|no|error]\n"
+           "             [--ads PROFILE] [--jobs J] [--assets DIR] [--quiet]\n"
+           "  tamber sim --report-only DIR\n"
+           "      Plays N games per strategy (seeds 1..N, or A..B) of H hours each (default 8 runs,\n"
+           "      4 hours, greedy,tapper,idle), each on its own runtime with in-memory storage, on J\n"
+           "      worker threads (default: every core); the same seed plays as `tamber run --seed`.\n"
+           "      Hours count from the first start, so a casual player's away time is inside them.\n"
+           "      --economy is a record file as `tamber author` writes it, or a patch naming only the\n"
+           "      tables it changes (default: the shipped GameData.json); --baseline plays a second\n"
+           "      economy to compare. --dt is the step (at most 1/3 s, default 1/60 s), --sample the\n"
+           "      seconds between rows of series.csv (default 60). Writes to DIR: series.csv,\n"
+           "      milestones.csv (first time of each milestone), games.csv (one row per game),\n"
+           "      summary.json (10th, 50th, 90th percentiles per economy and strategy) and\n"
+           "      report.html (one self-contained page of charts). A progress bar goes to stderr\n"
+           "      unless --quiet. --report-only rebuilds every file of DIR from its three tables\n"
+           "      (for tables merged from several machines).\n"
            "\n"
            "  tamber save show|verify|export [--data DIR] [--assets DIR]\n"
            "      Decodes the stored record of DIR/prefs.sqlite without changing it.\n"
@@ -87,6 +119,13 @@ std::string Usage() {
            "              no stored record prints \"no stored record\" and exits 1.\n"
            "      export  prints the entries, problems and plain keys as JSON; exits 1 on problems.\n"
            "      show and export exit 0 when there is no stored record.\n"
+           "  tamber save list [--data DIR] [--assets DIR]\n"
+           "      Lists the copies kept beside prefs.sqlite (prefs.kept-TIME.sqlite): stored rows\n"
+           "      that did not verify, kept before the game saved over them, and files that were\n"
+           "      not a database; each with whether its record verifies.\n"
+           "  tamber save restore [NAME] [--data DIR]\n"
+           "      Puts the kept copy NAME (the newest without NAME) back as prefs.sqlite, keeping\n"
+           "      the file it replaces aside the same way. The game must not be running.\n"
            "\n"
            "  tamber author reset|full-source|set-economy|set-default-floor-juggles [--file PATH] [--assets DIR]\n"
            "      Runs a designers' operation on the default record file (default: the assets\n"
@@ -112,6 +151,7 @@ int Dispatch(const std::vector<std::string>& args, CommandContext& context) {
     if (command == "run") return RunCommand(rest, context);
     if (command == "save") return SaveCommand(rest, context);
     if (command == "author") return AuthorCommand(rest, context);
+    if (command == "sim") return SimCommand(rest, context);
     throw UsageError("unknown command '" + command + "' (see tamber --help)");
 }
 

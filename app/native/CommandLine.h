@@ -25,6 +25,9 @@ struct CommandContext {
     std::ostream& err;                    ///< log lines and errors
     std::function<bool()> stopRequested;  ///< true once the user asked to stop (SIGINT/SIGTERM)
     std::string executablePath;           ///< the program file, to find the installed assets
+    /// Told when a game starts booting (true) and when its first frame is done (false); the
+    /// host may end the process at once on a stop signal in between. May be empty.
+    std::function<void(bool)> startingUp;
 };
 
 /// The flags of one sub-command, read front to back: "--name value" or "--name=value".
@@ -34,8 +37,12 @@ public:
 
     /// The next flag's name ("--data"), or nothing at the end. A bare word is a usage error.
     std::optional<std::string> NextFlag();
-    /// The value of the flag just read; a usage error when there is none.
+    /// The value of the flag just read; a usage error when there is none or it is empty (an
+    /// unset shell variable must not stand for a default).
     std::string Value();
+    /// Checks that the switch just read carries no inline value ("--offline=no" is refused:
+    /// a switch cannot be turned off by one).
+    void Switch() const;
     /// A usage error naming the flag just read as unknown.
     [[noreturn]] void RejectFlag() const;
 

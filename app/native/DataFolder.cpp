@@ -1,6 +1,11 @@
 #include "app/native/DataFolder.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <cstdlib>
 #include <filesystem>
@@ -8,6 +13,8 @@
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
+
+#include "app/native/CommandLine.h"
 
 namespace app {
 
@@ -51,6 +58,32 @@ void DataFolder::Prepare(const std::string& dir) {
 
 std::string DataFolder::PrefsPath(const std::string& dir) { return (fs::path(dir) / "prefs.sqlite").string(); }
 
+DataFolder::Lock::Lock(const std::string& dir) {
+    std::string path = (fs::path(dir) / "run.lock").string();
+    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd_ < 0) throw std::runtime_error("cannot open " + path + ": " + std::strerror(errno));
+    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+        int error = errno;
+        char holder[32] = {};
+        ssize_t n = ::pread(fd_, holder, sizeof holder - 1, 0);
+        std::string pid = n > 0 ? std::string(holder, static_cast<size_t>(n)) : std::string();
+        pid.erase(pid.find_last_not_of(" \n") + 1);
+        ::close(fd_);
+        fd_ = -1;
+        if (error != EWOULDBLOCK) throw std::runtime_error("cannot lock " + path + ": " + std::strerror(error));
+        throw std::runtime_error("the data folder " + dir + " is in use by another tamber" +
+                                 (pid.empty() ? std::string() : " (pid " + pid + ")") +
+                                 "; one game runs per data folder");
+    }
+    // The holder's pid, for the message a second program prints.
+    std::string pid = std::to_string(::getpid()) + "\n";
+    if (::ftruncate(fd_, 0) == 0) (void)!::pwrite(fd_, pid.data(), pid.size(), 0);
+}
+
+DataFolder::Lock::~Lock() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
 std::string DataFolder::AssetsFolder(const std::string& flag, const std::string& executablePath) {
     if (!flag.empty()) return flag;
     std::string env = Env("TAMBER_ASSETS");
@@ -63,6 +96,14 @@ std::string DataFolder::AssetsFolder(const std::string& flag, const std::string&
     return (ExecutableFile(executablePath).parent_path() / ".." / "share" / "tamber" / "assets")
         .lexically_normal()
         .string();
+}
+
+std::string DataFolder::ExistingAssetsFolder(const std::string& flag, const std::string& executablePath) {
+    std::string dir = AssetsFolder(flag, executablePath);
+    std::error_code error;
+    if (fs::is_directory(dir, error)) return dir;
+    if (!flag.empty()) throw UsageError("--assets " + dir + " is not a folder");
+    throw std::runtime_error("no assets folder at " + dir + " (set --assets or TAMBER_ASSETS)");
 }
 
 AssetSource DataFolder::FolderAssets(const std::string& dir) {

@@ -21,9 +21,27 @@ public:
     /// The device storage file of a data folder.
     static std::string PrefsPath(const std::string& dir);
 
+    /// One game per data folder: an advisory lock on DIR/run.lock, held while the object lives
+    /// and released by the kernel when the process dies however it dies.
+    class Lock {
+    public:
+        /// Takes the lock; throws std::runtime_error naming the holder's pid when another
+        /// process holds it.
+        explicit Lock(const std::string& dir);
+        ~Lock();
+        Lock(const Lock&) = delete;
+        Lock& operator=(const Lock&) = delete;
+
+    private:
+        int fd_ = -1;
+    };
+
     /// The assets folder: `flag` when given, else $TAMBER_ASSETS, else the source tree's
     /// assets/ when it exists, else ../share/tamber/assets next to the program.
     static std::string AssetsFolder(const std::string& flag, const std::string& executablePath);
+    /// AssetsFolder(), checked to be a folder: a usage error naming --assets when the flag gave
+    /// it, else a std::runtime_error naming where it was looked for.
+    static std::string ExistingAssetsFolder(const std::string& flag, const std::string& executablePath);
     /// Reads assets from a folder on disk.
     static AssetSource FolderAssets(const std::string& dir);
 };

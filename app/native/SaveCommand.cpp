@@ -12,6 +12,7 @@
 #include "app/native/DataFolder.h"
 #include "engine/Json.h"
 #include "platform/Utf16.h"
+#include "platform/native/SqliteStorage.h"
 #include "store/RecordInspector.h"
 
 namespace app {
@@ -22,17 +23,22 @@ constexpr size_t kShownValueLength = 60;  // longer values (the game record) are
 
 struct SaveOptions {
     std::string action;
+    std::string copy;  ///< restore: the kept copy's name; empty: the newest
     std::string dataDir;
     std::string assetsDir;
 };
 
 SaveOptions ParseOptions(const std::vector<std::string>& args) {
-    if (args.empty() || args[0].rfind("--", 0) == 0) throw UsageError("save needs show, verify or export (see tamber --help)");
+    if (args.empty() || args[0].rfind("--", 0) == 0)
+        throw UsageError("save needs show, verify, export, list or restore (see tamber --help)");
     SaveOptions options;
     options.action = args[0];
-    if (options.action != "show" && options.action != "verify" && options.action != "export")
+    if (options.action != "show" && options.action != "verify" && options.action != "export" &&
+        options.action != "list" && options.action != "restore")
         throw UsageError("unknown save action '" + options.action + "' (see tamber --help)");
-    CommandLine line("save " + options.action, std::vector<std::string>(args.begin() + 1, args.end()));
+    size_t flags = 1;
+    if (options.action == "restore" && args.size() > 1 && args[1].rfind("--", 0) != 0) options.copy = args[flags++];
+    CommandLine line("save " + options.action, std::vector<std::string>(args.begin() + static_cast<long>(flags), args.end()));
     while (std::optional<std::string> flag = line.NextFlag()) {
         if (*flag == "--data") options.dataDir = line.Value();
         else if (*flag == "--assets") options.assetsDir = line.Value();
@@ -158,6 +164,44 @@ int Verify(const RecordReport& report, std::ostream& out) {
     return kExitFailure;
 }
 
+/// What a kept copy holds, in a few words: whether the game would read its record.
+std::string CopyVerdict(const std::string& path, const StoreKeys& keys) {
+    try {
+        platform::MemoryStorage storage = ReadStorageSnapshot(path);
+        RecordReport report = RecordInspector::Inspect(storage, keys.k1, keys.k2);
+        if (!report.present) return "no stored record";
+        if (report.Ok()) return "record ok";
+        return std::to_string(report.problems.size()) + (report.problems.size() == 1 ? " problem" : " problems") +
+               ": " + report.problems[0];
+    } catch (const std::runtime_error&) {
+        return "not a readable database";
+    }
+}
+
+int List(const std::string& path, const StoreKeys& keys, std::ostream& out) {
+    std::vector<std::string> copies = platform::SqliteStorage::KeptCopies(path);
+    if (copies.empty()) out << "no kept copies\n";
+    std::error_code error;
+    for (const std::string& copy : copies) {
+        const uintmax_t bytes = std::filesystem::file_size(copy, error);
+        out << Pad(std::filesystem::path(copy).filename().string(), 40) << Pad(std::to_string(bytes) + " bytes", 14)
+            << CopyVerdict(copy, keys) << '\n';
+    }
+    return kExitOk;
+}
+
+int Restore(const std::string& dataDir, const std::string& name, std::ostream& out) {
+    const std::string path = DataFolder::PrefsPath(dataDir);
+    std::vector<std::string> copies = platform::SqliteStorage::KeptCopies(path);
+    if (copies.empty()) throw std::runtime_error("no kept copies beside " + path);
+    DataFolder::Lock lock(dataDir);  // no game may start on the folder meanwhile
+    const std::string chosen = name.empty() ? copies.back() : name;
+    const std::string previous = platform::SqliteStorage::Restore(path, chosen);
+    out << "restored " << std::filesystem::path(chosen).filename().string() << " as " << path << '\n';
+    if (!previous.empty()) out << "the file it replaced is kept as " << previous << '\n';
+    return kExitOk;
+}
+
 }  // namespace
 
 platform::MemoryStorage ReadStorageSnapshot(const std::string& path) {
@@ -191,11 +235,14 @@ platform::MemoryStorage ReadStorageSnapshot(const std::string& path) {
 
 int SaveCommand(const std::vector<std::string>& args, CommandContext& context) {
     SaveOptions options = ParseOptions(args);
-    std::string path = DataFolder::PrefsPath(DataFolder::Choose(options.dataDir));
+    const std::string dataDir = DataFolder::Choose(options.dataDir);
+    std::string path = DataFolder::PrefsPath(dataDir);
     engine::Log log;
     log.AddSink([&](const engine::LogLine& line) { context.err << "[warning] " << line.text << '\n'; });
     StoreKeys keys = Game::ReadStoreKeys(
         DataFolder::FolderAssets(DataFolder::AssetsFolder(options.assetsDir, context.executablePath)), log);
+    if (options.action == "list") return List(path, keys, context.out);
+    if (options.action == "restore") return Restore(dataDir, options.copy, context.out);
 
     // A folder without a storage file has no record; opening one would create it.
     platform::MemoryStorage storage;

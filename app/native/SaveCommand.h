@@ -9,7 +9,9 @@
 namespace app {
 
 /// `tamber save show|verify|export`: decodes and checks the stored record of a data folder
-/// without changing it; returns the exit code.
+/// without changing it; `tamber save list` lists the copies kept aside (damaged rows the game
+/// would have written over, files that were no database) and `tamber save restore [NAME]` puts
+/// one back, the newest by default, keeping the current file aside. Returns the exit code.
 int SaveCommand(const std::vector<std::string>& args, CommandContext& context);
 
 /// The committed rows of a storage file, read through a read-only connection, so inspecting

@@ -2,10 +2,17 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <utility>
 
+#include "app/TemplateOrigins.h"
 #include "engine/Animator.h"
 #include "engine/Rendering.h"
 #include "engine/Runtime.h"
+#include "game/JuggleController.h"
+#include "game/MoneyEarn.h"
+#include "game/OfficeFloor.h"
+#include "game/Stadium.h"
 #include "platform/Utf16.h"
 
 namespace app {
@@ -48,6 +55,12 @@ void AppendUnits(std::vector<uint16_t>& out, const std::string& utf8) {
 }  // namespace
 
 void ViewWriter::ResendAll() { sent_.clear(); }
+
+void ViewWriter::SetClosed(std::string reason) {
+    closed_ = true;
+    closedReason_.text = std::move(reason);
+    closedReason_.epoch = 0;  // interned by the next Write
+}
 
 void ViewWriter::SetTimings(float stepMs, float viewMs) {
     header_[kHeaderStepMs] = Bits(stepMs);
@@ -111,8 +124,62 @@ ViewWriter::Slot& ViewWriter::SlotOf(const engine::GameObject& obj) {
         slot.button = obj.GetComponent<engine::Button>();
         slot.slider = obj.GetComponent<engine::Slider>();
         slot.hasComponents = !components.empty();
+        slot.kindKnown = false;
     }
     return slot;
+}
+
+ViewKind ViewWriter::KindOf(const engine::GameObject& obj, Slot& slot) {
+    if (!slot.kindKnown) {
+        slot.kind = Classify(obj, slot);
+        slot.kindKnown = true;
+    }
+    return slot.kind;
+}
+
+// What the object is, from the template it was built from, its own components, or the part it
+// plays for the component above it. Worked out once per object, not per frame.
+ViewKind ViewWriter::Classify(const engine::GameObject& obj, Slot& slot) {
+    if (const std::string* origin = obj.runtime().Global<TemplateOrigins>().Of(obj.Id()))
+        for (const ViewTemplate& t : kViewTemplates)
+            if (*origin == t.name) return t.kind;
+    if (obj.GetComponent<Tamber::JuggleController>()) return kKindJuggler;
+    if (obj.GetComponent<Tamber::OfficeFloor>()) return kKindFloor;
+    if (obj.GetComponent<Tamber::Stadium>()) return kKindStadium;
+    if (obj.GetComponent<Tamber::MoneyEarn>()) return kKindMoney;
+    if (const engine::GameObject* parent = obj.parent())
+        if (ViewKind part = PartKind(obj, slot, *parent); part != kKindNone) return part;
+    if (slot.camera || slot.virtualCamera) return kKindCamera;
+    if (slot.meshFilter) return kKindProp;
+    return kKindNone;
+}
+
+ViewKind ViewWriter::PartKind(const engine::GameObject& obj, const Slot& slot,
+                              const engine::GameObject& parent) {
+    if (const auto* juggler = parent.GetComponent<Tamber::JuggleController>()) {
+        if (juggler->Man1.Get() == &obj || juggler->Man2.Get() == &obj) return kKindPlayer;
+        for (const engine::Ref<engine::GameObject>& ball : juggler->AllBalls)
+            if (ball.Get() == &obj) return kKindBall;
+        return kKindNone;
+    }
+    Slot& above = SlotOf(parent);
+    switch (KindOf(parent, above)) {
+        case kKindPlayer:
+            // JuggleController dresses the player's renderer child; the mesh child is its body.
+            if (slot.meshFilter) return kKindBody;
+            return slot.renderer ? kKindOutfit : kKindNone;
+        case kKindBall:
+            if (slot.particle) return kKindFireTrail;
+            return slot.meshFilter ? kKindGlow : kKindNone;
+        case kKindFireTrail:
+            // In the order JuggleController::ParticleControl sets their lifetimes.
+            if (parent.GetChild(0) == &obj) return kKindFlames;
+            return parent.GetChild(1) == &obj ? kKindSparks : kKindNone;
+        case kKindMoney:
+            return slot.textMesh ? kKindMoneyText : kKindNone;
+        default:
+            return kKindNone;
+    }
 }
 
 // A widget is an object with a UI component or one placed under the interface (a "Canvas"
@@ -161,7 +228,8 @@ void ViewWriter::Write(engine::Runtime& runtime, const std::vector<int32_t>& vib
     newStrings_.clear();
     newStringCount_ = 0;
     // Room for every object, so writing one is no resize; the header tells how many were written.
-    if (objects_.size() < runtime.Objects().size() * kObjStride) objects_.resize(runtime.Objects().size() * kObjStride);
+    if (objects_.size() < runtime.Objects().size() * kObjStride)
+        objects_.resize(runtime.Objects().size() * kObjStride);
     objectCount_ = 0;
     widgets_.clear();
     text_.clear();
@@ -176,14 +244,18 @@ void ViewWriter::Write(engine::Runtime& runtime, const std::vector<int32_t>& vib
         }
         if (!obj->activeInHierarchy()) continue;
         Slot& slot = slots_[obj->Id().index];
-        // Plain transform nodes draw nothing: the front end needs only the objects with parts.
-        if (slot.hasComponents) WriteObject(*obj, slot);
+        // Plain transform nodes and parts the page does not draw are left out.
+        if (slot.hasComponents && kViewKindSent[KindOf(*obj, slot)]) WriteObject(*obj, slot);
     }
     WriteWidgets();
     WriteSounds(runtime);
     haptics_ = vibrations;
     WriteLog(logLines);
     WriteServices(services);
+    if (closed_ && closedReason_.epoch != epoch_) {
+        closedReason_.id = Intern(closedReason_.text);
+        closedReason_.epoch = epoch_;
+    }
 
     header_[kHeaderFrame] = static_cast<int32_t>(runtime.time.frameCount);
     header_[kHeaderStringsReset] = reset ? 1 : 0;
@@ -208,6 +280,8 @@ void ViewWriter::Write(engine::Runtime& runtime, const std::vector<int32_t>& vib
     header_[kHeaderTimeScale] = Bits(runtime.time.timeScale);
     header_[kHeaderScene] = runtime.activeSceneBuildIndex();
     header_[kHeaderServicesPtr] = Address(services_.data());
+    header_[kHeaderFlags] = closed_ ? kViewClosed : 0;
+    header_[kHeaderClosedReason] = closed_ ? closedReason_.id : -1;
 }
 
 void ViewWriter::WriteObject(const engine::GameObject& obj, Slot& slot) {
@@ -265,6 +339,49 @@ void ViewWriter::WriteObject(const engine::GameObject& obj, Slot& slot) {
         w[kObjPriority] = v->priority;
     }
     w[kObjFlags] = flags;
+    w[kObjKind] = slot.kind;
+    if (slot.kind == kKindBall) WriteFlight(obj, slot, w);
+}
+
+// A ball flies between its juggler's players on the juggler's clip: the page needs the players,
+// the clip's strike times and style, and where the juggler is in its cycle.
+void ViewWriter::WriteFlight(const engine::GameObject& obj, Slot& slot, int32_t* w) {
+    if (!slot.flightAnimator && obj.parent()) {
+        const engine::GameObject& root = *obj.parent();
+        const auto* juggler = root.GetComponent<Tamber::JuggleController>();
+        if (!juggler || !juggler->Man1 || !juggler->Man2) return;
+        slot.flightAnimator = SlotOf(root).animator;
+        slot.flightFrom = static_cast<int32_t>(juggler->Man1.Id().index);
+        slot.flightTo = static_cast<int32_t>(juggler->Man2.Id().index);
+    }
+    const engine::Animator* a = slot.flightAnimator;
+    if (!a) return;
+    if (a->currentState() != slot.flightClip) ReadStrikes(obj.runtime(), slot);
+    if (!slot.hasStrikes) return;
+    w[kObjFlightFrom] = slot.flightFrom;
+    w[kObjFlightTo] = slot.flightTo;
+    w[kObjFlightStyle] = slot.flightStyle;
+    w[kObjFlightPhase] = Bits(a->normalizedTime());
+    w[kObjFlightStrikes] = Bits(slot.strikes[0]);
+    w[kObjFlightStrikes + 1] = Bits(slot.strikes[1]);
+}
+
+// Read when the juggler's state changes: the first two strike events of its clip, and its style.
+void ViewWriter::ReadStrikes(const engine::Runtime& runtime, Slot& slot) {
+    slot.flightClip = slot.flightAnimator->currentState();
+    slot.flightStyle = -1;
+    for (size_t i = 0; i < std::size(kFlightStyleClips); i++)
+        if (slot.flightClip == kFlightStyleClips[i]) slot.flightStyle = static_cast<int32_t>(i);
+    slot.hasStrikes = false;
+    std::shared_ptr<const engine::AnimationClip> clip = runtime.FindClip(slot.flightClip);
+    if (!clip) return;
+    int found = 0;
+    for (const engine::AnimationEvent& e : clip->events) {
+        if (e.method != kFlightStrikeEvent) continue;
+        slot.strikes[found++] = e.time;
+        if (found == 2) break;
+    }
+    slot.hasStrikes = found == 2 && slot.strikes[0] < slot.strikes[1];
 }
 
 void ViewWriter::ReadWidget(const engine::GameObject& obj, Slot& slot, WidgetState& s) {

@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "app/web/ViewLayout.h"
 #include "engine/Log.h"
 #include "engine/Math.h"
 #include "engine/Ui.h"
@@ -23,137 +24,6 @@ class VirtualCamera;
 
 namespace app {
 
-/// Word offsets of the view header (int32 and float32 words read by web/src/core/View.ts).
-enum ViewHeader : int32_t {
-    kHeaderFrame,         ///< the runtime's frame count
-    kHeaderStringsReset,  ///< 1 when the string table starts over this frame
-    kHeaderStringsPtr,    ///< byte address of the new string entries (uint16 units)
-    kHeaderStringsUnits,  ///< units of the new entries: per entry its length, then its units
-    kHeaderStringsCount,  ///< new entries; their ids follow the ones handed over before
-    kHeaderObjectsPtr,    ///< byte address of the object table
-    kHeaderObjectCount,
-    kHeaderObjectStride,  ///< words per object
-    kHeaderWidgetsPtr,    ///< byte address of the widget diff
-    kHeaderWidgetCount,
-    kHeaderWidgetStride,  ///< words per widget
-    kHeaderTextPtr,       ///< byte address of this frame's texts (widget texts, log lines)
-    kHeaderTextUnits,
-    kHeaderSoundsPtr,  ///< pairs: clip string id, volume (float)
-    kHeaderSoundCount,
-    kHeaderHapticsPtr,  ///< milliseconds of each vibration requested
-    kHeaderHapticCount,
-    kHeaderLogPtr,  ///< triples: severity, text offset, text length
-    kHeaderLogCount,
-    kHeaderTime,       ///< float: game time
-    kHeaderTimeScale,  ///< float
-    kHeaderScene,      ///< active scene build index
-    kHeaderStepMs,     ///< float: milliseconds the game's frame took (the view excluded)
-    kHeaderViewMs,     ///< float: milliseconds writing this view took
-    kHeaderServicesPtr,  ///< byte address of the services record (ViewServices words)
-    kHeaderWords
-};
-
-/// Word offsets within one object record.
-enum ViewObject : int32_t {
-    kObjIndex,  ///< slot index: with the generation, a stable object id
-    kObjGeneration,
-    kObjParent,                       ///< slot index of the parent, -1 for a root
-    kObjName,                         ///< string id
-    kObjPosition,                     ///< 3 floats, world space of the core (left-handed, y up)
-    kObjRotation = kObjPosition + 3,  ///< 4 floats, world quaternion x y z w
-    kObjScale = kObjRotation + 4,     ///< 3 floats, lossy world scale
-    kObjMesh = kObjScale + 3,         ///< string id or -1
-    kObjMaterial,                     ///< string id or -1 (also -1 while the renderer is disabled)
-    kObjState,                        ///< animator state string id or -1
-    kObjStateTime,                    ///< float: normalised time within the cycle, 0..1
-    kObjTriggers,                     ///< animator trigger counter (low 31 bits)
-    kObjLastTrigger,                  ///< string id of the last trigger or -1
-    kObjText,                         ///< TextMesh string id or -1
-    kObjFlags,                        ///< ViewObjectFlag bits
-    kObjEffect,                       ///< float: particle start lifetime, or camera field of view
-    kObjShake,                        ///< float: virtual camera noise amplitude gain
-    kObjSpeed,                        ///< float: animator playback speed (its "speed" float times its factor)
-    kObjPriority,                     ///< virtual camera priority
-    kObjStride
-};
-
-enum ViewObjectFlag : int32_t {
-    kFlagRenderer = 1,
-    kFlagMesh = 2,
-    kFlagParticle = 4,
-    kFlagParticlePlaying = 8,
-    kFlagTextMesh = 16,
-    kFlagAnimator = 32,
-    kFlagCamera = 64,
-    kFlagVirtualCamera = 128,
-};
-
-/// Word offsets within one widget record of the diff.
-enum ViewWidget : int32_t {
-    kWidName,        ///< string id
-    kWidFlags,       ///< ViewWidgetFlag bits
-    kWidTextOffset,  ///< units into this frame's texts
-    kWidTextLength,
-    kWidScale,                   ///< 2 floats: local scale x y
-    kWidFill = kWidScale + 2,    ///< float
-    kWidColor,                   ///< 4 floats: image colour, or text colour when there is no image
-    kWidSprite = kWidColor + 4,  ///< string id or -1
-    kWidSliderValue,             ///< float
-    kWidAnchored,                ///< 2 floats: anchored position, or local position without a RectTransform
-    kWidParent = kWidAnchored + 2,  ///< string id of the parent's name, -1 for a root
-    kWidStride
-};
-
-enum ViewWidgetFlag : int32_t {
-    kWidgetAlive = 1,   ///< 0: the widget is gone
-    kWidgetActive = 2,  ///< active in hierarchy
-    kWidgetHasText = 4,
-    kWidgetHasImage = 8,
-    kWidgetHasButton = 16,
-    kWidgetInteractable = 32,
-    kWidgetHasSlider = 64,
-    kWidgetHasAnimator = 128,
-    kWidgetAnimatorActive = 256,  ///< its animator's bool "Active" (floor arrows show by it)
-};
-
-/// Word offsets within the services record: what the stand-in services' screens and the
-/// developer console show. String ids are -1 when there is none.
-enum ViewServices : int32_t {
-    kSvcFlags,         ///< ViewServicesFlag bits
-    kSvcAdFormat,      ///< the full-screen ad on screen: 0 interstitial, 1 rewarded; -1 none
-    kSvcAdSecondsLeft, ///< float: real seconds until it closes by itself
-    kSvcAdPlacement,   ///< string id
-    kSvcAdNetwork,     ///< string id
-    kSvcAdUnit,        ///< string id
-    kSvcBannerNetwork, ///< string id of the banner on screen, -1 without one
-    kSvcBannerTop,     ///< 1 when the banner sits at the top of the screen
-    kSvcConsentStatus, ///< platform::ConsentStatus as a number, -1 without the service
-    kSvcInterstitialShows,
-    kSvcRewardedShows,
-    kSvcBannerShows,
-    kSvcAdClicks,
-    kSvcAdRevenue,     ///< float: USD of every impression
-    kSvcAdLoads,       ///< load attempts
-    kSvcAdLoadFailures,
-    kSvcAdProfile,     ///< string id of the ad network's profile name
-    kSvcEventsPtr,     ///< pairs: text offset, text length (event log lines sent this frame)
-    kSvcEventCount,
-    kSvcRemotePtr,     ///< pairs: key string id, value string id (-1 while not delivered)
-    kSvcRemoteCount,
-    kSvcWords
-};
-
-enum ViewServicesFlag : int32_t {
-    kSvcHasAds = 1,
-    kSvcHasConsent = 2,
-    kSvcHasAnalytics = 4,
-    kSvcConsentForm = 8,     ///< the consent form waits for the player's answer
-    kSvcReachable = 16,      ///< what the game's reachability says
-    kSvcForcedOffline = 32,  ///< the developer console's offline switch is on
-    kSvcAdsStarted = 64,
-    kSvcRemoteReady = 128,
-};
-
 /// The services' state for one view, filled by the host.
 struct ServicesState {
     int32_t flags = 0;
@@ -167,15 +37,16 @@ struct ServicesState {
     float adRevenue = 0;
     int32_t adLoads = 0, adLoadFailures = 0;
     std::string adProfile;
-    std::vector<std::string> events;                        ///< new event log lines
+    std::vector<std::string> events;                          ///< new event log lines
     std::vector<std::pair<std::string, std::string>> remote;  ///< empty value: not delivered
 };
 
-/// Writes what the browser draws after each frame into buffers in module memory: the header,
-/// new string-table entries, the drawn objects, the changed widgets, the frame's sounds,
-/// vibrations and log lines, and the services' state. Everything stays valid until the next
-/// Write. What it learns of an object (its components, its strings' ids, whether it belongs to
-/// the interface) is kept per slot, so a frame costs little more than copying the transforms.
+/// Writes what the browser draws after each frame into buffers in module memory, in the layout
+/// of app/web/ViewSchema.json: the header, new string-table entries, the drawn objects with their
+/// kinds (and a ball's flight), the changed widgets, the frame's sounds, vibrations and log lines,
+/// and the services' state. Everything stays valid until the next Write. What it learns of an
+/// object (its components, kind, strings' ids, whether it belongs to the interface) is kept per
+/// slot, so a frame costs little more than copying the transforms.
 class ViewWriter {
 public:
     /// Fills the buffers from the runtime's current state, with the frame's vibrations (ms) and
@@ -187,6 +58,18 @@ public:
     void ResendAll();
     /// Records the frame's timings in the header.
     void SetTimings(float stepMs, float viewMs);
+    /// From the next Write on, the header says that the app has closed, and why.
+    void SetClosed(std::string reason);
+    /// The records written by the last Write, kObjStride words each (floats stored bitwise).
+    const int32_t* objects() const { return objects_.data(); }
+    size_t objectCount() const { return objectCount_; }
+    /// The widget diff of the last Write, kWidStride words each.
+    const int32_t* widgets() const { return widgets_.data(); }
+    size_t widgetCount() const { return widgets_.size() / kWidStride; }
+    /// This Write's texts (widget texts, log lines), in UTF-16 units.
+    const std::vector<uint16_t>& texts() const { return text_; }
+    /// The string table entries new in the last Write, as the header describes them.
+    const std::vector<uint16_t>& newStrings() const { return newStrings_; }
 
 private:
     /// A string as last seen in one place, with its id in the table.
@@ -214,6 +97,15 @@ private:
         bool hasComponents = false;
         uint32_t seenStamp = 0, worldStamp = 0, interfaceStamp = 0;
         bool isInterface = false;
+        bool kindKnown = false;  ///< kind is worked out once, and again when components come
+        ViewKind kind = kKindNone;
+        // A ball's flight: its juggler's animator and players, and what the current clip says.
+        const engine::Animator* flightAnimator = nullptr;
+        int32_t flightFrom = -1, flightTo = -1;
+        std::string flightClip;  ///< the state the strikes were read for
+        int32_t flightStyle = -1;
+        bool hasStrikes = false;
+        float strikes[2] = {0, 0};
         engine::Vector3 position, scale;
         engine::Quaternion rotation;
         Cached name, mesh, material, state, trigger, textMeshText, sprite;
@@ -233,6 +125,11 @@ private:
     int32_t AppendText(const std::string& utf8);
     Slot& SlotOf(const engine::GameObject& obj);
     bool IsInterface(const engine::GameObject& obj);
+    ViewKind KindOf(const engine::GameObject& obj, Slot& slot);
+    ViewKind Classify(const engine::GameObject& obj, Slot& slot);
+    ViewKind PartKind(const engine::GameObject& obj, const Slot& slot, const engine::GameObject& parent);
+    void ReadStrikes(const engine::Runtime& runtime, Slot& slot);
+    void WriteFlight(const engine::GameObject& obj, Slot& slot, int32_t* w);
     void UpdateWorld(const engine::GameObject& obj, Slot& slot);
     void WriteObject(const engine::GameObject& obj, Slot& slot);
     void WriteWidgets();
@@ -243,12 +140,14 @@ private:
     void WriteServices(const ServicesState& services);
 
     int32_t header_[kHeaderWords] = {};
+    bool closed_ = false;
+    Cached closedReason_;
     std::unordered_map<std::string, int32_t> strings_;  ///< interned text -> id
-    uint32_t epoch_ = 1;                                 ///< bumped when the table starts over
+    uint32_t epoch_ = 1;                                ///< bumped when the table starts over
     std::vector<uint16_t> newStrings_;
     int32_t newStringCount_ = 0;
-    std::vector<Slot> slots_;  ///< by object slot index
-    uint32_t stamp_ = 0;       ///< this Write's number, for the per-slot memos
+    std::vector<Slot> slots_;       ///< by object slot index
+    uint32_t stamp_ = 0;            ///< this Write's number, for the per-slot memos
     std::vector<int32_t> objects_;  ///< int32 and float words (floats stored bitwise)
     size_t objectCount_ = 0;        ///< records written into objects_ this Write
     std::vector<int32_t> widgets_;

@@ -92,7 +92,8 @@ WebBridge::WebBridge(Options options) : options_(std::move(options)) {
 WebBridge::~WebBridge() = default;
 
 void WebBridge::InstallServices(engine::Runtime& rt, const AssetSource& assets) {
-    rt.SetService<platform::AppLifecycle>(std::make_shared<platform::WebAppLifecycle>());
+    lifecycle_ = std::make_shared<platform::WebAppLifecycle>();
+    rt.SetService<platform::AppLifecycle>(lifecycle_);
     vibration_ = std::make_shared<platform::WebVibration>();
     rt.SetService<platform::Vibration>(vibration_);
     reachability_ = std::make_shared<platform::WebReachability>(
@@ -125,6 +126,10 @@ const int32_t* WebBridge::Step(float dt) {
     double t0 = emscripten_get_now();
     game_->Step(dt);
     double t1 = emscripten_get_now();
+    if (lifecycle_->CloseRequested() && !closedSent_) {
+        view_.SetClosed(lifecycle_->CloseReason());
+        closedSent_ = true;
+    }
     view_.Write(game_->runtime(), vibration_->TakeRequests(), pendingLog_, ReadServices());
     pendingLog_.clear();
     view_.SetTimings(static_cast<float>(t1 - t0), static_cast<float>(emscripten_get_now() - t1));
@@ -243,6 +248,8 @@ bool WebBridge::AnswerConsent(bool agreed) {
     answer(agreed);
     return true;
 }
+
+void WebBridge::ResetConsent() { consent_->Reset(); }
 
 bool WebBridge::CloseAd() { return ads_->CloseCurrent(); }
 

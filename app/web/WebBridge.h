@@ -15,6 +15,7 @@ class MemoryEventLog;
 class StandInAdMediation;
 class StandInAnalytics;
 class StandInConsent;
+class WebAppLifecycle;
 class WebReachability;
 class WebVibration;
 }  // namespace platform
@@ -60,6 +61,9 @@ public:
 
     /// The player's answer in the consent dialog; false when no form waits for one.
     bool AnswerConsent(bool agreed);
+    /// The developer console's reset: the consent client forgets the decision, so the next
+    /// start asks again.
+    void ResetConsent();
     /// The ad overlay's close button and click-through; false when no ad is on screen.
     bool CloseAd();
     bool ClickAd();
@@ -81,6 +85,8 @@ private:
     Options options_;
     std::vector<engine::LogLine> pendingLog_;  ///< lines since the last view, boot included
     bool readInfoLog_ = false;                 ///< information lines go to the page too
+    std::shared_ptr<platform::WebAppLifecycle> lifecycle_;
+    bool closedSent_ = false;  ///< the view has been told that the app closed
     std::shared_ptr<platform::WebVibration> vibration_;
     std::shared_ptr<platform::WebReachability> reachability_;
     std::shared_ptr<platform::MemoryEventLog> events_;

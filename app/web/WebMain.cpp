@@ -131,6 +131,11 @@ EMSCRIPTEN_KEEPALIVE int32_t tamber_consent_answer(int32_t agreed) {
     return Bridge() && Bridge()->AnswerConsent(agreed != 0) ? 1 : 0;
 }
 
+/// The developer console's consent reset; the page reloads after it.
+EMSCRIPTEN_KEEPALIVE void tamber_consent_reset() {
+    if (Bridge()) Bridge()->ResetConsent();
+}
+
 /// The ad overlay's close button; 1 when an ad was on screen.
 EMSCRIPTEN_KEEPALIVE int32_t tamber_ad_close() { return Bridge() && Bridge()->CloseAd() ? 1 : 0; }
 

@@ -63,6 +63,17 @@ StandInConsent::StandInConsent(engine::Runtime& runtime, Profile profile)
         int stored = storage->GetInt(kStatusKey, -1);
         if (stored >= 0 && stored <= static_cast<int>(ConsentStatus::Obtained)) status_ = static_cast<ConsentStatus>(stored);
     }
+    if (status_ != ConsentStatus::Unknown) stored_ = status_;
+}
+
+void StandInConsent::Reset() {
+    status_ = ConsentStatus::Unknown;
+    stored_.reset();
+    updated_ = false;
+    if (auto* storage = runtime_.Service<KeyValueStorage>()) {
+        storage->DeleteKey(kStatusKey);
+        storage->Flush();
+    }
 }
 
 void StandInConsent::RememberStatus() {

@@ -51,6 +51,13 @@ public:
     /// True while the form is shown.
     bool IsFormShown() const { return formShown_; }
 
+    /// The decision an earlier session left on this device, if any. An Obtained one holds over
+    /// the profile's answer: the form is not shown again until Reset().
+    std::optional<ConsentStatus> StoredStatus() const { return stored_; }
+    /// The consent client's own reset (integrators' tests use it): forgets the stored decision,
+    /// so the status is Unknown and the next update asks anew; the form shows again if required.
+    void Reset();
+
 private:
     void Later(std::function<void()> answer);
     void RememberStatus();
@@ -60,6 +67,7 @@ private:
     Profile profile_;
     FormPresenter presenter_;
     ConsentStatus status_ = ConsentStatus::Unknown;
+    std::optional<ConsentStatus> stored_;
     bool updated_ = false;
     bool formShown_ = false;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // pending answers check it

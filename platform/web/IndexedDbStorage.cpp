@@ -3,6 +3,10 @@
 #include <emscripten/emscripten.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <utility>
 #include <vector>
 
@@ -10,6 +14,10 @@ extern "C" {
 // From IndexedDbStorage.js: queues the packed changes for one transaction; 0 when the last
 // transaction failed.
 int32_t tamber_storage_commit(const uint16_t* changes, int32_t units);
+// Queues a copy of the stored entries for the next transaction; 0 when this page may not write.
+int32_t tamber_storage_keep_aside(const char* name, const char* reason, int32_t maxCopies);
+// Why saves fail, as UTF-8 from malloc (the caller frees it), or null while they work.
+char* tamber_storage_trouble();
 }
 
 namespace platform {
@@ -56,6 +64,21 @@ std::u16string PackChanges(const MemoryStorage& cache) {
     return out;
 }
 
+// "2026-12-24T11:22:13.123Z": names sort as their times do.
+std::string KeptName() {
+    using std::chrono::system_clock;
+    const system_clock::time_point now = system_clock::now();
+    const std::time_t seconds = system_clock::to_time_t(now);
+    std::tm utc{};
+    gmtime_r(&seconds, &utc);
+    char stamp[24];
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S", &utc);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+    char name[32];
+    std::snprintf(name, sizeof name, "%s.%03dZ", stamp, static_cast<int>(ms));
+    return name;
+}
+
 }  // namespace
 
 IndexedDbStorage::IndexedDbStorage() : cache(std::exchange(Preloaded(), MemoryStorage())) {}
@@ -88,6 +111,20 @@ bool IndexedDbStorage::Flush() {
     // JS has copied the changes and keeps them until IndexedDB took them.
     cache.Flush();
     return lastSucceeded;
+}
+
+std::string IndexedDbStorage::LastError() const {
+    char* trouble = tamber_storage_trouble();
+    if (!trouble) return {};
+    std::string text = trouble;
+    std::free(trouble);
+    return text;
+}
+
+std::string IndexedDbStorage::KeepAside(const std::string& reason) {
+    const std::string name = KeptName();
+    if (tamber_storage_keep_aside(name.c_str(), reason.c_str(), kMaxKeptCopies) == 0) return {};
+    return "\"" + name + "\" in IndexedDB tamber/kept";
 }
 
 }  // namespace platform

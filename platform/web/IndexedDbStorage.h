@@ -8,7 +8,8 @@
 
 namespace platform {
 
-/// Key-value storage in the browser's IndexedDB (database "tamber", object store "kv").
+/// Key-value storage in the browser's IndexedDB (database "tamber", object store "kv"; copies
+/// kept aside in "kept").
 ///
 /// IndexedDB only answers asynchronously, so the whole store is read before the core starts:
 /// the front end awaits `tamberStoragePreload(Module)` from platform/web/storagePreload.mjs,
@@ -37,6 +38,13 @@ public:
     /// when the last transaction failed: IndexedDB keeps those changes and retries them merged
     /// with these at the next flush.
     bool Flush() override;
+    /// Why saves fail (a newer build's database, a refused transaction); empty while they work.
+    std::string LastError() const override;
+    /// Asks for a copy of every stored entry, as IndexedDB holds it, to be put into "kept" in the
+    /// same transaction as the next flush and before its writes: the overwrite cannot land
+    /// without the copy. Returns the copy's name (its UTC time); empty when this page may not
+    /// write at all (the database belongs to a newer build).
+    std::string KeepAside(const std::string& reason) override;
 
 private:
     MemoryStorage cache;  // the store as IndexedDB holds it plus the writes not yet flushed

@@ -14,6 +14,7 @@
 #include "engine/Ui.h"
 #include "game/GameData.h"
 #include "platform/MemoryStorage.h"
+#include "store/PlayerPrefsPro.h"
 
 namespace app {
 namespace {
@@ -39,7 +40,9 @@ TEST(BotTest, MoneyLabelsReadBackAsAmounts) {
         SCOPED_TRACE(c.label);
         std::optional<double> amount = PlayerView::ParseMoney(c.label);
         ASSERT_EQ(amount.has_value(), c.amount.has_value());
-        if (amount) EXPECT_NEAR(*amount, *c.amount, std::fabs(*c.amount) * 1e-12);
+        if (amount) {
+            EXPECT_NEAR(*amount, *c.amount, std::fabs(*c.amount) * 1e-12);
+        }
     }
 }
 
@@ -72,12 +75,19 @@ TEST(BotTest, AWidgetIsShownOnlyWhenActiveAndNoScaleAboveItIsZero) {
     EXPECT_FALSE(view.Clickable("Group"));  // no button
 }
 
+GameOptions Seeded(uint64_t seed) {
+    GameOptions options;
+    options.seed = seed;
+    return options;
+}
+
 /// A fresh game on memory storage with a bot playing it; every event the bot queues is checked
 /// against the screen at the moment it is queued, independently of the bot's own view.
 class BotGame {
 public:
     BotGame(const std::string& botName, uint64_t seed)
-        : storage(std::make_shared<platform::MemoryStorage>()), game(storage, ShippedAssets(), {seed, {}}),
+        : storage(std::make_shared<platform::MemoryStorage>()),
+          game(storage, ShippedAssets(), Seeded(seed)),
           bot(Bot::Make(botName, seed)) {
         bot->onInput = [this](const engine::InputEvent& e) { Check(e); };
     }
@@ -166,6 +176,33 @@ TEST(BotTest, TapperOnlyTapsAndIdleDoesNothing) {
     EXPECT_FLOAT_EQ(idle.game.data().BallSpeed(), 1.0f);
 }
 
+TEST(BotTest, CasualPlaysAFewMinutesThenLeavesAndTheAppHearsThePause) {
+    BotGame casual("casual", 5);
+    const float levelOne = 60;  // seconds of the first level, stored only when it ends or the app pauses
+    double leftAt = 0, away = 0;
+    for (int64_t frame = 1; frame <= std::llround(9 * 60 / kDt) && away == 0; frame++) {
+        casual.bot->Act(casual.game.runtime());
+        casual.game.Step(kDt);
+        away = casual.bot->LeaveAfterFrame(casual.game.runtime());
+        leftAt = static_cast<double>(frame) * kDt;
+    }
+    EXPECT_GE(leftAt, 3 * 60);
+    EXPECT_LE(leftAt, 8 * 60 + 1);
+    EXPECT_GE(away, 1.5 * 3600);
+    EXPECT_LE(away, 3.5 * 3600);
+    EXPECT_EQ(casual.wrongClicks, std::vector<std::string>{});
+    EXPECT_GE(casual.game.data().AddedJuggleCounter, 5);  // it plays while it is there
+
+    // Pause and resume are heard on the next frame: the level timer saves its time then.
+    casual.game.runtime().MakeCurrent();
+    float before = PlayerPrefsPro::GetFloat("RemainingTime");
+    casual.game.Step(kDt);
+    float after = PlayerPrefsPro::GetFloat("RemainingTime");
+    EXPECT_NE(before, after);
+    EXPECT_LT(after, levelOne * 3);
+    EXPECT_EQ(casual.bot->LeaveAfterFrame(casual.game.runtime()), 0);
+}
+
 TEST(BotTest, MakeKnowsExactlyTheListedNames) {
     for (const std::string& name : Bot::Names()) EXPECT_NE(Bot::Make(name, 1), nullptr) << name;
     EXPECT_EQ(Bot::Make("nope", 1), nullptr);
@@ -177,7 +214,7 @@ using BotCommandTest = testing::CommandFixture;
 TEST_F(BotCommandTest, RunWithAnUnknownBotIsAUsageErrorNamingTheBots) {
     testing::CommandResult result = Run("1", {"--bot", "nope"});
     EXPECT_EQ(result.code, kExitUsage);
-    EXPECT_EQ(result.err, "tamber: unknown bot 'nope' for --bot (one of: greedy, tapper, idle)\n");
+    EXPECT_EQ(result.err, "tamber: unknown bot 'nope' for --bot (one of: greedy, tapper, idle, adwatcher, casual)\n");
     EXPECT_EQ(result.out, "");
 }
 

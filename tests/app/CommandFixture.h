@@ -1,6 +1,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -24,8 +25,9 @@ class CommandFixture : public ::testing::Test {
 protected:
     CommandFixture() {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        // The process id too: test runs of several checkouts share the machine's temporary folder.
         root = std::filesystem::path(::testing::TempDir()) / "tamber-tests" /
-               (std::string(info->test_suite_name()) + "." + info->name());
+               (std::string(info->test_suite_name()) + "." + info->name() + "." + std::to_string(getpid()));
         std::filesystem::remove_all(root);
         std::filesystem::create_directories(root);
         data = (root / "data").string();
@@ -35,7 +37,7 @@ protected:
     /// Runs `tamber args...`; `stop` stands in for the signal handler.
     CommandResult Tamber(std::vector<std::string> args, std::function<bool()> stop = {}) {
         std::ostringstream out, err;
-        CommandContext context{out, err, std::move(stop), ""};
+        CommandContext context{out, err, std::move(stop), "", {}};
         CommandResult result;
         result.code = RunTamber(args, context);
         result.out = out.str();

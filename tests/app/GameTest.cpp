@@ -7,11 +7,16 @@
 #include <stdexcept>
 #include <string>
 
+#include "app/Bot.h"
+#include "app/StandInServices.h"
 #include "app/StatusLine.h"
 #include "app/native/DataFolder.h"
+#include "engine/JsonRecord.h"
 #include "game/GameData.h"
 #include "game/SaveManager.h"
+#include "platform/EventLog.h"
 #include "platform/MemoryStorage.h"
+#include "platform/scripted/ScriptedReachability.h"
 #include "store/PlayerPrefsPro.h"
 
 namespace app {
@@ -115,6 +120,65 @@ TEST(GameTest, LogSinkSeesTheBootWarnings) {
     options.logSink = [&](const engine::LogLine& line) { warnings += line.severity == engine::LogSeverity::Warning; };
     Game game(std::make_shared<platform::MemoryStorage>(), ChangedAssets({{"store.json", std::nullopt}}), options);
     EXPECT_EQ(warnings, 1);
+}
+
+/// What a greedy player's game leaves behind: the status line, the record, the events handed out
+/// (their identifiers left out: those come from the system's random source).
+struct Played {
+    std::string status;
+    std::string record;
+    size_t events = 0;
+    std::vector<std::string> warnings;
+};
+
+Played PlayGreedily(bool unobserved, int frames) {
+    Played played;
+    auto events = std::make_shared<platform::MemoryEventLog>();
+    GameOptions options;
+    options.seed = 7;
+    options.unobserved = unobserved;
+    options.logSink = [&](const engine::LogLine& line) { played.warnings.push_back(line.text); };
+    options.logSinkLeast = engine::LogSeverity::Warning;
+    options.installServices = [&](engine::Runtime& rt) {
+        rt.SetService<platform::Reachability>(std::make_shared<platform::ScriptedReachability>());
+        StandInChoices choices;
+        choices.consentMode = "required";
+        InstallStandIns(rt, ShippedAssets(), events, choices);
+    };
+    Game game(std::make_shared<platform::MemoryStorage>(), ShippedAssets(), options);
+    std::unique_ptr<Bot> bot = Bot::Make("greedy", 7);
+    for (int i = 0; i < frames; i++) {
+        bot->Act(game.runtime());
+        game.Step(kDt);
+    }
+    played.status = StatusLine::Standard().Render(game, 0);
+    // The save keys report the store's writes, which an unobserved game never makes.
+    played.status.erase(played.status.find(R"(,"saveErrors":)"));
+    played.record = engine::json::ToJson(game.data());
+    played.events = events->Lines().size();
+    return played;
+}
+
+TEST(GameTest, AnUnobservedGamePlaysTheSameGameAndStoresNothing) {
+    // Long enough for purchases, a merge, ads and the autosave to have run many times.
+    constexpr int kFrames = 240 * 60;
+    Played watched = PlayGreedily(false, kFrames);
+    Played unobserved = PlayGreedily(true, kFrames);
+    EXPECT_EQ(unobserved.status, watched.status);
+    EXPECT_EQ(unobserved.record, watched.record);
+    EXPECT_EQ(unobserved.events, watched.events);
+    EXPECT_EQ(unobserved.warnings, watched.warnings);
+    EXPECT_NE(watched.status.find(R"("merges":)"), std::string::npos);
+
+    auto storage = std::make_shared<platform::MemoryStorage>();
+    GameOptions options;
+    options.unobserved = true;
+    Game game(storage, ShippedAssets(), options);
+    for (int i = 0; i < 60; i++) game.Step(kDt);
+    // The bank keeps the values; the device storage sees no record, and the log keeps no lines.
+    EXPECT_TRUE(PlayerPrefsPro::HasKey("GameData"));
+    EXPECT_FALSE(storage->HasKey(PlayerPrefsPro::HeaderKey(PlayerPrefsPro::kDefaultK2)));
+    EXPECT_TRUE(game.runtime().log().Lines().empty());
 }
 
 TEST(StatusLineTest, StandardFieldsInOrderAndAddedFieldsAfterThem) {

@@ -120,5 +120,54 @@ TEST_F(SaveCommandTest, WrongActionIsAUsageError) {
     }
 }
 
+// --- copies kept aside ----------------------------------------------------------------------
+
+// One flipped unit made the next start fall back to the default record and its first autosave
+// write over the player's record; now the damaged rows are kept first and can be put back.
+TEST_F(SaveCommandTest, DamagedRecordIsKeptBeforeTheGameSavesOverItAndCanBeRestored) {
+    TamperWithChunk();
+    const platform::MemoryStorage damaged = ReadStorageSnapshot(Prefs());
+    testing::CommandResult run = Run("0.5");
+    ASSERT_EQ(run.code, kExitOk) << run.err;
+    EXPECT_NE(run.err.find("[warning] <PlayerPrefsPro>: the stored record did not verify; kept the stored rows as " +
+                           data + "/prefs.kept-"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(Save("verify").code, kExitOk) << "the game started afresh";
+
+    testing::CommandResult list = Save("list");
+    EXPECT_EQ(list.code, kExitOk);
+    ASSERT_EQ(Lines(list.out).size(), 1u) << list.out;
+    EXPECT_EQ(list.out.rfind("prefs.kept-", 0), 0u) << list.out;
+    EXPECT_NE(list.out.find("problems: the body's checksum does not match"), std::string::npos) << list.out;
+
+    testing::CommandResult restore = Save("restore");
+    EXPECT_EQ(restore.code, kExitOk) << restore.err;
+    EXPECT_NE(restore.out.find("the file it replaced is kept as " + data + "/prefs.kept-"), std::string::npos)
+        << restore.out;
+    const platform::MemoryStorage restored = ReadStorageSnapshot(Prefs());
+    EXPECT_EQ(restored.Keys(), damaged.Keys());
+    for (const std::u16string& key : damaged.Keys()) EXPECT_TRUE(*restored.Find(key) == *damaged.Find(key));
+    EXPECT_EQ(Lines(Save("list").out).size(), 2u);
+
+    testing::CommandResult wrong = Tamber({"save", "restore", "prefs.kept-19700101-000000.sqlite", "--data", data});
+    EXPECT_EQ(wrong.code, kExitFailure);
+    EXPECT_NE(wrong.err.find("no kept copy named"), std::string::npos) << wrong.err;
+}
+
+// A storage file that is no database used to stop every start until it was deleted.
+TEST_F(SaveCommandTest, FileThatIsNoDatabaseIsKeptAsideAndTheGameStartsAfresh) {
+    std::filesystem::remove(Prefs() + "-wal");
+    std::ofstream(Prefs(), std::ios::trunc) << "this is no database";
+    testing::CommandResult run = Run("0.2");
+    EXPECT_EQ(run.code, kExitOk) << run.err;
+    EXPECT_NE(run.err.find("is not a database; kept it aside as " + data + "/prefs.kept-"), std::string::npos)
+        << run.err;
+    EXPECT_EQ(Save("verify").code, kExitOk);
+    testing::CommandResult list = Save("list");
+    EXPECT_NE(list.out.find("not a readable database"), std::string::npos) << list.out;
+    EXPECT_EQ(Save("list", (root / "empty").string()).out, "no kept copies\n");
+}
+
 }  // namespace
 }  // namespace app

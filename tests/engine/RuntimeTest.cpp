@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -446,6 +447,34 @@ TEST_F(RuntimeTest, LoadSceneSwitchesAtTheEndOfTheFrame) {
     EXPECT_THROW(rt.LoadSceneNow(9), std::invalid_argument);
 }
 
+TEST_F(RuntimeTest, TheStepIsLockedWhileComponentCodeRunsAndUnlockedAfterAThrow) {
+    Probe& probe = Make("probe");
+    std::vector<bool> seen;
+    probe.onUpdate = [&](Probe&) {
+        seen.push_back(rt.IsLocked());
+        if (rt.time.frameCount == 2) throw std::runtime_error("update failed");
+    };
+    rt.Step(kDt);
+    EXPECT_THROW(rt.Step(kDt), std::runtime_error);
+    EXPECT_EQ(seen, (std::vector<bool>{true, true}));
+    EXPECT_FALSE(rt.IsLocked());
+}
+
+// Deleting a scene's objects under the running components would leave them reading freed
+// memory: a debug build stops, a release one logs the error and switches at the frame's end.
+TEST_F(RuntimeTest, LoadSceneNowDuringAStepIsRefused) {
+    rt.RegisterScene(0, "Menu", [](Runtime& r) { r.CreateObject("menu"); });
+    rt.RegisterScene(1, "Game", [](Runtime& r) { r.CreateObject("level"); });
+    rt.LoadSceneNow(0);
+    Make("keeper").onUpdate = [&](Probe&) { rt.LoadSceneNow(1); };
+    rt.DontDestroyOnLoad(*rt.Find("keeper"));
+    EXPECT_DEBUG_DEATH(rt.Step(kDt), "LoadSceneNow during a step");
+#ifdef NDEBUG
+    EXPECT_EQ(rt.activeSceneBuildIndex(), 1);
+    EXPECT_TRUE(rt.log().Contains(LogSeverity::Error, "LoadSceneNow(1) during a step"));
+#endif
+}
+
 // --- input -------------------------------------------------------------------------------
 
 TEST_F(RuntimeTest, PointerEventsReachTheTargetNextFrame) {
@@ -530,6 +559,63 @@ TEST_F(RuntimeTest, SoundsRequestedAreListedForTheirFrameAndCountedForGood) {
 }
 
 // --- runtimes ----------------------------------------------------------------------------
+
+TEST(RuntimeFindTest, FindsTheFirstLiveObjectOfANameInCreationOrder) {
+    Runtime rt;
+    GameObject& first = rt.CreateObject("twin");
+    GameObject& second = rt.CreateObject("twin");
+    rt.CreateObject("other");
+    EXPECT_EQ(rt.Find("twin"), &first);
+    first.SetActive(false);
+    EXPECT_EQ(rt.Find("twin"), &second);
+    EXPECT_EQ(rt.FindIncludingInactive("twin"), &first);
+    rt.Destroy(first);
+    EXPECT_EQ(rt.FindIncludingInactive("twin"), &second) << "marked: no longer found";
+    rt.Step(0.1f);
+    // A new one of the name comes after the ones made before it, in a reused slot or not.
+    GameObject& third = rt.CreateObject("twin");
+    EXPECT_EQ(rt.Find("twin"), &second);
+    rt.Destroy(second);
+    rt.Step(0.1f);
+    EXPECT_EQ(rt.Find("twin"), &third);
+    rt.Destroy(third);
+    rt.Step(0.1f);
+    EXPECT_EQ(rt.Find("twin"), nullptr);
+    EXPECT_EQ(rt.FindIncludingInactive("twin"), nullptr);
+    EXPECT_NE(rt.Find("other"), nullptr);
+    EXPECT_EQ(rt.Find("nobody"), nullptr);
+}
+
+class Shape : public Component {};
+class Circle : public Shape {};
+class Marker {
+public:
+    virtual ~Marker() = default;
+};
+class MarkedCircle : public Circle, public Marker {};
+
+TEST(RuntimeComponentsTest, AComponentIsFoundAsItsOwnClassAndAsEachClassItDerivesFrom) {
+    Runtime rt;
+    GameObject& first = rt.CreateObject("first");
+    Shape& shape = first.AddComponent<Shape>();
+    GameObject& second = rt.CreateObject("second");
+    MarkedCircle& marked = second.AddComponent<MarkedCircle>();
+    Shape& plain = second.AddComponent<Shape>();
+    // Asked twice: the second answer comes from what the first one learnt.
+    for (int round = 0; round < 2; round++) {
+        SCOPED_TRACE(round);
+        EXPECT_EQ(first.GetComponent<Shape>(), &shape);
+        EXPECT_EQ(first.GetComponent<Circle>(), nullptr);
+        // The first component that is one, in order: the derived one before the plain Shape.
+        EXPECT_EQ(second.GetComponent<Shape>(), static_cast<Shape*>(&marked));
+        EXPECT_EQ(second.GetComponent<Circle>(), static_cast<Circle*>(&marked));
+        EXPECT_EQ(second.GetComponent<Marker>(), static_cast<Marker*>(&marked));
+        EXPECT_EQ(first.GetComponent<Marker>(), nullptr);
+        EXPECT_EQ(rt.FindObjectOfType<Circle>(), static_cast<Circle*>(&marked));
+        EXPECT_EQ(rt.FindObjectsOfType<Shape>(),
+                  (std::vector<Shape*>{&shape, static_cast<Shape*>(&marked), &plain}));
+    }
+}
 
 TEST(RuntimeCurrentTest, NewestRuntimeIsCurrentUntilItGoes) {
     Runtime outer;

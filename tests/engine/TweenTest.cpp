@@ -68,7 +68,7 @@ TEST(EaseTest, KnownPoints) {
 float Extreme(Ease e, bool lowest) {
     float best = lowest ? 1e9f : -1e9f;
     for (int i = 1; i < 1000; i++) {
-        float v = Evaluate(e, i / 1000.0f);
+        float v = Evaluate(e, static_cast<float>(i) / 1000.0f);
         best = lowest ? std::min(best, v) : std::max(best, v);
     }
     return best;

@@ -16,7 +16,7 @@ namespace {
 
 /// Notes the frame of every OnPatternBegin and every whistle.
 struct BusSpy {
-    explicit BusSpy(engine::Runtime& rt) : rt(rt) {
+    explicit BusSpy(engine::Runtime& runtime) : rt(runtime) {
         EventManager::AddHandler(GameEvent::OnPatternBegin, Handler0(this, &BusSpy::OnPatternBegin));
         EventManager::AddHandler(GameEvent::OnPlaySound, Handler1(this, &BusSpy::OnPlaySound));
     }
@@ -144,7 +144,8 @@ TEST_F(GameManagerTest, AutosaveFlushesTheStoreEveryTenthOfASecond) {
 TEST_F(GameManagerTest, ManParticleSpawnPuffsOverBothPlayersOfEveryJuggler) {
     Boot();
     for (int i = 0; i < 2; i++) {
-        engine::GameObject& juggle = rt.Instantiate("JugglePrefab", {10.0f * i, 0, 0}, engine::Quaternion::Identity());
+        engine::GameObject& juggle = rt.Instantiate("JugglePrefab", {10.0f * static_cast<float>(i), 0, 0},
+                                                    engine::Quaternion::Identity());
         manager->AllJuggles.push_back(juggle);
     }
     manager->ManParticleSpawn();

@@ -112,7 +112,9 @@ TEST_P(JuggleTriggerTest, TheDigitPicksTheKickAndTheRestThePlayer) {
     juggle.ManAnimTrigger(c.whichMan);
     EXPECT_EQ(man1->triggerCount(), c.man == 1 ? 1u : 0u);
     EXPECT_EQ(man2->triggerCount(), c.man == 2 ? 1u : 0u);
-    if (c.man != 0) EXPECT_EQ((c.man == 1 ? man1 : man2)->lastTrigger(), c.trigger);
+    if (c.man != 0) {
+        EXPECT_EQ((c.man == 1 ? man1 : man2)->lastTrigger(), c.trigger);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, JuggleTriggerTest,

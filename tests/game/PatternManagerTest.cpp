@@ -31,7 +31,7 @@ public:
 
 /// Records the whistles and the pattern changes broadcast on the bus.
 struct BusSpy {
-    explicit BusSpy(engine::Runtime& rt) : rt(rt) {
+    explicit BusSpy(engine::Runtime& runtime) : rt(runtime) {
         EventManager::AddHandler(GameEvent::OnPlaySound, Handler1(this, &BusSpy::OnPlaySound));
         EventManager::AddHandler(GameEvent::OnSetNewPattern, Handler0(this, &BusSpy::OnSetNewPattern));
         EventManager::AddHandler(GameEvent::OnPatternBegin, Handler0(this, &BusSpy::OnPatternBegin));

@@ -82,9 +82,9 @@ TEST_F(PatternNameTest, PanelSlidesToTheMiddleAndBackAboutOneSecondAfterTheLastL
     Watch(0.5);
     EXPECT_LT(PanelY(), kTopY / 2);  // out-exponential: most of the way within half a second
     while (text->text != "Circle") Watch(kStep);
-    double last = rt.time.time;
+    double settled = rt.time.time;
     EXPECT_FLOAT_EQ(PanelY(), 0);
-    Watch(last + 1.0 - rt.time.time);
+    Watch(settled + 1.0 - rt.time.time);
     EXPECT_FLOAT_EQ(PanelY(), 0);
     Watch(0.2);
     EXPECT_GT(PanelY(), 0);

@@ -32,11 +32,13 @@ TEST(PrettyCurrencyTest, ShortensAmountsByThousands) {
         {1000000000000, "1.0T"},
         {1500000000000000, "1.5Qa"},
         {std::numeric_limits<int64_t>::max(), "9.2Qi"},
-        // Negative amounts mirror the positive ones.
+        // Every amount of at most 999 is plain digits, however negative.
         {-5, "-5"},
         {-999, "-999"},
-        {-1500, "-1.5k"},
-        {std::numeric_limits<int64_t>::min(), "-9.2Qi"},
+        {-1000, "-1000"},
+        {-1500, "-1500"},
+        {-2000000, "-2000000"},
+        {std::numeric_limits<int64_t>::min(), "-9223372036854775808"},
     };
     for (const Case& c : cases) EXPECT_EQ(UIManager::prettyCurrency(c.cash), c.text) << c.cash;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -229,6 +230,47 @@ TEST_F(SaveManagerTest, LoaderRestoresTheRecordBeforeTheGameSceneOpens) {
     GameData again = Shipped();
     SaveManager::LoadData(again);
     ExpectSameRecord(again, Played());
+}
+
+TEST_F(SaveManagerTest, CountsAndFieldsBeyondPlaysReachAreUnplayable) {
+    struct Case {
+        const char* what;
+        std::function<void(GameData&)> forge;
+        const char* why;  // empty: still playable
+    };
+    const Case cases[] = {
+        {"two billion jugglers", [](GameData& d) { d.floors[1].JuggleTypeCounts[0] = 2000000000; }, "floor 1 has 2000000000 jugglers"},
+        {"too many on a floor play never visits", [](GameData& d) { d.floors[7].JuggleTypeCounts = {40, 9, 0, 0, 0}; }, "floor 7 has 49 jugglers"},
+        {"a roster at the ceiling with a late reward", [](GameData& d) { d.floors[1].JuggleTypeCounts = {20, 5, 0, 0, 0}; }, ""},
+        {"a negative count", [](GameData& d) { d.floors[2].JuggleTypeCounts[3] = -1; }, "floor 2 has a negative juggler count"},
+        {"jugglers of a sixth level", [](GameData& d) { d.floors[1].JuggleTypeCounts = {1, 0, 0, 0, 0, 1}; }, "floor 1 has jugglers of level 5"},
+        {"an empty sixth level", [](GameData& d) { d.floors[1].JuggleTypeCounts = {1, 0, 0, 0, 0, 0}; }, ""},
+        {"style 0", [](GameData& d) { d.styleIndex = 0; }, "styleIndex 0"},
+        {"style 6", [](GameData& d) { d.styleIndex = 6; }, "styleIndex 6"},
+        {"floor 21", [](GameData& d) { d.FloorCount = 21; }, "FloorCount 21"},
+        {"no floor owned", [](GameData& d) { d.FloorIndex = 0; }, "FloorIndex 0"},
+        {"a negative price index", [](GameData& d) { d.floors[1].AddJuggleIndex = -3; }, "floor 1 has AddJuggleIndex -3"},
+        {"a negative merge index", [](GameData& d) { d.MergeIndex = -1; }, "MergeIndex -1"},
+        {"an index past its list reads the last price", [](GameData& d) { d.IncomeIndex = 5000; }, ""},
+        {"a sixth skin", [](GameData& d) { d.BallTypeEnum = static_cast<Tamber::BallType>(5); }, "BallTypeEnum 5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameData d = Shipped();
+        c.forge(d);
+        std::string why = SaveManager::Unplayable(d);
+        if (*c.why == 0) EXPECT_EQ(why, "");
+        else EXPECT_EQ(why.rfind(c.why, 0), 0u) << why;
+    }
+
+    // Loading one keeps the record as it was and the text aside.
+    GameData forged = Shipped();
+    forged.floors[1].JuggleTypeCounts[0] = 2000000000;
+    StoreText(engine::json::ToJson(forged));
+    GameData d = Shipped();
+    SaveManager::LoadData(d);
+    ExpectSameRecord(d, Shipped());
+    EXPECT_EQ(PlayerPrefsPro::GetString("GameDataUnreadable"), engine::json::ToJson(forged));
 }
 
 }  // namespace

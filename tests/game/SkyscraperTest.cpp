@@ -42,7 +42,9 @@ TEST_F(SkyscraperTest, OwnedFloorsShowLogosTheNextAQuestionMarkAndTheCurrentIsHi
     for (int i = 0; i < 20; i++) {
         SCOPED_TRACE(i);
         EXPECT_EQ(Icon(i).activeSelf(), i <= 3);
-        if (i <= 3) EXPECT_EQ(Sprite(i), i < 3 ? "Logo" + std::to_string(i) : "Question");
+        if (i <= 3) {
+            EXPECT_EQ(Sprite(i), i < 3 ? "Logo" + std::to_string(i) : "Question");
+        }
         EXPECT_EQ(Highlighted(i), i == 1);
     }
     EXPECT_FLOAT_EQ(sky->SkyScraperSlider->fillAmount, 0.15f);

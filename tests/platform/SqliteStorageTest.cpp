@@ -7,8 +7,10 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -116,7 +118,9 @@ TEST_F(SqliteStorageTest, KilledProcessKeepsExactlyTheLastFlush) {
     if (child == 0) {
         SqliteStorage storage(path);
         for (int round = 0; round < rounds; ++round) {
-            for (int n = 0; n < 3; ++n) storage.SetString(u"chunk" + std::u16string(1, u'0' + n), Chunk(round, n));
+            for (int n = 0; n < 3; ++n)
+                storage.SetString(u"chunk" + std::u16string(1, static_cast<char16_t>(u'0' + n)),
+                                  Chunk(round, n));
             storage.SetInt(u"round", round);
             storage.SetInt(u"doomed", 1);
             if (!storage.Flush()) _exit(2);
@@ -134,7 +138,9 @@ TEST_F(SqliteStorageTest, KilledProcessKeepsExactlyTheLastFlush) {
 
     auto storage = Open();
     for (int n = 0; n < 3; ++n) {
-        EXPECT_EQ(storage->GetString(u"chunk" + std::u16string(1, u'0' + n)), Chunk(rounds - 1, n)) << n;
+        EXPECT_EQ(storage->GetString(u"chunk" + std::u16string(1, static_cast<char16_t>(u'0' + n))),
+                  Chunk(rounds - 1, n))
+            << n;
     }
     EXPECT_EQ(storage->GetInt(u"round"), rounds - 1);
     EXPECT_EQ(storage->GetInt(u"doomed"), 1);
@@ -162,9 +168,9 @@ TEST_F(SqliteStorageTest, BusyFlushFailsAndKeepsWritesPending) {
 
 TEST_F(SqliteStorageTest, OpenFailureNamesThePath) {
     const std::string missing = directory + "/no/such/folder/store.db";
-    const std::string garbage = directory + "/garbage.db";
-    std::ofstream(garbage) << std::string(8192, 'x');
-    for (const std::string& bad : {missing, garbage}) {
+    const std::string folder = directory + "/folder.db";
+    std::filesystem::create_directory(folder);
+    for (const std::string& bad : {missing, folder}) {
         try {
             SqliteStorage storage(bad);
             ADD_FAILURE() << "opened " << bad;
@@ -172,6 +178,239 @@ TEST_F(SqliteStorageTest, OpenFailureNamesThePath) {
             EXPECT_NE(std::string(error.what()).find(bad), std::string::npos) << error.what();
         }
     }
+}
+
+// --- copies kept aside --------------------------------------------------------------------------
+
+TEST_F(SqliteStorageTest, KeepAsideCopiesTheFlushedRowsAndKeepsAFewCopies) {
+    auto storage = Open();
+    storage->SetString(u"record", u"damaged \xD800");
+    storage->SetInt(u"plain", 7);
+    ASSERT_TRUE(storage->Flush());
+    storage->SetString(u"record", u"pending, not flushed");
+    std::vector<std::string> kept;
+    for (int n = 0; n < SqliteStorage::kMaxKeptCopies + 2; n++) {
+        kept.push_back(storage->KeepAside("the record did not verify"));
+        ASSERT_FALSE(kept.back().empty()) << storage->LastError();
+        EXPECT_NE(kept.back().find("store.kept-"), std::string::npos) << kept.back();
+    }
+    const std::vector<std::string> copies = SqliteStorage::KeptCopies(path);
+    EXPECT_EQ(copies, std::vector<std::string>(kept.end() - SqliteStorage::kMaxKeptCopies, kept.end()))
+        << "the oldest go first, the rest in the order kept";
+    SqliteStorage copy(copies.back());
+    EXPECT_EQ(copy.GetString(u"record"), u"damaged \xD800");
+    EXPECT_EQ(copy.GetInt(u"plain"), 7);
+}
+
+// A file that is not a database is never deleted and no longer stops the start.
+TEST_F(SqliteStorageTest, FileThatIsNoDatabaseIsKeptAsideAndANewOneStarted) {
+    const std::string garbage(8192, 'x');
+    std::ofstream(path) << garbage;
+    std::ofstream(path + "-wal") << "log";
+    std::vector<std::string> warnings;
+    {
+        SqliteStorage storage(path, [&](const std::string& w) { warnings.push_back(w); });
+        EXPECT_FALSE(storage.HasKey(u"k"));
+        storage.SetString(u"k", u"v");
+        ASSERT_TRUE(storage.Flush()) << storage.LastError();
+    }
+    const std::vector<std::string> copies = SqliteStorage::KeptCopies(path);
+    ASSERT_EQ(copies.size(), 1u);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find(copies[0]), std::string::npos) << warnings[0];
+    std::ifstream in(copies[0]);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), garbage);
+    EXPECT_TRUE(std::filesystem::exists(copies[0] + "-wal"));
+    EXPECT_EQ(Open()->GetString(u"k"), u"v");
+}
+
+TEST_F(SqliteStorageTest, RestorePutsACopyBackAndKeepsTheCurrentFileAside) {
+    std::string copy;
+    {
+        auto storage = Open();
+        storage->SetString(u"k", u"old");
+        ASSERT_TRUE(storage->Flush());
+        copy = storage->KeepAside("test");
+        storage->SetString(u"k", u"new");
+        ASSERT_TRUE(storage->Flush());
+        EXPECT_THROW(SqliteStorage::Restore(path, copy), std::runtime_error) << "the file is open";
+    }
+    EXPECT_THROW(SqliteStorage::Restore(path, "../store.db"), std::runtime_error);
+    const std::string previous = SqliteStorage::Restore(path, std::filesystem::path(copy).filename());
+    EXPECT_EQ(Open()->GetString(u"k"), u"old");
+    EXPECT_EQ(SqliteStorage(previous).GetString(u"k"), u"new");
+    EXPECT_EQ(SqliteStorage::KeptCopies(path).size(), 2u);
+}
+
+// A row damaged in its kind or value reads as absent, and the game writes its key afresh.
+TEST_F(SqliteStorageTest, UnreadableRowIsKeptBeforeAWriteReplacesIt) {
+    Open().reset();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "INSERT INTO kv VALUES (x'6300', 7, NULL, x'4100'), (x'6400', 1, NULL, x'410042')",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    std::vector<std::string> warnings;
+    SqliteStorage storage(path, [&](const std::string& w) { warnings.push_back(w); });
+    EXPECT_FALSE(storage.HasKey(u"c"));
+    EXPECT_FALSE(storage.HasKey(u"d"));
+    storage.SetInt(u"other", 1);
+    ASSERT_TRUE(storage.Flush());
+    EXPECT_TRUE(SqliteStorage::KeptCopies(path).empty()) << "nothing unreadable was written over";
+    storage.SetString(u"c", u"new");
+    ASSERT_TRUE(storage.Flush()) << storage.LastError();
+    storage.SetString(u"d", u"new");
+    ASSERT_TRUE(storage.Flush());
+    const std::vector<std::string> copies = SqliteStorage::KeptCopies(path);
+    ASSERT_EQ(copies.size(), 1u);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find(copies[0]), std::string::npos) << warnings[0];
+    ASSERT_EQ(sqlite3_open(copies[0].c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* rows = nullptr;
+    sqlite3_prepare_v2(db, "SELECT count(*) FROM kv WHERE kind = 7 OR length(string_value) = 3", -1, &rows, nullptr);
+    ASSERT_EQ(sqlite3_step(rows), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(rows, 0), 2);
+    sqlite3_finalize(rows);
+    sqlite3_close(db);
+}
+
+// --- what a flush writes -----------------------------------------------------------------------
+
+constexpr uintmax_t kFrameBytes = 16384 + 24;  // a page in the write-ahead log, with its frame header
+
+uintmax_t LogSize(const std::string& path) {
+    std::error_code error;
+    uintmax_t size = std::filesystem::file_size(path + "-wal", error);
+    return error ? 0 : size;
+}
+
+/// A record chunk the size of the game's (7000 code units), differing from round to round in
+/// one unit near its end, as an autosave's digest does.
+std::u16string RecordChunk(int round) {
+    std::u16string chunk = AllUnits(7000);
+    chunk[6900] = char16_t(round);
+    return chunk;
+}
+
+/// A chunk whose money, near the start, got a digit longer: every unit after it moves, and the
+/// chunk is one unit longer.
+std::u16string LongerChunk(int round) {
+    std::u16string chunk = RecordChunk(round);
+    chunk.insert(chunk.begin() + 40, char16_t(u'0' + round % 10));
+    return chunk;
+}
+
+TEST_F(SqliteStorageTest, ChangedChunkWritesOnePageAndAnUnchangedOneNone) {
+    auto storage = Open();
+    for (int n = 0; n < 20; n++) storage->SetInt(u"plain" + std::u16string(1, char16_t(u'a' + n)), n);
+    storage->SetString(u"header", u"1_digest");
+    storage->SetString(u"chunk0", RecordChunk(0));
+    ASSERT_TRUE(storage->Flush());
+    struct Case {
+        const char* what;
+        std::function<void(SqliteStorage&, int)> write;
+        uintmax_t frames;
+    };
+    const Case cases[] = {
+        {"unchanged chunk and header", [](SqliteStorage& s, int) { s.SetString(u"chunk0", RecordChunk(0)); s.SetString(u"header", u"1_digest"); }, 0},
+        {"changed chunk, unchanged header", [](SqliteStorage& s, int round) { s.SetString(u"chunk0", RecordChunk(round)); s.SetString(u"header", u"1_digest"); }, 1},
+        {"chunk a unit longer", [](SqliteStorage& s, int round) { s.SetString(u"chunk0", round % 2 ? LongerChunk(round) : RecordChunk(round)); }, 1},
+        {"changed plain int", [](SqliteStorage& s, int round) { s.SetInt(u"plainc", round); }, 1},
+    };
+    int round = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int n = 0; n < 3; n++, round++) {
+            const uintmax_t before = LogSize(path);
+            c.write(*storage, round);
+            ASSERT_TRUE(storage->Flush());
+            EXPECT_EQ((LogSize(path) - before) / kFrameBytes, c.frames);
+        }
+    }
+}
+
+// However fast the flushes come, the log starts over every few MB; a headless run used to
+// leave hundreds of MB.
+TEST_F(SqliteStorageTest, LogStaysWithinAFewMegabytesAtAnyPace) {
+    auto storage = Open();
+    uintmax_t peak = 0;
+    for (int round = 0; round < 2000; round++) {
+        storage->SetString(u"chunk0", RecordChunk(round));
+        storage->SetString(u"chunk1", RecordChunk(round + 1));
+        ASSERT_TRUE(storage->Flush());
+        peak = std::max(peak, LogSize(path));
+    }
+    EXPECT_LE(peak, uintmax_t(5) << 20);
+}
+
+// A killed run leaves its log; the next open copies it into the file and cuts it to nothing,
+// so a nearly full disk does not have to hold it beside the new commits.
+TEST_F(SqliteStorageTest, LogLeftByAKilledRunIsCutAtTheNextOpen) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        SqliteStorage storage(path);
+        for (int round = 0; round < 100; ++round) {
+            storage.SetString(u"chunk0", RecordChunk(round));
+            if (!storage.Flush()) _exit(2);
+        }
+        raise(SIGKILL);
+        _exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    ASSERT_GT(LogSize(path), 50 * kFrameBytes);
+    auto storage = Open();
+    EXPECT_EQ(LogSize(path), 0u);
+    EXPECT_EQ(storage->GetString(u"chunk0"), RecordChunk(99));
+}
+
+// Files written before the rowid layout hold the rows in a WITHOUT ROWID table; they read as
+// before and are moved to the new layout once.
+TEST_F(SqliteStorageTest, FileOfTheEarlierLayoutLoadsAndMovesToTheNewOne) {
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db,
+                               "PRAGMA page_size=16384; PRAGMA journal_mode=WAL;"
+                               "CREATE TABLE IF NOT EXISTS kv ( key BLOB PRIMARY KEY NOT NULL, kind INTEGER NOT NULL,"
+                               " int_value INTEGER, string_value BLOB) WITHOUT ROWID;"
+                               "INSERT INTO kv VALUES (x'6100', 0, -5, NULL), (x'6200', 1, NULL, x'00d8'),"
+                               " (x'6300', 1, NULL, x'');",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK)
+            << sqlite3_errmsg(db);
+        sqlite3_stmt* insert = nullptr;
+        sqlite3_prepare_v2(db, "INSERT INTO kv VALUES (x'6400', 1, NULL, ?1)", -1, &insert, nullptr);
+        const std::u16string chunk = RecordChunk(1);
+        sqlite3_bind_blob(insert, 1, chunk.data(), int(chunk.size() * 2), SQLITE_STATIC);
+        ASSERT_EQ(sqlite3_step(insert), SQLITE_DONE);
+        sqlite3_finalize(insert);
+        sqlite3_close(db);
+    }
+    for (int open = 0; open < 2; open++) {
+        auto storage = Open();
+        EXPECT_EQ(storage->GetInt(u"a"), -5);
+        EXPECT_EQ(storage->GetString(u"b"), u"\xD800");
+        EXPECT_TRUE(storage->HasKey(u"c"));
+        EXPECT_EQ(storage->GetString(u"d"), RecordChunk(1));
+        storage->SetString(u"d", RecordChunk(2));
+        ASSERT_TRUE(storage->Flush());
+        storage->SetString(u"d", RecordChunk(1));
+        ASSERT_TRUE(storage->Flush());
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* schema = nullptr;
+    sqlite3_prepare_v2(db, "SELECT group_concat(sql, ';') FROM sqlite_schema WHERE type = 'table'", -1, &schema, nullptr);
+    ASSERT_EQ(sqlite3_step(schema), SQLITE_ROW);
+    const std::string sql = reinterpret_cast<const char*>(sqlite3_column_text(schema, 0));
+    EXPECT_EQ(sql.find("WITHOUT ROWID"), std::string::npos) << sql;
+    EXPECT_EQ(sql.find("kv_rows"), std::string::npos) << sql;
+    sqlite3_finalize(schema);
+    sqlite3_close(db);
 }
 
 }  // namespace

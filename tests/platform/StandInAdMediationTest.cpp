@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -549,7 +550,8 @@ class StandInAdMediationHostTest : public ::testing::Test {
 protected:
     engine::Runtime runtime;
     std::filesystem::path net = std::filesystem::temp_directory_path() /
-                                ("tamber-net-" + std::to_string(reinterpret_cast<uintptr_t>(this)));
+                                ("tamber-net-" + std::to_string(getpid()) + "-" +
+                                 std::to_string(reinterpret_cast<uintptr_t>(this)));
 
     void SetUp() override {
         Interface("lo", "unknown", "0x9");

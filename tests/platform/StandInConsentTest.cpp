@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <tuple>
 
 #include "engine/Runtime.h"
 #include "platform/KeyValueStorage.h"
@@ -176,6 +177,33 @@ TEST(StandInConsentTest, AnAgreementIsKeptForTheNextStartAndTheFormIsNotShownAga
         EXPECT_EQ(consent.GetConsentStatus(), ConsentStatus::Obtained);
         EXPECT_EQ(forms, start == 0 ? 1 : 0);
     }
+}
+
+TEST(StandInConsentTest, ResetForgetsAnAgreementSoTheFormShowsAgainAndADeclineHolds) {
+    auto storage = std::make_shared<MemoryStorage>();
+    auto start = [&](bool reset, bool agree) {
+        engine::Runtime rt;
+        rt.SetService<KeyValueStorage>(storage);
+        StandInConsent consent(rt, WithMode(Mode::Required));
+        if (reset) consent.Reset();
+        int forms = 0;
+        consent.SetFormPresenter([&](std::function<void(bool)> answer) {
+            forms++;
+            answer(agree);
+        });
+        Flow flow;
+        flow.Run(consent);
+        for (int i = 0; i < 5; i++) rt.Step(0.1f);
+        return std::make_tuple(forms, consent.GetConsentStatus(), consent.CanRequestAds(), consent.StoredStatus());
+    };
+    EXPECT_EQ(start(false, true), std::make_tuple(1, ConsentStatus::Obtained, true, std::optional<ConsentStatus>()));
+    // Without a reset the agreement holds, whatever the user would answer now.
+    EXPECT_EQ(start(false, false),
+              std::make_tuple(0, ConsentStatus::Obtained, true, std::optional<ConsentStatus>(ConsentStatus::Obtained)));
+    // After it the form is shown again; the decline is what the next start finds.
+    EXPECT_EQ(start(true, false), std::make_tuple(1, ConsentStatus::Required, false, std::optional<ConsentStatus>()));
+    EXPECT_EQ(start(false, false),
+              std::make_tuple(1, ConsentStatus::Required, false, std::optional<ConsentStatus>(ConsentStatus::Required)));
 }
 
 }  // namespace

@@ -70,8 +70,12 @@ TEST_F(AdImpressionIntervalsManagerTest, IntervalOfTenFiresAtTheTenthAndTwentiet
     Boot();
     for (int i = 1; i <= 25; i++) {
         CountAd(i, 0.25);
-        if (i == 9) EXPECT_TRUE(analytics->designEvents.empty());
-        if (i == 10) EXPECT_EQ(Stored(kImpressionsKey), "10");
+        if (i == 9) {
+            EXPECT_TRUE(analytics->designEvents.empty());
+        }
+        if (i == 10) {
+            EXPECT_EQ(Stored(kImpressionsKey), "10");
+        }
     }
 
     ASSERT_EQ(analytics->designEvents.size(), 2u);

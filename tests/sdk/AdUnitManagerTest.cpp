@@ -72,12 +72,16 @@ TEST(AdUnitManagerTest, StartsUseIndicesZeroZeroOneTwo) {
         ASSERT_EQ(app.mediation->calls.size(), 3u);
         EXPECT_EQ(app.manager->interstitial->AdUnitId(), app.mediation->interstitials.back()->AdUnitId());
         EXPECT_TRUE(app.manager->rewarded && app.manager->banner);
-        if (start == 0)
+        if (start == 0) {
             EXPECT_EQ(app.Lines(), (std::vector<std::string>{"GetAdUnitId: No stored adUnitId found, starting at 0",
                                                              "InitializeAds: Ads initialized"}));
-        if (start == 1)
+        }
+        if (start == 1) {
             EXPECT_EQ(app.Lines().front(), "GetAdUnitId: Stored adUnitId found: 0, using it for the ad units");
-        if (start == 3) EXPECT_EQ(PlayerPrefsPro::GetInt("adUnitId"), 3);
+        }
+        if (start == 3) {
+            EXPECT_EQ(PlayerPrefsPro::GetInt("adUnitId"), 3);
+        }
     }
     EXPECT_EQ(created, (std::vector<std::string>{"CreateBannerAd(bn0)", "CreateBannerAd(bn0)", "CreateBannerAd(bn1)",
                                                  "CreateBannerAd(bn2)"}));

@@ -116,7 +116,8 @@ TEST(IronSourceInterstitialManagerTest, PrePeriodRunsOncePerInstallThenTheCountd
             app.rt.Step(kDt);
             Lines lines = app.TakeLines();
             ASSERT_EQ(lines.size(), 1u);
-            EXPECT_EQ(lines[0], "Update: Pre-Interstitial Timer: " + engine::json::FormatFloat(frame * kDt));
+            EXPECT_EQ(lines[0], "Update: Pre-Interstitial Timer: " +
+                                    engine::json::FormatFloat(static_cast<float>(frame) * kDt));
             EXPECT_EQ(app.controller->interstitialTimer, 70);
         }
         app.rt.Step(kDt);

@@ -117,7 +117,9 @@ TEST_F(OrvelSDKEventsManagerTest, OnlyClicksAndRewardsOfTheirAdTypesReachAttribu
         manager->SendAdEvents(c.action, c.type, "ironsource", "juggle_rw", 30);
         SCOPED_TRACE(std::string(platform::AdActionName(c.action)) + " " + platform::AdTypeName(c.type));
         ASSERT_EQ(attribution->events.size(), c.token ? 1u : 0u);
-        if (c.token) EXPECT_EQ(attribution->events[0].token, *c.token);
+        if (c.token) {
+            EXPECT_EQ(attribution->events[0].token, *c.token);
+        }
     }
     EXPECT_EQ(analytics->adEvents.size(), std::size(cases));
 }

@@ -168,24 +168,25 @@ TEST_P(OrvelTrackingManagerAdvertisingIdTest, TheIdIsLoggedOnlyWhenThereIsOneAnd
     Frames();
 
     EXPECT_TRUE(rt.log().Contains(c.severity, std::string(kTag) + "InitializeTracking: " + c.expectedLine));
-    if (!c.failure.empty())
+    if (!c.failure.empty()) {
         EXPECT_TRUE(rt.log().Contains(LogSeverity::Error,
                                       "[OrvelSDK:Utils] GetAndroidAdID: Failed to retrieve Android advertising ID: " +
                                           c.failure));
+    }
     EXPECT_EQ(finished, 1);
 }
 
 const char* const kNoIdWarning = "Consent not accepted or Advertising ID unavailable.";
 INSTANTIATE_TEST_SUITE_P(
     Reads, OrvelTrackingManagerAdvertisingIdTest,
-    ::testing::Values(
-        AdvertisingIdCase{"Present", std::string("38400000-8cf0-11bd-b23e-10b96e40000d"), "",
-                          "Advertising ID: 38400000-8cf0-11bd-b23e-10b96e40000d", LogSeverity::Info},
-        AdvertisingIdCase{"Empty", std::string(), "", kNoIdWarning, LogSeverity::Warning},
-        AdvertisingIdCase{"Missing", std::nullopt, "", kNoIdWarning, LogSeverity::Warning},
-        AdvertisingIdCase{"ReadFails", std::string("unused"), "play services missing", kNoIdWarning,
-                          LogSeverity::Warning}),
-    [](const ::testing::TestParamInfo<AdvertisingIdCase>& info) { return std::string(info.param.name); });
+    ::testing::Values(AdvertisingIdCase{"Present", std::string("38400000-8cf0-11bd-b23e-10b96e40000d"), "",
+                                        "Advertising ID: 38400000-8cf0-11bd-b23e-10b96e40000d",
+                                        LogSeverity::Info},
+                      AdvertisingIdCase{"Empty", std::string(), "", kNoIdWarning, LogSeverity::Warning},
+                      AdvertisingIdCase{"Missing", std::nullopt, "", kNoIdWarning, LogSeverity::Warning},
+                      AdvertisingIdCase{"ReadFails", std::string("unused"), "play services missing",
+                                        kNoIdWarning, LogSeverity::Warning}),
+    [](const ::testing::TestParamInfo<AdvertisingIdCase>& test) { return std::string(test.param.name); });
 
 // A failure that escapes the sequence (here a listener of OnFinished) starts the retry routine;
 // the ad mediation step keeps failing because no facade exists.
@@ -276,12 +277,15 @@ INSTANTIATE_TEST_SUITE_P(
     Steps, OrvelTrackingManagerFailingStepTest,
     ::testing::Values(
         FailingStepCase{"Analytics", MissingClient::Analytics,
-                        "InitializeGameAnalytics: Game Analytics initialization failed: no analytics client is installed"},
-        FailingStepCase{"Social", MissingClient::Social,
-                        "InitializeFacebookSDK: Facebook SDK initialization failed: no social SDK client is installed"},
-        FailingStepCase{"Attribution", MissingClient::Attribution,
-                        "InitializeAdjust: Adjust SDK initialization failed: no attribution client is installed"}),
-    [](const ::testing::TestParamInfo<FailingStepCase>& info) { return std::string(info.param.name); });
+                        "InitializeGameAnalytics: Game Analytics initialization failed: no analytics client "
+                        "is installed"},
+        FailingStepCase{
+            "Social", MissingClient::Social,
+            "InitializeFacebookSDK: Facebook SDK initialization failed: no social SDK client is installed"},
+        FailingStepCase{
+            "Attribution", MissingClient::Attribution,
+            "InitializeAdjust: Adjust SDK initialization failed: no attribution client is installed"}),
+    [](const ::testing::TestParamInfo<FailingStepCase>& test) { return std::string(test.param.name); });
 
 TEST_F(OrvelTrackingManagerTest, WithoutAnAppTokenTheAttributionStepCountsAsDoneAndNoRevenueIsForwarded) {
     adjustInit->appToken.clear();

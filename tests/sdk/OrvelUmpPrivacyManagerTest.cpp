@@ -67,19 +67,23 @@ TEST_P(OrvelUmpPrivacyManagerTest, TheFlowEndsInOneDecision) {
 INSTANTIATE_TEST_SUITE_P(
     Outcomes, OrvelUmpPrivacyManagerTest,
     ::testing::Values(
-        FlowCase{"NotRequired", ConsentStatus::NotRequired, ConsentStatus::Obtained, std::nullopt, std::nullopt, true,
-                 false, "OrvelSDK User consent status: NotRequired | Can request ads: True", LogSeverity::Info},
-        FlowCase{"FormAgreed", ConsentStatus::Required, ConsentStatus::Obtained, std::nullopt, std::nullopt, true, true,
-                 "OrvelSDK User consent status: Obtained | Can request ads: True", LogSeverity::Info},
-        FlowCase{"FormClosed", ConsentStatus::Required, ConsentStatus::Required, std::nullopt, std::nullopt, false,
-                 true, "OrvelSDK User consent status: Required | Can request ads: False", LogSeverity::Info},
-        FlowCase{"UpdateError", ConsentStatus::NotRequired, ConsentStatus::Obtained, ConsentError{2, "offline"},
-                 std::nullopt, false, false, "OrvelSDK Error updating consent information: offline",
-                 LogSeverity::Error},
+        FlowCase{"NotRequired", ConsentStatus::NotRequired, ConsentStatus::Obtained, std::nullopt,
+                 std::nullopt, true, false,
+                 "OrvelSDK User consent status: NotRequired | Can request ads: True", LogSeverity::Info},
+        FlowCase{"FormAgreed", ConsentStatus::Required, ConsentStatus::Obtained, std::nullopt, std::nullopt,
+                 true, true, "OrvelSDK User consent status: Obtained | Can request ads: True",
+                 LogSeverity::Info},
+        FlowCase{"FormClosed", ConsentStatus::Required, ConsentStatus::Required, std::nullopt, std::nullopt,
+                 false, true, "OrvelSDK User consent status: Required | Can request ads: False",
+                 LogSeverity::Info},
+        FlowCase{"UpdateError", ConsentStatus::NotRequired, ConsentStatus::Obtained,
+                 ConsentError{2, "offline"}, std::nullopt, false, false,
+                 "OrvelSDK Error updating consent information: offline", LogSeverity::Error},
         FlowCase{"FormError", ConsentStatus::Required, ConsentStatus::Obtained, std::nullopt,
                  ConsentError{5, "form unavailable"}, false, true,
-                 "OrvelSDK Error showing privacy options form with error: form unavailable", LogSeverity::Error}),
-    [](const ::testing::TestParamInfo<FlowCase>& info) { return std::string(info.param.name); });
+                 "OrvelSDK Error showing privacy options form with error: form unavailable",
+                 LogSeverity::Error}),
+    [](const ::testing::TestParamInfo<FlowCase>& test) { return std::string(test.param.name); });
 
 TEST(OrvelUmpPrivacyManagerNoClientTest, AMissingClientIsAnUpdateErrorOnALaterFrame) {
     engine::Runtime rt;

@@ -105,7 +105,8 @@ Restored Restore(const std::string& path, const std::string& shipped) {
 
 TEST(PlayerPrefsProCrashTest, KilledAutosaveAlwaysLeavesACompleteSavedRecord) {
     constexpr int kKills = 240;
-    constexpr auto kTimeBudget = std::chrono::seconds(50);
+    // The budget only stops a machine so slow that the sweep would hold up the suite.
+    constexpr auto kTimeBudget = std::chrono::seconds(150);
     char folder[] = "/tmp/prefs-crash-XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
     const std::string path = std::string(folder) + "/prefs.db";

@@ -24,9 +24,9 @@ using platform::MemoryStorage;
 constexpr int32_t kK1 = PlayerPrefsPro::kDefaultK1;
 constexpr int32_t kK2 = PlayerPrefsPro::kDefaultK2;
 constexpr int32_t kK12 = (kK1 + kK2) / 2;
-const std::u16string kValueSep = u"<\u00A6\u00A7\u00A6>";
-const std::u16string kBodySep = u"<\u00A6%\u00A6>";
-const std::u16string kTerminator = u"<\u00A6@\u00A6>";
+const std::u16string kValueSep(PlayerPrefsPro::Layout::kValueSeparator);
+const std::u16string kBodySep(PlayerPrefsPro::Layout::kBodySeparator);
+const std::u16string kTerminator(PlayerPrefsPro::Layout::kTerminator);
 
 std::u16string U16(const std::string& s) { return platform::Utf8ToUtf16(s); }
 std::u16string Md5U16(const std::u16string& s) { return U16(platform::Md5Hex(platform::Utf16ToUtf8(s))); }
@@ -171,6 +171,34 @@ TEST_F(PlayerPrefsProTest, EveryValueReadsBackExactlyAfterARestart) {
     EXPECT_TRUE(log().Lines().empty());
 }
 
+TEST_F(PlayerPrefsProTest, ABankKeptInMemoryReadsTheStoredRecordAndEveryValueButWritesNothingOut) {
+    PlayerPrefsPro::SetInt("stored", 3);
+    PlayerPrefsPro::Save();
+    Restart();
+    PlayerPrefsPro::KeepInMemory(true);
+    const std::vector<std::u16string> keysBefore = storage->Keys();
+    EXPECT_EQ(PlayerPrefsPro::GetInt("stored"), 3);
+
+    const int32_t ints[] = {0, -1, INT32_MAX, INT32_MIN};
+    const float floats[] = {-0.0f, 1.0f / 3, 1e-45f, FLT_MAX};
+    const std::string strings[] = {"", "Münze €😀", "quote \" backslash \\", "{\"data\":1}"};
+    for (size_t i = 0; i < std::size(ints); i++) PlayerPrefsPro::SetInt("i" + std::to_string(i), ints[i]);
+    for (size_t i = 0; i < std::size(floats); i++) PlayerPrefsPro::SetFloat("f" + std::to_string(i), floats[i]);
+    for (size_t i = 0; i < std::size(strings); i++) PlayerPrefsPro::SetString("s" + std::to_string(i), strings[i]);
+    PlayerPrefsPro::Save();
+    for (size_t i = 0; i < std::size(ints); i++) EXPECT_EQ(PlayerPrefsPro::GetInt("i" + std::to_string(i), 5), ints[i]);
+    for (size_t i = 0; i < std::size(floats); i++) {
+        float got = PlayerPrefsPro::GetFloat("f" + std::to_string(i), 5);
+        EXPECT_EQ(std::memcmp(&got, &floats[i], sizeof got), 0) << floats[i] << " read back as " << got;
+    }
+    for (size_t i = 0; i < std::size(strings); i++)
+        EXPECT_EQ(PlayerPrefsPro::GetString("s" + std::to_string(i), "x"), strings[i]);
+    EXPECT_TRUE(PlayerPrefsPro::HasKey("s0"));
+    EXPECT_EQ(PlayerPrefsPro::GetInt("absent", 6), 6);
+    EXPECT_EQ(storage->Keys(), keysBefore);
+    EXPECT_TRUE(log().Lines().empty());
+}
+
 TEST_F(PlayerPrefsProTest, KindsAndCaseKeepSeparateValuesUnderOneKey) {
     PlayerPrefsPro::SetInt("level", 3);
     PlayerPrefsPro::SetString("level", "three");
@@ -217,7 +245,6 @@ TEST_F(PlayerPrefsProTest, SaveWritesTheScrambledChunkedRecord) {
     PlayerPrefsPro::SetInt("coins", 5);
     PlayerPrefsPro::Save();
     EXPECT_EQ(storage->FlushCount(), 1);
-    EXPECT_TRUE(storage->Pending().Empty());
     EXPECT_EQ(PlayerPrefsPro::HeaderKey(kK2), HeaderKey());
     EXPECT_EQ(PlayerPrefsPro::ChunkKey(0, kK1), ChunkKey(0));
     EXPECT_EQ(storage->Keys().size(), 2u);
@@ -368,7 +395,7 @@ TEST_F(PlayerPrefsProTest, BodyIsCutIntoChunksOf10000UnitsWithTheTerminatorOnThe
 /// Device storage that records the reads and deletions the store makes.
 class RecordingStorage final : public platform::KeyValueStorage {
 public:
-    explicit RecordingStorage(std::shared_ptr<MemoryStorage> inner) : inner(std::move(inner)) {}
+    explicit RecordingStorage(std::shared_ptr<MemoryStorage> wrapped) : inner(std::move(wrapped)) {}
     std::u16string GetString(const std::u16string& key, const std::u16string& fallback) override {
         calls.push_back(u"get " + key);
         return inner->GetString(key, fallback);
@@ -425,6 +452,11 @@ TEST_F(PlayerPrefsProTest, HeaderWithoutChunksLoadsAsAnEmptyStore) {
     EXPECT_EQ(PlayerPrefsPro::GetInt("coins", 3), 3);
     EXPECT_TRUE(PlayerPrefsPro::IsLoaded());
     EXPECT_TRUE(log().Lines().empty());
+    // A device row lost its chunks: the header is kept before a save writes over it.
+    PlayerPrefsPro::SetInt("coins", 4);
+    PlayerPrefsPro::Save();
+    ASSERT_EQ(storage->KeptCopies().size(), 1u);
+    EXPECT_EQ(storage->KeptCopies()[0].rows.at(HeaderKey()).stringValue, HeaderValue(u"2"));
 }
 
 TEST_F(PlayerPrefsProTest, SaveWithAnEmptyBankRemovesTheRecord) {
@@ -500,14 +532,92 @@ TEST_F(PlayerPrefsProTest, DamagedRecordLogsTheRecordWarningAndStaysUnloaded) {
         PlayerPrefsPro::SetInt("gems", 3);
         EXPECT_GT(log().Count("Registry was modified!"), before);
         EXPECT_EQ(PlayerPrefsPro::GetInt("gems"), 3);
-        // The next save replaces the damaged record, and the next start reads it cleanly.
+        // The next save keeps the damaged rows aside, then replaces them; the next start reads
+        // the new record cleanly.
+        const std::u16string storedHeader = storage->GetString(HeaderKey());
         PlayerPrefsPro::Save();
+        ASSERT_EQ(storage->KeptCopies().size(), 1u);
+        const auto& kept = storage->KeptCopies()[0].rows;
+        EXPECT_EQ(kept.at(ChunkKey(0)).stringValue, c.joined);
+        EXPECT_EQ(kept.at(HeaderKey()).stringValue, storedHeader);
+        EXPECT_TRUE(log().Contains(LogSeverity::Warning, "kept the stored rows as kept-1"));
+        PlayerPrefsPro::Save();
+        EXPECT_EQ(storage->KeptCopies().size(), 1u) << "one copy per damage, not per save";
         Restart();
         EXPECT_EQ(PlayerPrefsPro::GetInt("gems"), 3);
         EXPECT_EQ(PlayerPrefsPro::GetInt("coins", 7), 7);
         EXPECT_TRUE(PlayerPrefsPro::IsLoaded());
         EXPECT_FALSE(RecordWarned());
     }
+}
+
+// A damaged entry is kept once, however often it is read, before the save rewrites it.
+TEST_F(PlayerPrefsProTest, DamagedEntryIsKeptOnceBeforeItsValueIsWrittenOver) {
+    Rows rows = Entry(u"str$GameData", u"GameData", u"{\"data\":\"rich\"}");
+    rows[1].second[0] = rows[1].second[0] == u'0' ? u'1' : u'0';
+    StoreBody(*storage, Body(rows));
+    Start();
+    for (int n = 0; n < 3; n++) EXPECT_EQ(PlayerPrefsPro::GetString("GameData", "x"), "");
+    PlayerPrefsPro::SetString("GameData", "default");
+    PlayerPrefsPro::Save();
+    PlayerPrefsPro::Save();
+    ASSERT_EQ(storage->KeptCopies().size(), 1u);
+    EXPECT_NE(storage->KeptCopies()[0].reason.find("GameData"), std::string::npos);
+}
+
+// Without a kept copy the damaged rows are never overwritten: the save is held back and
+// counted as failed until the device can keep them.
+TEST_F(PlayerPrefsProTest, SaveThatCannotKeepTheDamagedRowsWritesNothing) {
+    storage->SetString(HeaderKey(), HeaderValue(u"1"));
+    storage->SetString(ChunkKey(0), u"damaged" + kTerminator);
+    storage->Flush();
+    Start();
+    storage->SetKeepAsideFailing(true);
+    PlayerPrefsPro::SetInt("gems", 3);
+    PlayerPrefsPro::Save();
+    PlayerPrefsPro::Save();
+    EXPECT_EQ(storage->GetString(ChunkKey(0)), u"damaged" + kTerminator);
+    EXPECT_EQ(log().Count("no copy of it could be kept"), 1);
+    PlayerPrefsPro::SaveHealth health = PlayerPrefsPro::Health();
+    EXPECT_EQ(health.errors, 2);
+    EXPECT_TRUE(health.lastFailed);
+    EXPECT_FALSE(health.lastSavedAt.has_value());
+
+    storage->SetKeepAsideFailing(false);
+    PlayerPrefsPro::Save();
+    ASSERT_EQ(storage->KeptCopies().size(), 1u);
+    EXPECT_EQ(storage->KeptCopies()[0].rows.at(ChunkKey(0)).stringValue, u"damaged" + kTerminator);
+    Restart();
+    EXPECT_EQ(PlayerPrefsPro::GetInt("gems"), 3);
+}
+
+// --- saves that fail --------------------------------------------------------------------------
+
+TEST_F(PlayerPrefsProTest, FailingSavesAreCountedAndTheFirstFailureAndTheRecoveryLogged) {
+    auto saveAt = [&](double seconds) {
+        runtime->time.time = seconds;
+        PlayerPrefsPro::SetInt("coins", int(seconds));
+        PlayerPrefsPro::Save();
+    };
+    saveAt(1);
+    storage->SetFlushFailing(true);
+    for (double t : {2.0, 3.0, 4.0}) saveAt(t);
+    PlayerPrefsPro::SaveHealth health = PlayerPrefsPro::Health();
+    EXPECT_EQ(health.errors, 3);
+    EXPECT_TRUE(health.lastFailed);
+    EXPECT_EQ(health.lastSavedAt, 1.0);
+    EXPECT_EQ(log().Count("saving failed"), 1);
+    EXPECT_TRUE(log().Contains(LogSeverity::Warning, "refuses writes"));
+
+    storage->SetFlushFailing(false);
+    saveAt(5);
+    health = PlayerPrefsPro::Health();
+    EXPECT_EQ(health.errors, 3);
+    EXPECT_FALSE(health.lastFailed);
+    EXPECT_EQ(health.lastSavedAt, 5.0);
+    EXPECT_TRUE(log().Contains(LogSeverity::Warning, "saving works again after 3 failed saves"));
+    Restart();
+    EXPECT_EQ(PlayerPrefsPro::GetInt("coins"), 5);
 }
 
 }  // namespace

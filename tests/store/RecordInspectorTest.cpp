@@ -56,8 +56,10 @@ protected:
             json += Quote(rows[i].name) + u"," + Quote(rows[i].text);
         }
         json += u"]}";
-        std::u16string body = json + u"<\u00A6%\u00A6>" + Md5U16(json);
-        storage->SetString(PlayerPrefsPro::ChunkKey(0, K1), PlayerPrefsPro::Scramble(body, K12) + u"<\u00A6@\u00A6>");
+        std::u16string body = json + std::u16string(PlayerPrefsPro::Layout::kBodySeparator) + Md5U16(json);
+        storage->SetString(
+            PlayerPrefsPro::ChunkKey(0, K1),
+            PlayerPrefsPro::Scramble(body, K12) + std::u16string(PlayerPrefsPro::Layout::kTerminator));
         WriteHeader(u"1");
         storage->Flush();
     }
@@ -175,7 +177,7 @@ TEST_F(RecordInspectorTest, EntryFaultsAreNamedPerEntry) {
     const std::vector<PlayerPrefsPro::Row> good = PlayerPrefsPro::Rows();
     ASSERT_EQ(good.size(), 6u);
     ASSERT_EQ(good[1].name, u"int$Coins_sys");
-    const std::u16string separator = u"<\u00A6\u00A7\u00A6>";
+    const std::u16string separator(PlayerPrefsPro::Layout::kValueSeparator);
     struct Case {
         const char* what;
         std::u16string coinsText;  // replaces the value entry's text; its checksum follows it

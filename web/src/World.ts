@@ -4,6 +4,7 @@ import {
   Color, DirectionalLight, Fog, Group, HemisphereLight, PerspectiveCamera, Quaternion, Scene, Vector3, type Object3D,
 } from 'three';
 import { Ball, BallShapes } from './components/ball';
+import { ballFlight } from './components/flight';
 import { FireTrail, SmokePuff } from './components/effects';
 import { createCity, createDesk, createLobby, createOfficeFloor, createStreet, FloorParts } from './components/floor';
 import { Player, PlayerParts } from './components/juggler';
@@ -12,16 +13,15 @@ import { Placeholders } from './components/props';
 import { SkinLibrary, spotTexture } from './components/skins';
 import { createStadium } from './components/stadium';
 import { toPosition, toRotation } from './core/Coordinates';
-import { ObjFlag, type View, type ViewObject } from './core/View';
+import { Kind, ObjFlag, type View, type ViewObject } from './core/View';
 import { createRenderer } from './systems/renderer';
 import { Resizer } from './systems/resizer';
-import { ballFlight } from './components/flight';
 
-const BALL_MESHES = new Set(['Ball', 'Watermelon', 'Tiger', 'Smiley', 'Whell']);
-const FLOOR_NAME = /^(Office)?Floor[ _-]?\(?\d+\)?$|^OfficeFloor/i;
-const FLOOR_MESH = /^(Office)?Floor$|OfficeFloor/i;
 /** Where the scene's camera sits until the core reports one (the game scene's own place). */
 const FALLBACK_CAMERA = { position: [0, 23.5, -30], rotation: [0.258819, 0, 0, 0.9659258] };
+
+/** The kinds this world draws with a model of their own; the others are parts their owner draws. */
+const DRAWN = new Set<Kind>([Kind.Player, Kind.Ball, Kind.FireTrail, Kind.MoneyText, Kind.Stadium, Kind.Floor, Kind.Prop]);
 
 interface Drawable { object: Object3D; update?(o: ViewObject, delta: number): void; dispose?(): void; }
 
@@ -72,10 +72,10 @@ export class World {
     const seen = new Set<number>();
     let stadium = false;
     for (const o of view.objects) {
-      const kind = this.kindOf(o);
-      if (!kind) continue;
-      if (kind === 'juggler') { counts.jugglers++; continue; }
-      if (kind === 'smoke') { this.puff(o); seen.add(o.key); continue; }
+      const kind = o.kind;
+      if (kind === Kind.Juggler) { counts.jugglers++; continue; }
+      if (kind === Kind.Smoke) { this.puff(o); seen.add(o.key); continue; }
+      if (!DRAWN.has(kind)) continue;
       seen.add(o.key);
       let d = this.drawables.get(o.key);
       if (!d) {
@@ -84,11 +84,11 @@ export class World {
         this.scene.add(d.object);
       }
       d.update?.(o, delta);
-      if (kind === 'player') counts.players++;
-      else if (kind === 'ball') counts.balls++;
-      else if (kind === 'floor') counts.floors++;
-      else if (kind === 'money') counts.moneyTexts++;
-      else if (kind === 'stadium') stadium = true;
+      if (kind === Kind.Player) counts.players++;
+      else if (kind === Kind.Ball) counts.balls++;
+      else if (kind === Kind.Floor) counts.floors++;
+      else if (kind === Kind.MoneyText) counts.moneyTexts++;
+      else if (kind === Kind.Stadium) stadium = true;
     }
     for (const [key, d] of this.drawables) {
       if (seen.has(key)) continue;
@@ -120,43 +120,26 @@ export class World {
 
   private childrenOf(o: ViewObject): readonly ViewObject[] { return this.children.get(o.index) ?? []; }
 
-  private isJuggler(o: ViewObject): boolean {
-    return (o.flags & ObjFlag.Animator) !== 0 && this.childrenOf(o).some((c) => c.name === 'Man1');
-  }
-
-  private isPlayer(o: ViewObject): boolean {
-    return this.childrenOf(o).some((c) => c.mesh === 'Man');
-  }
-
-  private kindOf(o: ViewObject): string | null {
-    if (o.flags & ObjFlag.TextMesh) return 'money';
-    if (this.isJuggler(o)) return 'juggler';
-    if (this.isPlayer(o)) return 'player';
-    if ((o.mesh && BALL_MESHES.has(o.mesh)) || /^(Ball_|Skin_)/.test(o.material ?? '')) return 'ball';
-    if (o.name.startsWith('MergeSmoke') && o.flags & ObjFlag.Particle) return 'smoke';
-    if (o.name === 'FireTrail' && o.flags & ObjFlag.Particle) return 'fire';
-    if (o.name === 'Stadium') return 'stadium';
-    if (FLOOR_NAME.test(o.name) || (o.mesh && FLOOR_MESH.test(o.mesh))) return 'floor';
-    // Parts of the models above, drawn by them.
-    if (o.mesh === 'Man' || o.mesh === 'Glow' || o.name === 'Outfit') return null;
-    if (o.mesh === 'Desk' || o.mesh === 'Street' || o.mesh === 'Lobby') return o.mesh.toLowerCase();
-    if (o.flags & ObjFlag.Mesh && o.mesh) return 'prop';
-    return null;
-  }
-
-  private create(kind: string, o: ViewObject): Drawable {
+  private create(kind: Kind, o: ViewObject): Drawable {
     switch (kind) {
-      case 'player': return new PlayerDrawable(this, new Player(this.playerParts));
-      case 'ball': return new BallDrawable(this, new Ball(this.shapes, this.skins));
-      case 'fire': return new FireDrawable(this, new FireTrail(this.spot));
-      case 'money': return new MoneyDrawable(new MoneyText());
-      case 'stadium': return new StaticDrawable(createStadium());
+      case Kind.Player: return new PlayerDrawable(this, new Player(this.playerParts));
+      case Kind.Ball: return new BallDrawable(this, new Ball(this.shapes, this.skins));
+      case Kind.FireTrail: return new FireDrawable(this, new FireTrail(this.spot));
+      case Kind.MoneyText: return new MoneyDrawable(new MoneyText());
+      case Kind.Stadium: return new StaticDrawable(createStadium());
       // The scene's floors bring their own furniture.
-      case 'floor': return new StaticDrawable({ root: createOfficeFloor(this.floorParts, false), dispose() {} });
-      case 'desk': return new StaticDrawable({ root: createDesk(this.floorParts), dispose() {} });
-      case 'street': return new StaticDrawable({ root: createStreet(this.floorParts), dispose() {} });
-      case 'lobby': return new StaticDrawable({ root: createLobby(this.floorParts), dispose() {} });
-      default: return new StaticDrawable({ root: this.placeholders.create(o.material), dispose() {} });
+      case Kind.Floor: return new StaticDrawable({ root: createOfficeFloor(this.floorParts, false), dispose() {} });
+      default: return new StaticDrawable({ root: this.propModel(o.mesh, o.material), dispose() {} });
+    }
+  }
+
+  /** A prop's model by its mesh; a tinted box for a mesh this page has no model of. */
+  private propModel(mesh: string | null, material: string | null): Object3D {
+    switch (mesh) {
+      case 'Desk': return createDesk(this.floorParts);
+      case 'Street': return createStreet(this.floorParts);
+      case 'Lobby': return createLobby(this.floorParts);
+      default: return this.placeholders.create(material);
     }
   }
 
@@ -170,9 +153,13 @@ export class World {
 
   /** The object's parent as reported this frame. */
   parentOf(o: ViewObject): ViewObject | undefined { return o.parent >= 0 ? this.byIndex.get(o.parent) : undefined; }
-  childNamed(o: ViewObject, name: string): ViewObject | undefined { return this.childrenOf(o).find((c) => c.name === name); }
-  childWith(o: ViewObject, test: (c: ViewObject) => boolean): ViewObject | undefined { return this.childrenOf(o).find(test); }
-  isJugglerRoot(o: ViewObject | undefined): o is ViewObject { return !!o && this.isJuggler(o); }
+  /** The object in slot `index` as reported this frame. */
+  at(index: number): ViewObject | undefined { return index >= 0 ? this.byIndex.get(index) : undefined; }
+  /** The object's first child of `kind`. */
+  childOfKind(o: ViewObject, kind: Kind): ViewObject | undefined {
+    for (const c of this.childrenOf(o)) if (c.kind === kind) return c;
+    return undefined;
+  }
 
   /** Places `target` at the object's world transform. */
   place(target: Object3D, o: ViewObject, withScale = true): void {
@@ -246,7 +233,7 @@ class PlayerDrawable implements Drawable {
   constructor(private readonly world: World, private readonly player: Player) { this.object = player.root; }
   update(o: ViewObject, delta: number): void {
     this.world.place(this.object, o);
-    const outfit = this.world.childWith(o, (c) => /^Outfit/.test(c.material ?? '')) ?? this.world.childWith(o, (c) => c.material !== null);
+    const outfit = this.world.childOfKind(o, Kind.Outfit);
     this.player.update(delta, o.speed, o.triggers, o.lastTrigger, outfit?.material ?? null);
   }
 }
@@ -254,20 +241,22 @@ class PlayerDrawable implements Drawable {
 class BallDrawable implements Drawable {
   readonly object: Object3D;
   private readonly at = new Vector3();
+  private readonly first = new Vector3();
+  private readonly second = new Vector3();
   constructor(private readonly world: World, private readonly ball: Ball) { this.object = ball.root; }
   update(o: ViewObject): void {
-    const glow = this.world.childWith(o, (c) => c.mesh === 'Glow');
+    const glow = this.world.childOfKind(o, Kind.Glow);
     this.ball.look(o.mesh, o.material, glow?.material ?? null, glow ? glow.scale[0] / Math.max(1e-3, o.scale[0]) : 1);
-    const root = this.world.parentOf(o);
-    const man1 = root && this.world.childNamed(root, 'Man1');
-    const man2 = root && this.world.childNamed(root, 'Man2');
-    if (this.world.isJugglerRoot(root) && man1 && man2) {
-      const flight = ballFlight(root.state, root.stateTime, toPosition(man1.position), toPosition(man2.position), this.at);
+    const first = this.world.at(o.flight.from);
+    const second = this.world.at(o.flight.to);
+    if (first && second) {
+      toPosition(second.position, this.second);
+      const flight = ballFlight(o.flight, toPosition(first.position, this.first), this.second, this.at);
       this.object.position.copy(flight.position);
       this.object.quaternion.identity();
       this.ball.roll(flight.turns);
       this.object.scale.set(o.scale[0], o.scale[1], o.scale[2]);
-      this.object.lookAt(toPosition(man2.position));
+      this.object.lookAt(this.second);
     } else {
       this.world.place(this.object, o);
     }
@@ -282,8 +271,8 @@ class FireDrawable implements Drawable {
   constructor(private readonly world: World, private readonly trail: FireTrail) { this.object = trail.points; }
   update(o: ViewObject, delta: number): void {
     const ball = this.world.parentOf(o);
-    const flames = this.world.childNamed(o, 'Flames')?.effect ?? o.effect;
-    const sparks = this.world.childNamed(o, 'Sparks')?.effect ?? 0;
+    const flames = this.world.childOfKind(o, Kind.Flames)?.effect ?? o.effect;
+    const sparks = this.world.childOfKind(o, Kind.Sparks)?.effect ?? 0;
     this.burning = o.effect > 0;
     // The trail follows the drawn ball, which flies its arc in the front end.
     const drawn = ball ? this.world.ballPosition(ball.key, this.ballAt) : null;

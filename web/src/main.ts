@@ -1,18 +1,20 @@
 // Boots the page: the core's module, the stored progress, the core, then the world and the HUD;
 // each animation frame steps the core with the frame time and draws what it reports.
 import { Core, type TamberModule } from './core/Core';
-import type { View } from './core/View';
-import { showClosedScreen } from './hud/closed';
+import { KIND_NAMES, Widget, WIDGETS_AT_START, type View } from './core/View';
+import { ClosedScreen } from './hud/closed';
 import { DevConsole } from './hud/console';
 import { Hud } from './hud/Hud';
 import { Juice } from './hud/juice';
+import { otherTabScreen } from './hud/otherTab';
+import { SaveNotice } from './hud/saveNotice';
 import { ServiceScreens } from './hud/services';
 import { Audio } from './systems/audio';
 import { Input } from './systems/input';
-import { watchLifecycle } from './systems/lifecycle';
+import { claimTheGame, watchLifecycle } from './systems/lifecycle';
 import { Loop } from './systems/loop';
 import { CameraFraming } from './systems/resizer';
-import { preloadStorage } from './systems/storage';
+import { preloadStorage, saveTrouble, writeStorageNow } from './systems/storage';
 import { World } from './World';
 
 /** Figures the browser tests and the developer console read. */
@@ -90,6 +92,12 @@ async function start(): Promise<void> {
   const url = new URL('./tamber_web.mjs', document.baseURI).href;
   const { default: createTamberModule } = await import(/* webpackIgnore: true */ url);
   const module: TamberModule = await createTamberModule();
+  const otherTab = otherTabScreen(document.body);
+  await claimTheGame(() => otherTab.show());
+  otherTab.remove();
+  // Test pages only: asset files that stand in for the shipped ones (a renamed widget, say).
+  const testAssets = (window as { tamberTestAssets?: Record<string, string> }).tamberTestAssets;
+  for (const [path, text] of Object.entries(testAssets ?? {})) module.FS?.writeFile(`/assets/${path}`, text);
   await preloadStorage(module);
   const core = new Core(module);
   const seed = crypto.getRandomValues(new Uint32Array(1))[0];
@@ -118,10 +126,14 @@ async function start(): Promise<void> {
   // The core sends information lines only while the developer console shows them.
   const readInfoLog = (module as TamberModule & { _tamber_read_info_log?(read: number): void })._tamber_read_info_log;
   const devConsole = new DevConsole(stage, core, stats, (open) => readInfoLog?.(open ? 1 : 0));
-  window.addEventListener('tamberclosed', (e) => showClosedScreen(String((e as CustomEvent).detail ?? '')));
+  const closedScreen = new ClosedScreen(document.body);
   new Input(canvas, core);
-  watchLifecycle(core);
+  watchLifecycle(core, () => writeStorageNow(module));
+  const saveNotice = new SaveNotice(stage);
   let last: View | null = null;
+  /** The widgets the page draws that the core does not report (once the game scene is up). */
+  const missingWidgets = () => (hud.store.has(Widget.Canvas) ? WIDGETS_AT_START.filter((n) => !hud.store.has(n)) : []);
+  let widgetsChecked = false;
   const samples = { step: new Samples(), core: new Samples(), view: new Samples(), frame: new Samples() };
   // Measurements only: every frame steps the core by this many seconds, whatever the display's
   // pace, so a slow (headless, software-rendered) browser still measures 60 FPS frames.
@@ -137,6 +149,11 @@ async function start(): Promise<void> {
       hud.update(view.widgets);
       const soundOff = hud.store.get('SoundDeactive');
       if (soundOff) audio.followSwitch(!soundOff.active);
+      if (!widgetsChecked && hud.store.has(Widget.Canvas)) {
+        widgetsChecked = true;
+        const missing = missingWidgets();
+        if (missing.length) console.error(`the core reports no widget named ${missing.join(', ')}`);
+      }
       screens.update(view.services);
       world.draw(view, delta);
       framing.update(world.camera);
@@ -149,6 +166,7 @@ async function start(): Promise<void> {
       if (view.sounds.length) keepLast(stats.sounds, view.sounds.map((s) => s.clip), 50);
       if (view.log.length) keepLast(stats.log, view.log.map((l) => `${l.severity}: ${l.text}`), 200);
       devConsole.update(view);
+      saveNotice.update(saveTrouble(module));
       const n = ++stats.frames;
       // Running means over the last ~120 frames.
       const k = Math.min(n, 120);
@@ -164,6 +182,11 @@ async function start(): Promise<void> {
       if (stats.firstJugglerMs < 0 && world.counts.jugglers > 0) stats.firstJugglerMs = performance.now();
       last = view;
       if (n === 1) boot.classList.add('hidden');
+      if (view.closed !== null) {
+        // The app has closed: nothing runs any more.
+        closedScreen.show(view.closed);
+        loop.stop();
+      }
     },
   });
   loop.start();
@@ -172,6 +195,16 @@ async function start(): Promise<void> {
     stats,
     widgets: () => hud.store.snapshot(),
     counts: () => ({ ...world.counts }),
+    missingWidgets,
+    /** How many objects of each kind the last view sent, by kind name. */
+    kinds: () => {
+      const out: Record<string, number> = {};
+      for (const o of last?.objects ?? []) {
+        const name = KIND_NAMES[o.kind] ?? String(o.kind);
+        out[name] = (out[name] ?? 0) + 1;
+      }
+      return out;
+    },
     objects: () => (last ? last.objects.map((o) => o.name) : []),
     /** Medians over the last 240 frames (ms). */
     medians: () => ({ step: samples.step.median(), core: samples.core.median(), view: samples.view.median(), frame: samples.frame.median() }),

@@ -1,5 +1,6 @@
 // Headless Chromium from the system (Debian's chromium package), driven by playwright-core.
 // No browser is ever downloaded: the executable comes from $CHROMIUM or the PATH.
+import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import { chromium } from 'playwright-core';
@@ -48,9 +49,11 @@ export async function answerConsent(page, accept = true, ms = 6000) {
   return true;
 }
 
-/** Opens the game in a phone-sized page; collects page errors and the bytes each response sent. */
-export async function openGame(context, url) {
+/** Opens the game in a phone-sized page; collects page errors and the bytes each response sent.
+ *  `assets` (file path under assets/ -> text) stand in for the shipped files the core embeds. */
+export async function openGame(context, url, { assets } = {}) {
   const page = await context.newPage();
+  if (assets) await page.addInitScript((files) => { window.tamberTestAssets = files; }, assets);
   const errors = [];
   const responses = [];
   page.on('pageerror', (e) => errors.push(e.message));
@@ -63,6 +66,30 @@ export async function openGame(context, url) {
 /** The core's widgets as the HUD holds them. */
 export function widgets(page) {
   return page.evaluate(() => window.tamber.widgets());
+}
+
+/** The core's widgets; fails, naming them, when any of `names` is not among them. */
+export async function requireWidgets(page, ...names) {
+  const all = await widgets(page);
+  const missing = names.filter((n) => !(n in all));
+  assert.deepEqual(missing, [], `the game scene has no widget named ${missing.join(', ')}`);
+  return all;
+}
+
+/** A copy of a scene file with one widget renamed: its object and every reference path to it. */
+export function renameWidget(sceneText, from, to) {
+  const rename = (node) => {
+    if (Array.isArray(node)) return node.map(rename);
+    if (node === null || typeof node !== 'object') return node;
+    const out = {};
+    for (const [key, value] of Object.entries(node)) {
+      if (key === 'name' && value === from) out[key] = to;
+      else if (typeof value === 'string' && value.includes('/')) out[key] = value.split('/').map((p) => (p === from ? to : p)).join('/');
+      else out[key] = rename(value);
+    }
+    return out;
+  };
+  return JSON.stringify(rename(JSON.parse(sceneText)));
 }
 
 /** Money shown by the HUD as a number ("1.5k" is 1500). */

@@ -1,33 +1,31 @@
 // The game in a real (headless) browser against the served build in web/dist.
 import assert from 'node:assert/strict';
-import { mkdirSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { serve } from '../serve.mjs';
-import { amount, answerConsent, gameUrl, JUGGLERS_24, launch, openGame, widgets } from './browser.mjs';
+import {
+  amount, answerConsent, gameUrl, JUGGLERS_24, launch, openGame, renameWidget, requireWidgets, widgets,
+} from './browser.mjs';
 
-const results = join(dirname(fileURLToPath(import.meta.url)), '..', 'test-results');
+const here = dirname(fileURLToPath(import.meta.url));
+const results = join(here, '..', 'test-results');
 mkdirSync(results, { recursive: true });
 /** The whole page, compressed, must stay a quick download on a phone. */
 const MAX_PAGE_BYTES = 1.5 * 1024 * 1024;
-/** The core's share of a frame with 24 jugglers: 5 % of a 60 FPS frame is the goal; a slow
- *  shared machine gets some headroom before the check fails. */
+/** The core's share of a frame with 24 jugglers: 5 % of a 60 FPS frame is the goal, reported
+ *  against; a shared machine's timings are too random to hold a run to it. */
 const CORE_GOAL_MS = 0.83;
+/** What the check holds the core to: half a 60 FPS frame, ten times the goal, which only a real
+ *  fault (work growing with the frame count, a per-frame allocation storm) gets past. */
+const CORE_BOUND_MS = 1000 / 60 / 2;
 
 let server;
 let url;
 let browser;
 let context;
 let game;
-
-/** Skips the test with a clear reason when the scene does not have these widgets yet. */
-async function needWidgets(t, ...names) {
-  const all = await widgets(game.page);
-  const missing = names.filter((n) => !(n in all));
-  if (missing.length) t.skip(`the game scene has no ${missing.join(', ')} widget yet`);
-  return missing.length === 0;
-}
 
 before(async () => {
   ({ server, url } = await serve(0));
@@ -42,9 +40,9 @@ after(async () => {
 });
 
 /** A fresh context (its own storage) with the game open at `query`'s address. */
-async function freshGame(query = {}) {
+async function freshGame(query = {}, options = {}) {
   const ctx = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 1, hasTouch: false });
-  const g = await openGame(ctx, gameUrl(url, query));
+  const g = await openGame(ctx, gameUrl(url, query), options);
   return { ...g, context: ctx };
 }
 
@@ -53,25 +51,25 @@ async function services(page) {
 }
 
 describe('first start', () => {
-  test('the consent dialog answers the consent service', async (t) => {
-    if (!(await services(game.page))?.hasConsent) return t.skip('this build installs no consent service');
-    if (!(await answerConsent(game.page, true, 8000))) return t.skip('the SDK asks for no consent form in this build yet');
+  test('the consent dialog answers the consent service', async () => {
+    assert.ok((await services(game.page))?.hasConsent, 'this build installs no consent service');
+    assert.ok(await answerConsent(game.page, true, 8000), 'the SDK asked for no consent form');
     await game.page.waitForFunction(() => window.tamber.services().consentStatus === 'Obtained', null, { timeout: 5000 });
   });
 
-  test('shows one juggler and the tap hint, with no page error', async (t) => {
+  test('shows one juggler and the tap hint, with no page error', async () => {
     await game.page.waitForFunction(() => window.tamber.counts().jugglers > 0, null, { timeout: 15000 });
     const counts = await game.page.evaluate(() => window.tamber.counts());
     assert.equal(counts.jugglers, 1);
     assert.equal(counts.players, 2, 'a juggler is a pair of players');
     assert.equal(counts.balls, 1);
     assert.deepEqual(game.errors, []);
-    if (!(await needWidgets(t, 'TapHand'))) return;
+    await requireWidgets(game.page, 'TapHand');
     await game.page.waitForSelector('[data-widget="TapHand"]:not(.hidden)', { timeout: 10000 });
     await game.page.screenshot({ path: join(results, 'main-screen.png') });
   });
 
-  test('page download, first frame with jugglers and the core\'s share of a frame', async () => {
+  test('the page is a small download and draws jugglers (first frame and core share reported)', async () => {
     let bytes = 0;
     for (const request of game.responses) {
       const sizes = await request.sizes().catch(() => null);
@@ -95,8 +93,38 @@ describe('first start', () => {
   });
 });
 
+describe('the view contract', () => {
+  test('the core reports every widget the page draws', async () => {
+    assert.deepEqual(await game.page.evaluate(() => window.tamber.missingWidgets()), []);
+  });
+
+  test('a widget renamed in a copy of the scene fails the test that needs it, by name', async () => {
+    const scene = readFileSync(join(here, '..', '..', 'assets', 'scenes', 'Game.json'), 'utf8');
+    const g = await freshGame({}, { assets: { 'scenes/Game.json': renameWidget(scene, 'ShopButton', 'ShopOpener') } });
+    try {
+      assert.ok('ShopOpener' in (await widgets(g.page)), 'the core plays the renamed copy');
+      assert.deepEqual(await g.page.evaluate(() => window.tamber.missingWidgets()), ['ShopButton']);
+      await assert.rejects(requireWidgets(g.page, 'TotalMoneyText', 'ShopButton'), (e) =>
+        e instanceof assert.AssertionError && e.message.includes('no widget named ShopButton') && !e.message.includes('TotalMoneyText'));
+    } finally {
+      await g.context.close();
+    }
+  });
+
+  test('what the world draws is what the core says each object is', async () => {
+    await game.page.waitForFunction(() => window.tamber.counts().jugglers > 0, null, { timeout: 15000 });
+    const kinds = await game.page.evaluate(() => window.tamber.kinds());
+    // A juggler is drawn as two players and the ball of its level, with the ball's fire trail.
+    for (const [kind, count] of [['Juggler', 1], ['Player', 2], ['Ball', 1], ['FireTrail', 1], ['Outfit', 2]]) {
+      assert.equal(kinds[kind], count, `${kind} objects: ${JSON.stringify(kinds)}`);
+    }
+    assert.ok(kinds.Floor >= 1 && kinds.Camera >= 1, JSON.stringify(kinds));
+    assert.equal(kinds.None, undefined, 'objects of no kind are not sent');
+  });
+});
+
 describe('with 24 jugglers', () => {
-  test('the core\'s share of a frame stays small', async (t) => {
+  test('the core takes under half of a 60 FPS frame (figures reported)', { timeout: 360000 }, async (t) => {
     const g = await freshGame({ seed: JUGGLERS_24 });
     try {
       await g.page.waitForFunction(() => window.tamber.counts().jugglers >= 24, null, { timeout: 20000 });
@@ -107,7 +135,8 @@ describe('with 24 jugglers', () => {
       // 60 FPS frames: every frame steps 1/60 s, as on a phone at full speed. The mean counts the
       // frames that save (ten a second) at their share; a median would leave them out.
       await g.page.evaluate(() => window.tamber.fixedStep(1 / 60));
-      await g.page.waitForFunction(() => window.tamber.means().frames >= 240, null, { timeout: 90000, polling: 250 });
+      // A machine shared with other builds may draw only a few frames a second: give it time.
+      await g.page.waitForFunction(() => window.tamber.means().frames >= 240, null, { timeout: 240000, polling: 250 });
       const mean = await g.page.evaluate(() => window.tamber.means());
       const median = await g.page.evaluate(() => window.tamber.medians());
       await g.page.evaluate(() => window.tamber.fixedStep(null));
@@ -130,46 +159,37 @@ describe('with 24 jugglers', () => {
       console.log(`24 jugglers: core ${figures.coreStepMs} ms per 60 FPS frame (game ${figures.gameFrameMs} ms, view ${figures.viewWriteMs} ms, ` +
         `median ${figures.medianCoreStepMs} ms), ${(figures.shareOf60FpsFrame * 100).toFixed(1)} % of the frame; goal ${CORE_GOAL_MS} ms. ` +
         `At the display's pace: ${figures.pacedCoreStepMs} ms per ${figures.pacedFrameMs} ms frame`);
-      // A measurement, not a check: timings of a shared machine say nothing about correctness.
-      // The figures are reported and kept in test-results for comparison across runs.
+      // The goal is reported, not checked: timings of a shared machine are random. The figures
+      // are kept in test-results for comparison across runs.
       if (figures.coreStepMs > CORE_GOAL_MS) t.diagnostic(`the core's share (${figures.coreStepMs} ms) is past the ${CORE_GOAL_MS} ms goal`);
+      assert.ok(figures.coreStepMs < CORE_BOUND_MS, `the core takes ${figures.coreStepMs} ms of a 60 FPS frame`);
       assert.deepEqual(g.errors, []);
     } finally {
       await g.context.close();
     }
   });
 
-  test('screenshots: main screen, shop and bonus mode', async (t) => {
+  test('screenshots: main screen, shop and bonus mode', async () => {
     const g = await freshGame({ seed: { ...JUGGLERS_24, record: { ...JUGGLERS_24.record, BonusFillAmount: 1 }, prefs: { PatternBegin: 1, ShopAvailable: 1 } } });
     try {
       await g.page.waitForFunction(() => window.tamber.counts().jugglers >= 24, null, { timeout: 20000 });
       await answerConsent(g.page, true, 1500);
       await g.page.waitForTimeout(1000);
       await g.page.screenshot({ path: join(results, 'main-screen-24-jugglers.png') });
-      const all = await widgets(g.page);
-      if ('ShopButton' in all) {
-        await g.page.waitForSelector('[data-widget="ShopButton"]:not(.hidden)', { timeout: 10000 });
-        await g.page.locator('[data-widget="ShopButton"]').click();
-        await g.page.waitForSelector('.overlay[data-widget="Shop"]:not(.hidden)', { timeout: 5000 });
-        await g.page.waitForTimeout(300);
-        await g.page.screenshot({ path: join(results, 'shop.png') });
-        // Closed by its own exit button, so the bonus button is reachable.
-        const close = g.page.locator('.overlay[data-widget="Shop"] :is([data-widget*="Exit"], [data-widget*="Close"])');
-        if (await close.count()) await close.first().click();
-      } else {
-        t.diagnostic('no ShopButton widget: shop screenshot skipped');
-      }
-      if ('ButBonus' in all) {
-        await g.page.waitForFunction(() => !document.querySelector('[data-widget="ButBonus"]')?.disabled &&
-          !document.querySelector('[data-widget="ButBonus"]')?.classList.contains('hidden'), null, { timeout: 10000 });
-        await g.page.locator('[data-widget="ButBonus"]').click({ force: true });
-        await g.page.waitForFunction(() => window.tamber.widgets().BonusTimer?.shown, null, { timeout: 5000 })
-          .catch(() => t.diagnostic('the bonus timer did not show'));
-        await g.page.waitForTimeout(500);
-        await g.page.screenshot({ path: join(results, 'bonus-mode.png') });
-      } else {
-        t.diagnostic('no ButBonus widget: bonus screenshot skipped');
-      }
+      await requireWidgets(g.page, 'ShopButton', 'ShopExitButton', 'ButBonus', 'BonusTimer');
+      await g.page.waitForSelector('[data-widget="ShopButton"]:not(.hidden)', { timeout: 10000 });
+      await g.page.locator('[data-widget="ShopButton"]').click();
+      await g.page.waitForSelector('.overlay[data-widget="Shop"]:not(.hidden)', { timeout: 5000 });
+      await g.page.waitForTimeout(300);
+      await g.page.screenshot({ path: join(results, 'shop.png') });
+      // Closed by its own exit button, so the bonus button is reachable.
+      await g.page.locator('.overlay[data-widget="Shop"] [data-widget="ShopExitButton"]').click();
+      await g.page.waitForFunction(() => !document.querySelector('[data-widget="ButBonus"]')?.disabled &&
+        !document.querySelector('[data-widget="ButBonus"]')?.classList.contains('hidden'), null, { timeout: 10000 });
+      await g.page.locator('[data-widget="ButBonus"]').click({ force: true });
+      await g.page.waitForFunction(() => window.tamber.widgets().BonusTimer?.shown, null, { timeout: 5000 });
+      await g.page.waitForTimeout(500);
+      await g.page.screenshot({ path: join(results, 'bonus-mode.png') });
       assert.deepEqual(g.errors, []);
     } finally {
       await g.context.close();
@@ -178,10 +198,10 @@ describe('with 24 jugglers', () => {
 });
 
 describe('services', () => {
-  test('going offline shows the no-connection panel, then the closed screen', { timeout: 320000 }, async (t) => {
+  test('going offline shows the no-connection panel, then the closed screen', { timeout: 320000 }, async () => {
     const g = await freshGame();
     try {
-      if (!('NoConnectionPanel' in (await widgets(g.page)))) return t.skip('the scene has no NoConnectionPanel widget yet');
+      await requireWidgets(g.page, 'NoConnectionPanel');
       await g.context.setOffline(true);
       await g.page.waitForFunction(() => !window.tamber.services().reachable, null, { timeout: 5000 });
       // The watchdog looks once a minute of game time, which a slow machine's long frames stretch.
@@ -189,7 +209,7 @@ describe('services', () => {
       await g.page.waitForSelector('.overlay[data-widget="NoConnectionPanel"]:not(.hidden)', { timeout: 2000 });
       await g.page.screenshot({ path: join(results, 'no-connection.png') });
       // Still offline after the grace period: the app closes, and the page says so.
-      await g.page.waitForSelector('[data-service="closed"]', { timeout: 120000 });
+      await g.page.waitForSelector('[data-service="closed"]:not(.hidden)', { timeout: 120000 });
       const stepsAtClose = await g.page.evaluate(() => window.tamber.stats.frames);
       await g.page.waitForTimeout(500);
       assert.equal(await g.page.evaluate(() => window.tamber.stats.frames), stepsAtClose, 'the core still runs after closing');
@@ -199,24 +219,19 @@ describe('services', () => {
     }
   });
 
-  test('a rewarded button plays the ad overlay and grants the reward', { timeout: 120000 }, async (t) => {
+  test('a rewarded button plays the ad overlay and grants the reward', { timeout: 120000 }, async () => {
     // Past the first merge, with money for nothing: the reward is the only way the roster grows.
     const g = await freshGame({ seed: { record: { floors: { 1: { JuggleTypeCounts: [2, 1], AddJuggleIndex: 60 } } }, prefs: { PatternBegin: 1, TutHand2Done: 1 } } });
     try {
-      if (!(await services(g.page))?.hasAds) return t.skip('this build installs no ad mediation');
+      assert.ok((await services(g.page))?.hasAds, 'this build installs no ad mediation');
       await answerConsent(g.page, true, 1500);
-      const all = await widgets(g.page);
-      const offer = ['RWAddJuggleButton', 'RWMergeButton', 'RWIncomeButton'].find((n) => n in all);
-      if (!offer) return t.skip('the scene has no rewarded buttons yet');
+      await requireWidgets(g.page, 'RWAddJuggleButton', 'IncomeText', 'TotalMoneyText');
+      const offer = 'RWAddJuggleButton';
       const button = g.page.locator(`[data-widget="${offer}"]`);
-      try {
-        await g.page.waitForFunction((n) => {
-          const b = document.querySelector(`[data-widget="${n}"]`);
-          return b && !b.classList.contains('hidden') && !b.disabled;
-        }, offer, { timeout: 30000 });
-      } catch {
-        return t.skip(`${offer} never became usable (is the SDK loading rewarded ads?)`);
-      }
+      await g.page.waitForFunction((n) => {
+        const b = document.querySelector(`[data-widget="${n}"]`);
+        return b && !b.classList.contains('hidden') && !b.disabled;
+      }, offer, { timeout: 30000 }).catch(() => assert.fail(`${offer} never became usable (is the SDK loading rewarded ads?)`));
       const before = await g.page.evaluate(() => ({ counts: window.tamber.counts(), widgets: window.tamber.widgets() }));
       // The offer shows before an ad has loaded; like a player, tap again until one plays.
       let shown = false;
@@ -242,12 +257,11 @@ describe('services', () => {
     }
   });
 
-  test('the settings switches persist across a reload', async (t) => {
+  test('the settings switches persist across a reload', async () => {
     const g = await freshGame();
     try {
       await answerConsent(g.page, true, 1500);
-      const all = await widgets(g.page);
-      if (!('SettingsButton' in all)) return t.skip('the scene has no settings button yet');
+      await requireWidgets(g.page, 'SettingsButton');
       const open = async () => {
         await g.page.waitForSelector('[data-widget="SettingsButton"]:not(.hidden)', { timeout: 10000 });
         await g.page.locator('[data-widget="SettingsButton"]').click();
@@ -296,9 +310,8 @@ describe('services', () => {
 });
 
 describe('play', () => {
-  test('a tap on the play area fills the speed meter', async (t) => {
-    if (!(await needWidgets(t, 'SpeedSlider'))) return;
-    const before = (await widgets(game.page)).SpeedSlider.fill;
+  test('a tap on the play area fills the speed meter', async () => {
+    const before = (await requireWidgets(game.page, 'SpeedSlider')).SpeedSlider.fill;
     const box = await game.page.locator('#scene').boundingBox();
     for (let i = 0; i < 4; i++) {
       await game.page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
@@ -309,8 +322,8 @@ describe('play', () => {
     assert.ok(fill > before, `the meter shows ${fill}`);
   });
 
-  test('buying a juggler lowers the money and adds a pair', async (t) => {
-    if (!(await needWidgets(t, 'ButtonAddJuggle', 'TotalMoneyText'))) return;
+  test('buying a juggler lowers the money and adds a pair', async () => {
+    await requireWidgets(game.page, 'ButtonAddJuggle', 'TotalMoneyText');
     const button = game.page.locator('[data-widget="ButtonAddJuggle"]');
     await button.waitFor({ state: 'visible' });
     // The first juggler costs a few seconds of earnings.
@@ -326,10 +339,9 @@ describe('play', () => {
     await game.page.screenshot({ path: join(results, 'after-purchase.png') });
   });
 
-  test('a reload restores the progress', async (t) => {
-    if (!(await needWidgets(t, 'ButtonAddJuggle', 'TotalMoneyText'))) return;
+  test('a reload restores the progress', async () => {
     const jugglers = (await game.page.evaluate(() => window.tamber.counts())).jugglers;
-    const money = amount((await widgets(game.page)).TotalMoneyText.text);
+    const money = amount((await requireWidgets(game.page, 'TotalMoneyText')).TotalMoneyText.text);
     await game.page.waitForTimeout(500);  // past the next autosave
     await game.page.reload();
     await game.page.waitForFunction(() => window.tamber?.stats?.frames > 10, null, { timeout: 30000 });

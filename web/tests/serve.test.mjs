@@ -1,37 +1,83 @@
-// The static server hands out web/dist and nothing beside it.
-import { test } from 'node:test';
+// The static server, run as its own process: it hands out web/dist and nothing beside it, and
+// a bad request is answered without ending it.
+import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync, rmSync, writeFileSync } from 'node:fs';
+import { spawn } from 'node:child_process';
+import { mkdirSync, mkdtempSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
 import { request } from 'node:http';
+import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { serve } from '../serve.mjs';
 
-/** A raw GET, so the client does not normalise the dots away first. */
-function get(url, path) {
+const web = join(dirname(fileURLToPath(import.meta.url)), '..');
+const dist = join(web, 'dist');
+let server;
+let url;
+
+before(async () => {
+  server = spawn(process.execPath, [join(web, 'serve.mjs')], { env: { ...process.env, PORT: '0' }, stdio: ['ignore', 'pipe', 'inherit'] });
+  url = await new Promise((resolve, reject) => {
+    let out = '';
+    server.stdout.on('data', (chunk) => {
+      out += chunk;
+      const m = /served at (http:\/\/\S+)/.exec(out);
+      if (m) resolve(m[1]);
+    });
+    server.on('exit', (code) => reject(new Error(`serve.mjs exited with ${code}: ${out}`)));
+  });
+});
+
+after(() => server?.kill());
+
+/** A raw GET, so the client neither normalises the dots away nor checks the escapes first. */
+function get(path) {
   return new Promise((resolve, reject) => {
     const u = new URL(url);
     request({ host: u.hostname, port: u.port, path }, (res) => {
       let body = '';
       res.on('data', (c) => (body += c));
-      res.on('end', () => resolve({ status: res.statusCode, body, headers: res.headers }));
+      res.on('end', () => resolve({ status: res.statusCode, body }));
     }).on('error', reject).end();
   });
 }
 
+test('an address with a malformed escape is answered 400 and the server goes on', async () => {
+  for (const path of ['/%', '/%ff', '/%E0%A4%A', '/index.html%', '//', '/%00']) {
+    assert.equal((await get(path)).status, 400, path);
+  }
+  assert.equal((await get('/')).status, 200);
+  assert.equal(server.exitCode, null);
+});
+
 test('files outside web/dist are not served, even from a folder whose name starts like it', async () => {
-  const sibling = join(dirname(fileURLToPath(import.meta.url)), '..', 'dist-beside');
+  const sibling = join(web, 'dist-beside');
   mkdirSync(sibling, { recursive: true });
   writeFileSync(join(sibling, 'secret.txt'), 'not for the page');
-  const { server, url } = await serve(0);
   try {
     for (const path of ['/../dist-beside/secret.txt', '/%2e%2e%2fdist-beside%2fsecret.txt', '/%2e%2e%2fpackage.json']) {
-      const res = await get(url, path);
+      const res = await get(path);
       assert.equal(res.status, 404, path);
       assert.ok(!res.body.includes('not for the page'), path);
     }
   } finally {
-    server.close();
     rmSync(sibling, { recursive: true, force: true });
+  }
+});
+
+test('a symbolic link in web/dist is followed only while it stays inside', async () => {
+  const outside = mkdtempSync(join(tmpdir(), 'tamber-outside-'));
+  writeFileSync(join(outside, 'secret.txt'), 'not for the page');
+  const links = { 'link-to-file.txt': join(outside, 'secret.txt'), 'link-to-folder': outside, 'link-inside.html': join(dist, 'index.html') };
+  try {
+    for (const [name, target] of Object.entries(links)) symlinkSync(target, join(dist, name));
+    for (const path of ['/link-to-file.txt', '/link-to-folder/secret.txt']) {
+      const res = await get(path);
+      assert.equal(res.status, 404, path);
+      assert.ok(!res.body.includes('not for the page'), path);
+    }
+    assert.equal((await get('/link-inside.html')).status, 200);
+  } finally {
+    for (const name of Object.keys(links)) rmSync(join(dist, name), { force: true });
+    rmSync(outside, { recursive: true, force: true });
   }
 });

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "engine/Json.h"
+#include "engine/WeakCallback.h"
 #include "platform/Attribution.h"
 #include "sdk/Logger.h"
 #include "sdk/Scripts/Adjust/OrvelAdjustEventTokens.h"
@@ -29,20 +30,8 @@ double ParseRevenue(const std::string& text) {
 
 }  // namespace
 
-AdjustLtvCollector::Slot& AdjustLtvCollector::CurrentSlot() {
-    return engine::Runtime::Current()->Global<Slot>();
-}
-
-AdjustLtvCollector* AdjustLtvCollector::Instance() { return CurrentSlot().instance.Get(); }
-
 void AdjustLtvCollector::Awake() {
-    Slot& slot = CurrentSlot();
-    if (slot.instance && slot.instance.Get() != this) {
-        runtime().Destroy(gameObject());
-        return;
-    }
-    slot.instance = this;
-    runtime().DontDestroyOnLoad(gameObject());
+    if (!BecomeInstance()) return;
     for (int level : OrvelAdjustEventTokens::MilestoneLevels())
         adjustLevelCompleteTokenLookup[std::to_string(level)] =
             *OrvelAdjustEventTokens::Find(OrvelAdjustEventTokens::MilestoneRow(level));
@@ -67,11 +56,11 @@ void AdjustLtvCollector::Start() {
         Logger::LogError(std::string("Error initializing AdjustLtvCollector: ") + failure.what());
         return;
     }
-    engine::Ref<AdjustLtvCollector> self(this);
-    sceneLoadedListener_ = runtime().AddSceneLoadedListener([self](int) {
-        if (self) self->SaveTimeFinished();
-    });
+    sceneLoadedListener_ =
+        runtime().AddSceneLoadedListener(engine::WeakCallback(this, &AdjustLtvCollector::OnSceneLoaded));
 }
+
+void AdjustLtvCollector::OnSceneLoaded(int) { SaveTimeFinished(); }
 
 void AdjustLtvCollector::Update() {
     // Unscaled: a paused game time still counts as play time while frames run.
@@ -85,7 +74,7 @@ void AdjustLtvCollector::OnApplicationPause(bool paused) {
 void AdjustLtvCollector::OnDestroy() {
     if (sceneLoadedListener_) runtime().RemoveSceneLoadedListener(sceneLoadedListener_);
     sceneLoadedListener_ = 0;
-    if (CurrentSlot().instance.Get() == this) CurrentSlot().instance = nullptr;
+    ReleaseInstance();
 }
 
 // --- counting -------------------------------------------------------------------------------------

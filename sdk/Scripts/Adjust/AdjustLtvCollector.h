@@ -6,10 +6,11 @@
 
 #include "engine/Runtime.h"
 #include "sdk/Scripts/Ads/AdImpressionIntervalsManager.h"
+#include "sdk/Singleton.h"
 
 /// Keeps the player's lifetime value across runs (play time outside the loading scene, ads
 /// watched, ad revenue) and sends it with the completion of each milestone level.
-class AdjustLtvCollector : public engine::Component {
+class AdjustLtvCollector : public Orvel::SDK::Singleton<AdjustLtvCollector> {
 public:
     /// Set in the scene; may be absent.
     engine::Ref<AdImpressionIntervalsManager> adImpressionIntervalsManager;
@@ -20,9 +21,6 @@ public:
     std::map<std::string, std::string> adjustLevelCompleteTokenLookup;  ///< milestone level to token
 
     static constexpr int LOADING_SCENE = 0;  ///< time in this scene is not play time
-
-    /// The registered collector, or nullptr.
-    static AdjustLtvCollector* Instance();
 
     void Awake() override;
     void Start() override;
@@ -45,10 +43,8 @@ public:
     void SaveTimeFinished();
 
 private:
-    struct Slot {
-        engine::Ref<AdjustLtvCollector> instance;
-    };
-    static Slot& CurrentSlot();
+    /// Each scene switch saves the play time.
+    void OnSceneLoaded(int buildIndex);
     /// The interval check of each counted ad.
     void SendImpressionsEvent();
 

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "engine/WeakCallback.h"
+
 void OrvelSDKAdjustInitializer::Initialize() {
     if (appToken.empty()) {
         runtime().log().Error(
@@ -21,10 +23,8 @@ void OrvelSDKAdjustInitializer::Initialize() {
 
     // The mediation client keeps its listeners for good; this one goes quiet with the component.
     if (platform::AdMediation* mediation = runtime().Service<platform::AdMediation>()) {
-        engine::Ref<OrvelSDKAdjustInitializer> self(this);
-        mediation->AddImpressionDataListener([self](const platform::ImpressionData& impression) {
-            if (auto* initializer = self.Get()) initializer->ImpressionDataReadyEvent(impression);
-        });
+        mediation->AddImpressionDataListener(
+            engine::WeakCallback(this, &OrvelSDKAdjustInitializer::ImpressionDataReadyEvent));
     }
 }
 

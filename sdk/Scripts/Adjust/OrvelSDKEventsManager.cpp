@@ -5,35 +5,21 @@
 using platform::AdActionName;
 using platform::AdTypeName;
 
-OrvelSDKEventsManager::Slot& OrvelSDKEventsManager::CurrentSlot() {
-    return engine::Runtime::Current()->Global<Slot>();
-}
-
 OrvelSDKEventsManager* OrvelSDKEventsManager::Instance() {
-    Slot& slot = CurrentSlot();
-    if (OrvelSDKEventsManager* registered = slot.instance.Get()) return registered;
+    engine::Ref<OrvelSDKEventsManager>& slot = InstanceSlot();
+    if (OrvelSDKEventsManager* registered = slot.Get()) return registered;
     engine::Runtime& rt = *engine::Runtime::Current();
     if (auto* existing = rt.FindObjectOfType<OrvelSDKEventsManager>()) return existing;
     auto& created = rt.CreateObject("EventsManager").AddComponent<OrvelSDKEventsManager>();
     // Inside a scene build the new component wakes later; it is the instance from now on.
-    if (!slot.instance) slot.instance = &created;
+    if (!slot) slot = &created;
     rt.DontDestroyOnLoad(created.gameObject());
     return &created;
 }
 
-void OrvelSDKEventsManager::Awake() {
-    Slot& slot = CurrentSlot();
-    if (slot.instance && slot.instance.Get() != this) {
-        runtime().Destroy(gameObject());
-        return;
-    }
-    slot.instance = this;
-    runtime().DontDestroyOnLoad(gameObject());
-}
+void OrvelSDKEventsManager::Awake() { BecomeInstance(); }
 
-void OrvelSDKEventsManager::OnDestroy() {
-    if (CurrentSlot().instance.Get() == this) CurrentSlot().instance = nullptr;
-}
+void OrvelSDKEventsManager::OnDestroy() { ReleaseInstance(); }
 
 // --- fan-out ------------------------------------------------------------------------------------
 

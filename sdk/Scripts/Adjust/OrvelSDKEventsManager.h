@@ -8,6 +8,7 @@
 #include "engine/Runtime.h"
 #include "platform/Analytics.h"
 #include "sdk/Scripts/Adjust/OrvelAdjustEvents.h"
+#include "sdk/Singleton.h"
 
 namespace Orvel::SDK {
 // The analytics client's own enumerations: their numbers are what it receives.
@@ -20,7 +21,7 @@ using platform::ProgressionStatus;
 /// analytics event and the attribution event, each behind its own switch, analytics first.
 /// Events are handed over without waiting for an answer; whether the clients have started is
 /// their business.
-class OrvelSDKEventsManager : public engine::Component {
+class OrvelSDKEventsManager : public Orvel::SDK::Singleton<OrvelSDKEventsManager> {
 public:
     using AdAction = platform::AdAction;
     using AdType = platform::AdType;
@@ -72,10 +73,6 @@ public:
     void SendGameAnalyticsThemeEvent(ProgressionStatus status, const std::string& themeName);
 
 private:
-    struct Slot {
-        engine::Ref<OrvelSDKEventsManager> instance;
-    };
-    static Slot& CurrentSlot();
     OrvelAdjustEvents& Sender();
     platform::Analytics* AnalyticsClient() const;
 

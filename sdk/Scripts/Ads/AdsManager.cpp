@@ -2,18 +2,7 @@
 
 namespace OrvelSDK::Ads {
 
-AdsManager::Slot& AdsManager::CurrentSlot() { return engine::Runtime::Current()->Global<Slot>(); }
-
-AdsManager* AdsManager::Instance() { return CurrentSlot().instance.Get(); }
-
-void AdsManager::Awake() {
-    if (Instance()) {
-        runtime().Destroy(gameObject());
-        return;
-    }
-    CurrentSlot().instance = this;
-    runtime().DontDestroyOnLoad(gameObject());
-}
+void AdsManager::Awake() { BecomeInstance(); }
 
 void AdsManager::Start() {
     if (!adBracketManager) return;
@@ -24,7 +13,7 @@ void AdsManager::Start() {
 
 void AdsManager::OnDestroy() {
     if (bracketListener_ && adBracketManager) adBracketManager->OnAdBracketChanged.Remove(bracketListener_);
-    if (CurrentSlot().instance.Get() == this) CurrentSlot().instance = nullptr;
+    ReleaseInstance();
 }
 
 void AdsManager::ToggleAds(bool enable) {

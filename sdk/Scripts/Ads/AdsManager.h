@@ -3,17 +3,15 @@
 #include "engine/Runtime.h"
 #include "sdk/Scripts/Ads/AdBracketManager.h"
 #include "sdk/Scripts/Ads/AdParameter.h"
+#include "sdk/Singleton.h"
 
 namespace OrvelSDK::Ads {
 
 /// The ads policy: scene thresholds, the pre-interstitial period, the parameters in force and
 /// the switch that turns ads off. One per process; it survives scene loads, and a second one
 /// destroys itself when created. It must start before the interstitial controller starts.
-class AdsManager : public engine::Component {
+class AdsManager : public Orvel::SDK::Singleton<AdsManager> {
 public:
-    /// The policy of the current runtime, or nullptr while none exists.
-    static AdsManager* Instance();
-
     int FIRST_AD_SCENE = 1;                        ///< rewarded ads and interstitials from this build index on
     int FIRST_INT_SCENE = 2;                       ///< interstitials are counted down and shown from this build index on
     int PRE_INTERSTITIAL_TIMER = 0;                ///< play seconds, once per install, before the first interstitial
@@ -32,11 +30,6 @@ public:
     void ToggleAds(bool enable);
 
 private:
-    struct Slot {
-        engine::Ref<AdsManager> instance;
-    };
-    static Slot& CurrentSlot();
-
     int bracketListener_ = 0;
 };
 

@@ -15,25 +15,14 @@ constexpr const char* kAdUnitIdKey = "adUnitId";
 constexpr const char* kTryInitializeAd = "TryInitializeAd";
 }  // namespace
 
-AdUnitManager::Slot& AdUnitManager::CurrentSlot() { return engine::Runtime::Current()->Global<Slot>(); }
-
-AdUnitManager* AdUnitManager::Instance() { return CurrentSlot().instance.Get(); }
-
-void AdUnitManager::Awake() {
-    if (Instance()) {
-        runtime().Destroy(gameObject());
-        return;
-    }
-    CurrentSlot().instance = this;
-    runtime().DontDestroyOnLoad(gameObject());
-}
+void AdUnitManager::Awake() { BecomeInstance(); }
 
 void AdUnitManager::OnDestroy() {
     if (retryListener_)
         if (InternetManager* watchdog = InternetManager::Instance())
             watchdog->OnConnectionStatusChanged.Remove(retryListener_);
     retryListener_ = 0;
-    if (CurrentSlot().instance.Get() == this) CurrentSlot().instance = nullptr;
+    ReleaseInstance();
 }
 
 int AdUnitManager::GetAdUnitId() {

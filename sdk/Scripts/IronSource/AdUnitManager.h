@@ -7,6 +7,7 @@
 
 #include "engine/Runtime.h"
 #include "platform/AdMediation.h"
+#include "sdk/Singleton.h"
 
 class IronSourceInterstitialManager;
 class IronSourceRewardedManager;
@@ -17,13 +18,10 @@ class IronSourceBannerManager;
 /// by a stored counter) and has each controller create its ad object; a creation that fails
 /// while offline is retried once the watchdog reports a connection. One per process; it
 /// survives scene loads, and a second one destroys itself.
-class AdUnitManager : public engine::Component {
+class AdUnitManager : public Orvel::SDK::Singleton<AdUnitManager> {
 public:
     template <class Ad>
     using Initializer = std::function<std::shared_ptr<Ad>(const std::string& adUnitId)>;
-
-    /// The manager of the current runtime, or nullptr while none exists.
-    static AdUnitManager* Instance();
 
     engine::Ref<IronSourceInterstitialManager> ironSourceInterstitialManager;  ///< set in the scene
     std::vector<std::string> interstitialAdUnitIdAndroid;
@@ -78,10 +76,5 @@ public:
     void RetryAdsInitialization(bool isConnected);
 
 private:
-    struct Slot {
-        engine::Ref<AdUnitManager> instance;
-    };
-    static Slot& CurrentSlot();
-
     int retryListener_ = 0;  ///< handle with the watchdog while a retry waits; 0 otherwise
 };

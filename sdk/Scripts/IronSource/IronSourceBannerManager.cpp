@@ -3,29 +3,13 @@
 #include <algorithm>
 #include <utility>
 
+#include "engine/WeakCallback.h"
 #include "sdk/Logger.h"
 #include "sdk/Scripts/Ads/AdsManager.h"
 #include "sdk/Scripts/IronSource/AdUnitManager.h"
 
 using Orvel::SDK::Logger;
 using OrvelSDK::Ads::AdsManager;
-
-namespace {
-
-// Exponent cap of the reload back-off: 2^6 = 64 seconds.
-constexpr int kMaxBackoffExponent = 6;
-
-// A notification handler that reaches the controller only while it exists: the client keeps
-// its ad objects, and their listeners, longer than the scene may keep the controller.
-template <class... Args>
-auto Forward(engine::Ref<IronSourceBannerManager> self,
-             void (IronSourceBannerManager::*handler)(const Args&...)) {
-    return [self, handler](const Args&... args) {
-        if (IronSourceBannerManager* controller = self.Get()) (controller->*handler)(args...);
-    };
-}
-
-}  // namespace
 
 void IronSourceBannerManager::Start() {
     policy_ = AdsManager::Instance();
@@ -53,9 +37,7 @@ std::shared_ptr<platform::BannerAd> IronSourceBannerManager::InitializeBanner(
     config.placement.clear();
     config.displayOnLoad = true;
     config.respectSafeArea = false;
-    platform::AdMediation* client = runtime().Service<platform::AdMediation>();
-    if (!client) throw platform::AdMediationError("no ad mediation client is installed");
-    std::shared_ptr<platform::BannerAd> bannerAd = client->CreateBannerAd(bannerAdUnitId, config);
+    std::shared_ptr<platform::BannerAd> bannerAd = Client().CreateBannerAd(bannerAdUnitId, config);
     Logger::LogInfo(sizeMessage);
     HandleBannerEvents(*bannerAd);
     AdsManager* policy = AdsManager::Instance();
@@ -83,26 +65,26 @@ void IronSourceBannerManager::LoadBanner(std::shared_ptr<platform::BannerAd> ban
 
 void IronSourceBannerManager::HandleBannerEvents(platform::BannerAd& bannerAd) {
     Logger::LogInfo("Handling banner events");
-    engine::Ref<IronSourceBannerManager> self(this);
     platform::BannerAdListener listener;
-    listener.OnAdLoaded = Forward(self, &IronSourceBannerManager::BannerOnAdLoadedEvent);
-    listener.OnAdLoadFailed = Forward(self, &IronSourceBannerManager::BannerOnAdLoadFailedEvent);
-    listener.OnAdDisplayed = Forward(self, &IronSourceBannerManager::BannerOnAdDisplayed);
-    listener.OnAdDisplayFailed = Forward(self, &IronSourceBannerManager::BannerOnAdShowFailedEvent);
-    listener.OnAdClicked = Forward(self, &IronSourceBannerManager::BannerOnAdClickedEvent);
+    listener.OnAdLoaded = engine::WeakCallback(this, &IronSourceBannerManager::BannerOnAdLoadedEvent);
+    listener.OnAdLoadFailed = engine::WeakCallback(this, &IronSourceBannerManager::BannerOnAdLoadFailedEvent);
+    listener.OnAdDisplayed = engine::WeakCallback(this, &IronSourceBannerManager::BannerOnAdDisplayed);
+    listener.OnAdDisplayFailed =
+        engine::WeakCallback(this, &IronSourceBannerManager::BannerOnAdShowFailedEvent);
+    listener.OnAdClicked = engine::WeakCallback(this, &IronSourceBannerManager::BannerOnAdClickedEvent);
     bannerAd.SetListener(std::move(listener));
 }
 
 // --- notifications -------------------------------------------------------------------------------
 
 void IronSourceBannerManager::BannerOnAdLoadedEvent(const platform::AdInfo& info) {
-    consecutiveLoadFailures_ = 0;
+    ResetReloadBackoff();
     Logger::LogInfo("Banner Ad Loaded: " + info.ToString());
 }
 
 void IronSourceBannerManager::BannerOnAdLoadFailedEvent(const platform::AdError& error) {
     Logger::LogInfo("Banner Ad Load Failed: " + error.message);
-    ScheduleReload();
+    ScheduleReload([this] { LoadBanner(); });
 }
 
 void IronSourceBannerManager::BannerOnAdDisplayed(const platform::AdInfo& info) {
@@ -119,16 +101,3 @@ void IronSourceBannerManager::BannerOnAdClickedEvent(const platform::AdInfo& inf
 }
 
 // --- helpers -------------------------------------------------------------------------------------
-
-void IronSourceBannerManager::ScheduleReload() {
-    consecutiveLoadFailures_++;
-    double delay = static_cast<double>(1 << std::min(consecutiveLoadFailures_, kMaxBackoffExponent));
-    StopRoutine(reloadRoutine_);
-    reloadRoutine_ = StartRoutine(ReloadAfter(delay));
-}
-
-engine::Routine IronSourceBannerManager::ReloadAfter(double seconds) {
-    co_await engine::WaitForSecondsRealtime(seconds);
-    reloadRoutine_ = {};
-    LoadBanner();
-}

@@ -5,6 +5,7 @@
 
 #include "engine/Runtime.h"
 #include "platform/AdMediation.h"
+#include "sdk/Scripts/IronSource/IronSourceAdController.h"
 
 namespace OrvelSDK::Ads {
 class AdsManager;
@@ -14,7 +15,7 @@ class AdsManager;
 /// of the screen, loads it unless ads are off, reloads it when loading fails, and has the ad unit
 /// manager show or hide it when the ads policy switches ads on or off. Banners send no analytics
 /// events and are not counted for lifetime value.
-class IronSourceBannerManager : public engine::Component {
+class IronSourceBannerManager : public IronSourceAdController {
 public:
     bool defaultBannerSize = true;  ///< the client's standard banner size; otherwise the custom size
     int bannerSizeWidth = 320;      ///< custom banner width
@@ -42,13 +43,6 @@ public:
     void BannerOnAdClickedEvent(const platform::AdInfo& info);
 
 private:
-    /// Reloads after a back-off: 2, 4, 8 ... 64 seconds of real time for consecutive failures,
-    /// as the mediation vendor advises (never in a tight loop); a successful load resets it.
-    void ScheduleReload();
-    engine::Routine ReloadAfter(double seconds);
-
     engine::Ref<OrvelSDK::Ads::AdsManager> policy_;  // whose OnAdsToggled we follow
     int toggleListener_ = 0;                         // 0: not subscribed
-    int consecutiveLoadFailures_ = 0;
-    engine::RoutineId reloadRoutine_;
 };

@@ -1,12 +1,11 @@
 #include "sdk/Scripts/IronSource/IronSourceInterstitialManager.h"
 
-#include "sdk/Scripts/IronSource/OrvelSDKIronSourceManager.h"
-
 #include <algorithm>
 #include <stdexcept>
 #include <utility>
 
 #include "engine/Json.h"
+#include "engine/WeakCallback.h"
 #include "platform/KeyValueStorage.h"
 #include "sdk/Logger.h"
 #include "sdk/Scripts/Adjust/AdjustLtvCollector.h"
@@ -14,15 +13,13 @@
 #include "sdk/Scripts/Ads/AdBracketManager.h"
 #include "sdk/Scripts/Ads/AdsManager.h"
 #include "sdk/Scripts/IronSource/AdUnitManager.h"
+#include "sdk/Scripts/IronSource/OrvelSDKIronSourceManager.h"
 
 using Orvel::SDK::Logger;
 using OrvelSDK::Ads::AdBracket;
 using OrvelSDK::Ads::AdsManager;
 
 namespace {
-
-// Exponent cap of the reload back-off: 2^6 = 64 seconds.
-constexpr int kMaxBackoffExponent = 6;
 
 /// An object an availability check needs is absent.
 class MissingObject : public std::runtime_error {
@@ -52,7 +49,7 @@ platform::KeyValueStorage* Storage() {
 // Runs one guarded availability check into `result`; an absent object is logged as the check's
 // failure, under the caller's name, and ends the availability check with false.
 template <class Check>
-bool RunCheck(const char* checkName, Check check, bool& result, const std::string& caller) {
+bool RunCheck(const char* checkName, Check check, bool& result, std::string_view caller) {
     try {
         result = check();
         return true;
@@ -60,16 +57,6 @@ bool RunCheck(const char* checkName, Check check, bool& result, const std::strin
         Logger::LogError(std::string("NullReferenceException in ") + checkName + ": " + error.what(), caller);
         return false;
     }
-}
-
-// A notification handler that reaches the controller only while it exists: the client keeps
-// its ad objects, and their listeners, longer than the scene may keep the controller.
-template <class... Args>
-auto Forward(engine::Ref<IronSourceInterstitialManager> self,
-             void (IronSourceInterstitialManager::*handler)(const Args&...)) {
-    return [self, handler](const Args&... args) {
-        if (IronSourceInterstitialManager* controller = self.Get()) (controller->*handler)(args...);
-    };
 }
 
 const char* BoolText(bool value) { return value ? "True" : "False"; }
@@ -97,7 +84,7 @@ void IronSourceInterstitialManager::Update() {
     float frameTime = runtime().time.deltaTime;
     if (!isPreIntTimerPassed) {
         preIntTimer += frameTime;
-        Logger::LogInfo("Pre-Interstitial Timer: " + engine::json::FormatFloat(preIntTimer));
+        if (Logger::InfoWanted()) Logger::LogInfo("Pre-Interstitial Timer: " + engine::json::FormatFloat(preIntTimer));
         if (preIntTimer >= static_cast<float>(GetPreInterstitialTimer())) {
             if (platform::KeyValueStorage* storage = Storage()) storage->SetInt(u"pre_int_timer", 1);
             isPreIntTimerPassed = true;
@@ -106,7 +93,7 @@ void IronSourceInterstitialManager::Update() {
     }
     if (!IsAutoShowInterstitialEnabled()) return;
     interstitialTimer -= frameTime;
-    Logger::LogInfo("Interstitial Timer: " + engine::json::FormatFloat(interstitialTimer));
+    if (Logger::InfoWanted()) Logger::LogInfo("Interstitial Timer: " + engine::json::FormatFloat(interstitialTimer));
     ShowInterstitialAd(autoShowInterstitialReason);
 }
 
@@ -122,20 +109,22 @@ void IronSourceInterstitialManager::OnDestroy() {
 std::shared_ptr<platform::InterstitialAd> IronSourceInterstitialManager::InitializeInterstitial(
     const std::string& interstitialAdUnitId) {
     Logger::LogInfo("Initializing interstitial ads...");
-    platform::AdMediation* client = runtime().Service<platform::AdMediation>();
-    if (!client) throw platform::AdMediationError("no ad mediation client is installed");
     std::shared_ptr<platform::InterstitialAd> interstitialAd =
-        client->CreateInterstitialAd(interstitialAdUnitId);
+        Client().CreateInterstitialAd(interstitialAdUnitId);
     Logger::LogInfo("Interstitial ads initialized");
-    engine::Ref<IronSourceInterstitialManager> self(this);
     platform::InterstitialAdListener listener;
-    listener.OnAdLoadFailed = Forward(self, &IronSourceInterstitialManager::InterstitialOnAdLoadFailed);
-    listener.OnAdClicked = Forward(self, &IronSourceInterstitialManager::InterstitialOnAdClickedEvent);
-    listener.OnAdDisplayed = Forward(self, &IronSourceInterstitialManager::InterstitialOnAdOpenedEvent);
+    listener.OnAdLoadFailed =
+        engine::WeakCallback(this, &IronSourceInterstitialManager::InterstitialOnAdLoadFailed);
+    listener.OnAdClicked =
+        engine::WeakCallback(this, &IronSourceInterstitialManager::InterstitialOnAdClickedEvent);
+    listener.OnAdDisplayed =
+        engine::WeakCallback(this, &IronSourceInterstitialManager::InterstitialOnAdOpenedEvent);
     listener.OnAdDisplayFailed =
-        Forward(self, &IronSourceInterstitialManager::InterstitialOnAdShowFailedEvent);
-    listener.OnAdClosed = Forward(self, &IronSourceInterstitialManager::InterstitialOnAdClosedEvent);
-    listener.OnAdLoaded = Forward(self, &IronSourceInterstitialManager::InterstitialOnAdReadyEvent);
+        engine::WeakCallback(this, &IronSourceInterstitialManager::InterstitialOnAdShowFailedEvent);
+    listener.OnAdClosed =
+        engine::WeakCallback(this, &IronSourceInterstitialManager::InterstitialOnAdClosedEvent);
+    listener.OnAdLoaded =
+        engine::WeakCallback(this, &IronSourceInterstitialManager::InterstitialOnAdReadyEvent);
     interstitialAd->SetListener(std::move(listener));
     LoadInterstitial(interstitialAd);
     return interstitialAd;
@@ -175,8 +164,8 @@ bool IronSourceInterstitialManager::IsInterstitialAvailable(bool forceTimer) {
     if (policy && policy->ADS_DISABLED) return false;
     Logger::LogInfo("Checking interstitial availability...");
     bool timeToShow = forceTimer || IsTimeToShowInterstitial();
-    Logger::LogInfo(std::string("IsTimeToShowAd: ") + BoolText(timeToShow));
-    const std::string caller = __builtin_FUNCTION();
+    if (Logger::InfoWanted()) Logger::LogInfo(std::string("IsTimeToShowAd: ") + BoolText(timeToShow));
+    const char* caller = __builtin_FUNCTION();
     bool passedAdsScene = false;
     bool interstitialScene = false;
     bool ready = false;
@@ -258,7 +247,7 @@ void IronSourceInterstitialManager::RestartCountdown() {
 
 void IronSourceInterstitialManager::InterstitialOnAdLoadFailed(const platform::AdError& error) {
     Logger::LogInfo("Interstitial Ad Load Failed: " + error.message);
-    ScheduleReload();
+    ScheduleReload([this] { LoadInterstitial(); });
 }
 
 void IronSourceInterstitialManager::InterstitialOnAdClickedEvent(const platform::AdInfo& info) {
@@ -287,7 +276,7 @@ void IronSourceInterstitialManager::InterstitialOnAdClosedEvent(const platform::
 }
 
 void IronSourceInterstitialManager::InterstitialOnAdReadyEvent(const platform::AdInfo& info) {
-    consecutiveLoadFailures_ = 0;
+    ResetReloadBackoff();
     Logger::LogInfo("Interstitial Ad Ready: " + info.adNetwork);
 }
 
@@ -297,17 +286,4 @@ void IronSourceInterstitialManager::SendAdEvent(platform::AdAction action, const
     if (!sendAdEvents) return;
     OrvelSDKEventsManager::Instance()->SendAdEvents(action, platform::AdType::Interstitial, info.adNetwork,
                                                     adReason, 0);
-}
-
-void IronSourceInterstitialManager::ScheduleReload() {
-    consecutiveLoadFailures_++;
-    double delay = static_cast<double>(1 << std::min(consecutiveLoadFailures_, kMaxBackoffExponent));
-    StopRoutine(reloadRoutine_);
-    reloadRoutine_ = StartRoutine(ReloadAfter(delay));
-}
-
-engine::Routine IronSourceInterstitialManager::ReloadAfter(double seconds) {
-    co_await engine::WaitForSecondsRealtime(seconds);
-    reloadRoutine_ = {};
-    LoadInterstitial();
 }

@@ -8,6 +8,7 @@
 #include "platform/AdMediation.h"
 #include "platform/Analytics.h"
 #include "sdk/Scripts/Ads/AdBracket.h"
+#include "sdk/Scripts/IronSource/IronSourceAdController.h"
 
 namespace OrvelSDK::Ads {
 class AdBracketManager;
@@ -18,7 +19,7 @@ class AdBracketManager;
 /// installation, then a countdown of INTERSTITIAL_INTERVAL seconds after which every frame asks
 /// for a show until one is ready. Policy values are read from the ads policy at each use; the ad
 /// object is held by the ad unit manager.
-class IronSourceInterstitialManager : public engine::Component {
+class IronSourceInterstitialManager : public IronSourceAdController {
 public:
     bool sendAdEvents = true;                        ///< whether ad events go to analytics
     bool resetInterstitialTimerOnSceneLoad = false;  ///< every scene load restarts the countdown
@@ -84,14 +85,8 @@ public:
 private:
     void RestartCountdown();
     void SendAdEvent(platform::AdAction action, const platform::AdInfo& info);
-    /// Reloads after a back-off: 2, 4, 8 ... 64 seconds of real time for consecutive failures,
-    /// as the mediation vendor advises (never in a tight loop); a successful load resets it.
-    void ScheduleReload();
-    engine::Routine ReloadAfter(double seconds);
 
     engine::Ref<OrvelSDK::Ads::AdBracketManager> bracketManager_;  // whose OnAdBracketChanged we follow
     int bracketListener_ = 0;                                      // 0: not subscribed
     int sceneListener_ = 0;                                        // 0: not subscribed
-    int consecutiveLoadFailures_ = 0;
-    engine::RoutineId reloadRoutine_;
 };

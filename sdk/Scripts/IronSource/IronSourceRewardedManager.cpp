@@ -4,6 +4,7 @@
 #include <limits>
 #include <utility>
 
+#include "engine/WeakCallback.h"
 #include "sdk/Logger.h"
 #include "sdk/Scripts/Adjust/AdjustLtvCollector.h"
 #include "sdk/Scripts/Adjust/OrvelSDKEventsManager.h"
@@ -15,25 +16,6 @@ using OrvelSDK::Ads::AdsManager;
 
 namespace {
 
-// Exponent cap of the reload back-off: 2^6 = 64 seconds.
-constexpr int kMaxBackoffExponent = 6;
-
-// A notification handler that reaches the controller only while it exists: the client keeps
-// its ad objects, and their listeners, longer than the scene may keep the controller.
-template <class... Args>
-auto Forward(engine::Ref<IronSourceRewardedManager> self,
-             void (IronSourceRewardedManager::*handler)(const Args&...)) {
-    return [self, handler](const Args&... args) {
-        if (IronSourceRewardedManager* controller = self.Get()) (controller->*handler)(args...);
-    };
-}
-
-platform::AdMediation& Client(engine::Runtime& runtime) {
-    platform::AdMediation* client = runtime.Service<platform::AdMediation>();
-    if (!client) throw platform::AdMediationError("no ad mediation client is installed");
-    return *client;
-}
-
 std::shared_ptr<platform::RewardedAd> CurrentRewardedAd() {
     AdUnitManager* units = AdUnitManager::Instance();
     return units ? units->rewarded : nullptr;
@@ -44,17 +26,23 @@ std::shared_ptr<platform::RewardedAd> CurrentRewardedAd() {
 std::shared_ptr<platform::RewardedAd> IronSourceRewardedManager::InitializeRewarded(
     const std::string& adUnitId) {
     Logger::LogInfo("Initializing rewarded ads");
-    std::shared_ptr<platform::RewardedAd> rewardedAd = Client(runtime()).CreateRewardedAd(adUnitId);
+    std::shared_ptr<platform::RewardedAd> rewardedAd = Client().CreateRewardedAd(adUnitId);
     Logger::LogInfo("Rewarded ad initialized");
-    engine::Ref<IronSourceRewardedManager> self(this);
     platform::RewardedAdListener listener;
-    listener.OnAdClicked = Forward(self, &IronSourceRewardedManager::RewardedVideoOnAdClickedEvent);
-    listener.OnAdClosed = Forward(self, &IronSourceRewardedManager::RewardedVideoOnAdClosedEvent);
-    listener.OnAdDisplayed = Forward(self, &IronSourceRewardedManager::RewardedVideoOnAdOpenedEvent);
-    listener.OnAdDisplayFailed = Forward(self, &IronSourceRewardedManager::RewardedVideoOnAdShowFailedEvent);
-    listener.OnAdLoadFailed = Forward(self, &IronSourceRewardedManager::RewardedVideoOnAdLoadFailedEvent);
-    listener.OnAdLoaded = Forward(self, &IronSourceRewardedManager::RewardedVideoOnAdAvailableEvent);
-    listener.OnAdRewarded = Forward(self, &IronSourceRewardedManager::RewardedVideoOnAdRewardedEvent);
+    listener.OnAdClicked =
+        engine::WeakCallback(this, &IronSourceRewardedManager::RewardedVideoOnAdClickedEvent);
+    listener.OnAdClosed =
+        engine::WeakCallback(this, &IronSourceRewardedManager::RewardedVideoOnAdClosedEvent);
+    listener.OnAdDisplayed =
+        engine::WeakCallback(this, &IronSourceRewardedManager::RewardedVideoOnAdOpenedEvent);
+    listener.OnAdDisplayFailed =
+        engine::WeakCallback(this, &IronSourceRewardedManager::RewardedVideoOnAdShowFailedEvent);
+    listener.OnAdLoadFailed =
+        engine::WeakCallback(this, &IronSourceRewardedManager::RewardedVideoOnAdLoadFailedEvent);
+    listener.OnAdLoaded =
+        engine::WeakCallback(this, &IronSourceRewardedManager::RewardedVideoOnAdAvailableEvent);
+    listener.OnAdRewarded =
+        engine::WeakCallback(this, &IronSourceRewardedManager::RewardedVideoOnAdRewardedEvent);
     rewardedAd->SetListener(std::move(listener));
     LoadRewarded(rewardedAd);
     return rewardedAd;
@@ -138,12 +126,12 @@ void IronSourceRewardedManager::RewardedVideoOnAdShowFailedEvent(const platform:
 
 void IronSourceRewardedManager::RewardedVideoOnAdLoadFailedEvent(const platform::AdError& error) {
     Logger::LogInfo("Rewarded Video Load Failed: " + error.message);
-    ScheduleReload();
+    ScheduleReload([this] { LoadRewarded(); });
     if (OnRewardedAdUnavailable.HasListeners()) OnRewardedAdUnavailable.Raise();
 }
 
 void IronSourceRewardedManager::RewardedVideoOnAdAvailableEvent(const platform::AdInfo&) {
-    consecutiveLoadFailures_ = 0;
+    ResetReloadBackoff();
     Logger::LogInfo("Rewarded Video Available");
     if (IsRewardedAvailable() && OnRewardedAdAvailable.HasListeners()) OnRewardedAdAvailable.Raise();
 }
@@ -165,17 +153,4 @@ void IronSourceRewardedManager::SendAdEvent(platform::AdAction action, const pla
     if (!sendAdEvents) return;
     OrvelSDKEventsManager::Instance()->SendAdEvents(action, platform::AdType::RewardedVideo, info.adNetwork,
                                                     adReason, 0);
-}
-
-void IronSourceRewardedManager::ScheduleReload() {
-    consecutiveLoadFailures_++;
-    double delay = static_cast<double>(1 << std::min(consecutiveLoadFailures_, kMaxBackoffExponent));
-    StopRoutine(reloadRoutine_);
-    reloadRoutine_ = StartRoutine(ReloadAfter(delay));
-}
-
-engine::Routine IronSourceRewardedManager::ReloadAfter(double seconds) {
-    co_await engine::WaitForSecondsRealtime(seconds);
-    reloadRoutine_ = {};
-    LoadRewarded();
 }

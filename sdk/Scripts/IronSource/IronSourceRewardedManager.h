@@ -8,12 +8,13 @@
 #include "platform/AdMediation.h"
 #include "platform/Analytics.h"
 #include "sdk/Scripts/Ads/AdParameter.h"  // Event
+#include "sdk/Scripts/IronSource/IronSourceAdController.h"
 
 /// The rewarded ad controller: creates the rewarded ad object for an ad unit id and keeps it
 /// loaded, shows it on the game's request and runs the caller's reward once for the shown ad, at
 /// the first of its rewarded and closed notifications. A view (and its revenue) is counted only on
 /// the rewarded notification. The ad object itself is held by the ad unit manager.
-class IronSourceRewardedManager : public engine::Component {
+class IronSourceRewardedManager : public IronSourceAdController {
 public:
     bool sendAdEvents = true;                      ///< whether ad events go to analytics
     OrvelSDK::Ads::Event<> OnRewardedAdAvailable;  ///< an ad has loaded and is available (for the host game)
@@ -65,11 +66,4 @@ protected:
 
 private:
     void SendAdEvent(platform::AdAction action, const platform::AdInfo& info);
-    /// Reloads after a back-off: 2, 4, 8 ... 64 seconds of real time for consecutive failures,
-    /// as the mediation vendor advises (never in a tight loop); a successful load resets it.
-    void ScheduleReload();
-    engine::Routine ReloadAfter(double seconds);
-
-    int consecutiveLoadFailures_ = 0;
-    engine::RoutineId reloadRoutine_;
 };

@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "engine/WeakCallback.h"
 #include "game/RewardedAds.h"
 #include "platform/CryptoRandom.h"
 #include "platform/KeyValueStorage.h"
@@ -27,12 +28,6 @@ std::string UuidHex(platform::CryptoRandom& random) {
 
 }  // namespace
 
-OrvelSDKIronSourceManager::Slot& OrvelSDKIronSourceManager::CurrentSlot() {
-    return engine::Runtime::Current()->Global<Slot>();
-}
-
-OrvelSDKIronSourceManager* OrvelSDKIronSourceManager::Instance() { return CurrentSlot().instance.Get(); }
-
 platform::AdMediation* OrvelSDKIronSourceManager::Client() const {
     return runtime().Service<platform::AdMediation>();
 }
@@ -40,12 +35,7 @@ platform::AdMediation* OrvelSDKIronSourceManager::Client() const {
 // --- life ------------------------------------------------------------------------------------
 
 void OrvelSDKIronSourceManager::Awake() {
-    if (Instance()) {
-        runtime().Destroy(gameObject());
-        return;
-    }
-    CurrentSlot().instance = this;
-    runtime().DontDestroyOnLoad(gameObject());
+    if (!BecomeInstance()) return;
     // The game cannot see the SDK: it asks through this handler, which finds the facade anew on
     // every request, so a request made without one is dropped without a trace.
     Tamber::RewardedAds::Install([](const std::string& reason, std::function<void()> onRewarded) {
@@ -57,9 +47,7 @@ void OrvelSDKIronSourceManager::Awake() {
 }
 
 void OrvelSDKIronSourceManager::OnDestroy() {
-    if (CurrentSlot().instance.Get() != this) return;
-    CurrentSlot().instance = nullptr;
-    Tamber::RewardedAds::Uninstall();
+    if (ReleaseInstance()) Tamber::RewardedAds::Uninstall();
 }
 
 void OrvelSDKIronSourceManager::OnApplicationPause(bool paused) {
@@ -92,14 +80,9 @@ void OrvelSDKIronSourceManager::InitializeIronSource(bool consent) {
     SetConsent(consent);
     appKey = androidAppKey;
     Logger::LogInfo("Android app key: " + appKey);
-    engine::Ref<OrvelSDKIronSourceManager> self(this);
     platform::MediationInitListener listener;
-    listener.OnInitFailed = [self](const platform::AdError& error) {
-        if (self) self->OnInitFailed(error);
-    };
-    listener.OnInitSuccess = [self] {
-        if (self) self->OnInitSuccess();
-    };
+    listener.OnInitFailed = engine::WeakCallback(this, &OrvelSDKIronSourceManager::OnInitFailed);
+    listener.OnInitSuccess = engine::WeakCallback(this, &OrvelSDKIronSourceManager::OnInitSuccess);
     client->AddInitListener(std::move(listener));
     // Without consent no user id is read, created or sent.
     std::optional<std::string> userId;

@@ -7,6 +7,7 @@
 #include "sdk/Scripts/IronSource/IronSourceBannerManager.h"
 #include "sdk/Scripts/IronSource/IronSourceInterstitialManager.h"
 #include "sdk/Scripts/IronSource/IronSourceRewardedManager.h"
+#include "sdk/Singleton.h"
 
 /// The ads facade. It starts the ad-quality SDK when it is created; when the consent-gated
 /// start-up calls Initialize, it configures the ad mediation client and starts it (with a
@@ -14,7 +15,7 @@
 /// creates the ad objects. It forwards the app's pause state to the client and holds the three ad
 /// controllers; while it exists it serves the game's rewarded requests (Tamber::RewardedAds). One
 /// per process; it survives scene loads, and a second one destroys itself at once.
-class OrvelSDKIronSourceManager : public engine::Component {
+class OrvelSDKIronSourceManager : public Orvel::SDK::Singleton<OrvelSDKIronSourceManager> {
 public:
     std::string androidAppKey;           ///< mediation app key of the Android app
     std::string iosAppKey;               ///< key of an iOS build; this build never reads it
@@ -26,9 +27,6 @@ public:
 
     /// Plain platform storage key of the per-install user id (64 lowercase hex digits).
     static constexpr const char* USER_ID_KEY = "UserID";
-
-    /// The facade of the current runtime, or nullptr while none exists.
-    static OrvelSDKIronSourceManager* Instance();
 
     /// Becomes Instance and starts the ad-quality SDK, or destroys itself when a facade exists.
     void Awake() override;
@@ -50,9 +48,5 @@ public:
     void OnInitFailed(const platform::AdError& error);
 
 private:
-    struct Slot {
-        engine::Ref<OrvelSDKIronSourceManager> instance;
-    };
-    static Slot& CurrentSlot();
     platform::AdMediation* Client() const;
 };

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "engine/WeakCallback.h"
 #include "platform/SocialSdk.h"
 
 void OrvelSDKFacebookSDKInitializer::Initialize(bool hasConsent) {
@@ -10,14 +11,8 @@ void OrvelSDKFacebookSDKInitializer::Initialize(bool hasConsent) {
         client.ActivateApp();
         return;
     }
-    engine::Ref<OrvelSDKFacebookSDKInitializer> self(this);
-    client.Init(
-        [self, hasConsent] {
-            if (auto* initializer = self.Get()) initializer->InitCallback(hasConsent);
-        },
-        [self](bool isGameShown) {
-            if (auto* initializer = self.Get()) initializer->OnHideUnity(isGameShown);
-        });
+    client.Init(engine::WeakCallback(this, &OrvelSDKFacebookSDKInitializer::InitCallback, hasConsent),
+                engine::WeakCallback(this, &OrvelSDKFacebookSDKInitializer::OnHideUnity));
 }
 
 void OrvelSDKFacebookSDKInitializer::InitCallback(bool /*hasConsent*/) {

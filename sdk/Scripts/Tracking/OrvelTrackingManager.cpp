@@ -3,6 +3,7 @@
 #include <cmath>
 #include <exception>
 
+#include "engine/WeakCallback.h"
 #include "sdk/Logger.h"
 #include "sdk/Scripts/Utils/Utils.h"
 
@@ -12,10 +13,8 @@ void OrvelTrackingManager::Start() {
     Logger::LogInfo("Listening for Android consent");
     if (umpPrivacyManager) {
         Logger::LogInfo("Initializing Tracking for Android");
-        engine::Ref<OrvelTrackingManager> self(this);
-        umpPrivacyManager->OnUserInteracted.Add([self](bool privacyAccepted) {
-            if (OrvelTrackingManager* manager = self.Get()) manager->HandleUserInteractedWithPrivacy(privacyAccepted);
-        });
+        umpPrivacyManager->OnUserInteracted.Add(
+            engine::WeakCallback(this, &OrvelTrackingManager::HandleUserInteractedWithPrivacy));
     } else {
         Logger::LogError("UMP Privacy Manager is not assigned.");
     }
@@ -39,10 +38,7 @@ void OrvelTrackingManager::InitializeTracking() {
     // The device's id is asked for only with consent; its answer comes on a later frame.
     if (!isPrivacyAccepted) return OnAdvertisingId(std::nullopt);
     readingAdvertisingId_ = true;
-    engine::Ref<OrvelTrackingManager> self(this);
-    Utils::GetAdvertisingID([self](const std::optional<std::string>& id) {
-        if (OrvelTrackingManager* manager = self.Get()) manager->OnAdvertisingId(id);
-    });
+    Utils::GetAdvertisingID(engine::WeakCallback(this, &OrvelTrackingManager::OnAdvertisingId));
 }
 
 void OrvelTrackingManager::OnAdvertisingId(const std::optional<std::string>& id) {

@@ -2,23 +2,18 @@
 
 #include <string>
 
-template <class Step>
-auto OrvelUmpPrivacyManager::WhileAlive(Step step) {
-    engine::Ref<OrvelUmpPrivacyManager> self(this);
-    return [self, step](const std::optional<platform::ConsentError>& error) {
-        if (OrvelUmpPrivacyManager* manager = self.Get()) (manager->*step)(error);
-    };
-}
+#include "engine/WeakCallback.h"
 
 void OrvelUmpPrivacyManager::Start() {
     platform::ConsentService* client = Client();
     if (!client) {
         // Without a client the flow ends as a service error would, on a later frame like its answers.
-        auto fail = WhileAlive(&OrvelUmpPrivacyManager::OnConsentInfoUpdated);
+        auto fail = engine::WeakCallback(this, &OrvelUmpPrivacyManager::OnConsentInfoUpdated);
         runtime().Post([fail] { fail(platform::ConsentError{0, "no consent service client"}); });
         return;
     }
-    client->RequestConsentInfoUpdate(WhileAlive(&OrvelUmpPrivacyManager::OnConsentInfoUpdated));
+    client->RequestConsentInfoUpdate(
+        engine::WeakCallback(this, &OrvelUmpPrivacyManager::OnConsentInfoUpdated));
 }
 
 void OrvelUmpPrivacyManager::OnConsentInfoUpdated(const std::optional<platform::ConsentError>& error) {
@@ -28,7 +23,8 @@ void OrvelUmpPrivacyManager::OnConsentInfoUpdated(const std::optional<platform::
         return;
     }
     // The client dismisses at once when no form is required, so this always ends the flow.
-    Client()->LoadAndShowConsentFormIfRequired(WhileAlive(&OrvelUmpPrivacyManager::OnConsentFormDismissed));
+    Client()->LoadAndShowConsentFormIfRequired(
+        engine::WeakCallback(this, &OrvelUmpPrivacyManager::OnConsentFormDismissed));
 }
 
 void OrvelUmpPrivacyManager::OnConsentFormDismissed(const std::optional<platform::ConsentError>& error) {

@@ -18,9 +18,6 @@ public:
 private:
     void OnConsentInfoUpdated(const std::optional<platform::ConsentError>& error);
     void OnConsentFormDismissed(const std::optional<platform::ConsentError>& error);
-    /// Runs `step` on this manager if it still exists when the client answers.
-    template <class Step>
-    auto WhileAlive(Step step);
 
     platform::ConsentService* Client() const;
 };

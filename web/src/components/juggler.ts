@@ -3,7 +3,7 @@
 import {
   BoxGeometry, CapsuleGeometry, Color, Group, Mesh, MeshStandardMaterial, SphereGeometry, type Object3D,
 } from 'three';
-import { LEVEL_COLORS } from './skins';
+import { levelColor } from './skins';
 
 const SKIN = new Color('#f1c27d');
 const SHORTS = new Color('#263238');
@@ -25,8 +25,7 @@ export class PlayerParts {
     const id = material ?? 'Outfit_Level1';
     let m = this.outfits.get(id);
     if (!m) {
-      const level = /(\d)$/.exec(id);
-      const color = LEVEL_COLORS[level ? (Number(level[1]) - 1) % 5 : 0];
+      const color = levelColor(id);
       m = new MeshStandardMaterial({ color: color === '#ffffff' ? '#66bb6a' : color, roughness: 0.6 });
       this.outfits.set(id, m);
     }

@@ -4,6 +4,18 @@ import { CanvasTexture, SRGBColorSpace, type Texture } from 'three';
 /** Colour of each juggler level (1..5), shared by balls, glows and outfits. */
 export const LEVEL_COLORS = ['#ffffff', '#42a5f5', '#ef5350', '#ffca28', '#ab47bc'];
 
+/** The level materials of the juggler template ("Ball_Level1".."Outfit_Level5"): each wears its level's colour. */
+const LEVEL_MATERIALS = new Map<string, number>();
+for (let level = 0; level < LEVEL_COLORS.length; level++) {
+  for (const part of ['Ball', 'Glow', 'Outfit']) LEVEL_MATERIALS.set(`${part}_Level${level + 1}`, level);
+}
+
+/** The colour of a level material; `fallback` for any other. */
+export function levelColor(material: string | null, fallback = LEVEL_COLORS[0]): string {
+  const level = material === null ? undefined : LEVEL_MATERIALS.get(material);
+  return level === undefined ? fallback : LEVEL_COLORS[level];
+}
+
 function canvas(width: number, height: number): [HTMLCanvasElement, CanvasRenderingContext2D] {
   const c = document.createElement('canvas');
   c.width = width;
@@ -147,8 +159,7 @@ export class SkinLibrary {
   ball(material: string | null): Texture {
     const id = material ?? 'Ball_Level1';
     return this.get(id, () => {
-      const level = /^Ball_Level(\d)$/.exec(id);
-      if (level) return football(LEVEL_COLORS[(Number(level[1]) - 1) % 5]);
+      if (LEVEL_MATERIALS.has(id)) return football(levelColor(id));
       switch (id) {
         case 'Skin_Watermelon': return watermelon();
         case 'Skin_Tiger': return tiger();
@@ -161,9 +172,7 @@ export class SkinLibrary {
 
   /** The halo of a glow material ("Glow_Level1".."Glow_Level5"). */
   glow(material: string | null): Texture {
-    const id = material ?? 'Glow_Level1';
-    const level = /(\d)$/.exec(id);
-    const color = LEVEL_COLORS[level ? (Number(level[1]) - 1) % 5 : 0];
+    const color = levelColor(material);
     return this.get('glow:' + color, () => glow(color === '#ffffff' ? '#fff59d' : color));
   }
 

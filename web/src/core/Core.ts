@@ -2,8 +2,8 @@
 // Per-frame traffic is plain exported calls and typed arrays over the module's memory; text
 // crosses as UTF-16 code units (no UTF-8 conversion).
 import {
-  CONSENT_STATUSES, Header, Obj, Svc, SvcFlag, Wid, WidFlag, type LogEntry, type ServicesView, type View, type ViewObject,
-  type WidgetState,
+  CONSENT_STATUSES, Header, HEADER_WORDS, Obj, OBJ_STRIDE, Svc, SvcFlag, ViewFlag, Wid, WID_STRIDE, WidFlag, type Kind, type LogEntry,
+  type ServicesView, type View, type ViewObject, type WidgetState,
 } from './View';
 
 /** The parts of the emscripten module this file uses. */
@@ -12,6 +12,8 @@ export interface TamberModule {
   HEAPU16: Uint16Array;
   HEAP32: Int32Array;
   HEAPF32: Float32Array;
+  /** The module's file system, where the assets are embedded (test pages replace some). */
+  FS?: { writeFile(path: string, data: string): void };
   _tamber_boot(seed: number): number;
   _tamber_step(dt: number): number;
   _tamber_scratch(units: number): number;
@@ -25,6 +27,7 @@ export interface TamberModule {
   _tamber_test_seed?(jsonUnits: number): number;
   _tamber_force_offline?(offline: number): void;
   _tamber_consent_answer?(agreed: number): number;
+  _tamber_consent_reset?(): void;
   _tamber_ad_close?(): number;
   _tamber_ad_click?(): number;
 }
@@ -55,7 +58,7 @@ export class Core {
   private strings: string[] = [];
   private readonly view: View = {
     frame: 0, time: 0, timeScale: 1, scene: -1, objects: [], widgets: [], sounds: [], haptics: [], log: [],
-    services: blankServices(), stepMs: 0, viewMs: 0,
+    services: blankServices(), stepMs: 0, viewMs: 0, closed: null,
   };
   private readonly pool: ViewObject[] = [];
   /** Per pooled object, the string ids its texts were last resolved from (name, mesh, material,
@@ -80,8 +83,11 @@ export class Core {
   step(dt: number): View {
     const header = this.module._tamber_step(dt);
     if (!header) throw new Error('the core is not booted');
-    const h = this.module.HEAP32.subarray(header >> 2, (header >> 2) + 32);
+    const h = this.module.HEAP32.subarray(header >> 2, (header >> 2) + HEADER_WORDS);
     const f32 = this.module.HEAPF32;
+    if (h[Header.ObjectStride] !== OBJ_STRIDE || h[Header.WidgetStride] !== WID_STRIDE) {
+      throw new Error('the core writes another view layout than this page reads: rebuild both');
+    }
     if (h[Header.StringsReset]) {
       this.strings = [];
       this.objectIds.fill(-2);  // their texts belong to the old table
@@ -94,6 +100,7 @@ export class Core {
     v.scene = h[Header.Scene];
     v.stepMs = f32[(header >> 2) + Header.StepMs];
     v.viewMs = f32[(header >> 2) + Header.ViewMs];
+    v.closed = h[Header.Flags] & ViewFlag.Closed ? this.str(h[Header.ClosedReason]) ?? '' : null;
     this.readObjects(h[Header.ObjectsPtr], h[Header.ObjectCount], h[Header.ObjectStride]);
     const textStart = h[Header.TextPtr] >> 1;
     this.readWidgets(h[Header.WidgetsPtr], h[Header.WidgetCount], h[Header.WidgetStride], textStart);
@@ -123,6 +130,8 @@ export class Core {
   online(online: boolean): void { this.module._tamber_online(online ? 1 : 0); }
   forceOffline(offline: boolean): void { this.module._tamber_force_offline?.(offline ? 1 : 0); }
   answerConsent(agreed: boolean): boolean { return this.module._tamber_consent_answer?.(agreed ? 1 : 0) === 1; }
+  /** The consent client forgets the decision; the next start asks again. */
+  resetConsent(): void { this.module._tamber_consent_reset?.(); }
   closeAd(): boolean { return this.module._tamber_ad_close?.() === 1; }
   clickAd(): boolean { return this.module._tamber_ad_click?.() === 1; }
 
@@ -242,6 +251,16 @@ export class Core {
       o.shake = f32[b + Obj.Shake];
       o.speed = f32[b + Obj.Speed];
       o.priority = i32[b + Obj.Priority];
+      o.kind = i32[b + Obj.Kind] as Kind;
+      const flight = o.flight;
+      flight.from = i32[b + Obj.FlightFrom];
+      if (flight.from >= 0) {
+        flight.to = i32[b + Obj.FlightTo];
+        flight.style = i32[b + Obj.FlightStyle];
+        flight.phase = f32[b + Obj.FlightPhase];
+        flight.strikes[0] = f32[b + Obj.FlightStrikes];
+        flight.strikes[1] = f32[b + Obj.FlightStrikes + 1];
+      }
       objects.push(o);
     }
   }
@@ -286,6 +305,6 @@ function blankObject(): ViewObject {
   return {
     key: 0, index: 0, parent: -1, name: '', position: [0, 0, 0], rotation: [0, 0, 0, 1], scale: [1, 1, 1],
     mesh: null, material: null, state: null, stateTime: 0, triggers: 0, lastTrigger: null, text: null, flags: 0,
-    effect: 0, shake: 0, speed: 1, priority: 0,
+    effect: 0, shake: 0, speed: 1, priority: 0, kind: 0, flight: { from: -1, to: -1, style: -1, phase: 0, strikes: [0, 0] },
   };
 }

@@ -1,14 +1,26 @@
-import { el } from './dom';
+// The closed screen: once the core reports that the app has closed (no connection past the grace
+// period), it covers the page, says why and offers to start again. The core is not stepped any more.
+import { el, setText } from './dom';
 
-/** The screen shown once the core has closed the app (no connection past its grace period). */
-export function showClosedScreen(reason: string): void {
-  if (document.querySelector('[data-service="closed"]')) return;
-  const screen = el('div', 'closed', document.body);
-  screen.dataset.service = 'closed';
-  el('h1', '', screen).textContent = 'The game has closed';
-  if (reason) el('p', '', screen).textContent = `Reason: ${reason}`;
-  const again = el('button', 'hud-button', screen);
-  again.type = 'button';
-  again.textContent = 'Start again';
-  again.addEventListener('click', () => location.reload());
+export class ClosedScreen {
+  private readonly screen: HTMLElement;
+  private readonly reason: HTMLElement;
+
+  constructor(parent: HTMLElement) {
+    // The "closed" style covers everything (fixed, above every other layer of the page).
+    this.screen = el('div', 'closed hidden', parent);
+    this.screen.dataset.service = 'closed';
+    el('h1', 'title', this.screen).textContent = 'The game has closed';
+    this.reason = el('p', 'reason', this.screen);
+    const again = el('button', 'hud-button again', this.screen);
+    again.type = 'button';
+    again.textContent = 'Start again';
+    again.addEventListener('click', () => location.reload());
+  }
+
+  /** Shows the screen with the core's reason (empty: none given). */
+  show(reason: string): void {
+    setText(this.reason, reason === '' ? '' : `Reason: ${reason}`);
+    this.screen.classList.remove('hidden');
+  }
 }

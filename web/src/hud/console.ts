@@ -94,6 +94,15 @@ export class DevConsole {
       url.searchParams.set('ads', profile.value);
       location.assign(url.href);
     });
+    // The consent client's own reset, then a new start, which asks again.
+    const resetConsent = el('button', '', tabs);
+    resetConsent.type = 'button';
+    resetConsent.textContent = 'reset consent';
+    resetConsent.dataset.action = 'reset-consent';
+    resetConsent.addEventListener('click', () => {
+      this.core.resetConsent();
+      location.reload();
+    });
     this.body = el('pre', '', this.root);
     if (new URLSearchParams(location.search).has('console')) this.setOpen(true);
   }

@@ -12,8 +12,6 @@ export class Loop {
 
   start(): void {
     const frame = (now: number) => {
-      // The core closed the app (no connection past its grace period): nothing runs any more.
-      if ((window as unknown as { tamberClosed?: string }).tamberClosed !== undefined) return;
       this.handle = requestAnimationFrame(frame);
       const delta = this.last < 0 ? 1 / 60 : Math.min(MAX_DELTA, Math.max(0, (now - this.last) / 1000));
       this.last = now;

@@ -1,0 +1,243 @@
+#include "app/native/SimGame.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <stdexcept>
+
+#include "app/Bot.h"
+#include "app/Game.h"
+#include "app/PlayStats.h"
+#include "app/StandInServices.h"
+#include "engine/Ui.h"
+#include "game/GameData.h"
+#include "platform/EventLog.h"
+#include "platform/MemoryStorage.h"
+#include "platform/native/NativeAppLifecycle.h"
+#include "platform/scripted/ScriptedReachability.h"
+#include "platform/standin/StandInAdMediation.h"
+#include "sdk/LevelManager.h"
+
+namespace app {
+
+namespace {
+
+/// Nobody reads a simulated game's events: only the counters of the ad network are reported.
+class DiscardedEvents final : public platform::EventLog {
+public:
+    void Write(const engine::json::Value&) override {}
+};
+
+constexpr const char* kSkinNames[] = {"watermelon", "tiger", "smiley", "wheel"};
+constexpr int kTopFloor = 20;
+constexpr int kJugglerCap = 24;
+
+/// Watches one game's record and counters and keeps the first time of everything.
+class MilestoneWatch {
+public:
+    explicit MilestoneWatch(std::vector<SimMilestone>& out) : out_(out) {}
+
+    void Look(Game& game, double now) {
+        const Tamber::GameData& d = game.data();
+        PlayStats* stats = Stats(game.runtime());
+        int merges = stats ? stats->merges : 0;
+        int bonuses = stats ? stats->bonusPlays : 0;
+        if (merges > 0) Reach(merged_, 1, "merge", now);
+        ReachUpTo(floor_, std::min(d.FloorIndex, kTopFloor), "floor ", now);
+        ReachUpTo(style_, d.styleIndex, "style ", now);
+        bool skins[] = {d.skinWatermelon, d.skinTiger, d.skinSmiley, d.skinWhell};
+        for (int i = 0; i < 4; i++)
+            if (skins[i]) Reach(skin_[i], 1, std::string("skin ") + kSkinNames[i], now);
+        if (d.floors.size() > 1) {
+            int jugglers = 0;
+            for (int32_t n : d.floors[1].JuggleTypeCounts) jugglers += n;
+            if (jugglers >= kJugglerCap) Reach(cap_, 1, "jugglers 24", now);
+        }
+        ReachUpTo(bonus_, bonuses, "bonus ", now, 0);
+        if (LevelManager* levels = Levels(game.runtime())) ReachUpTo(level_, levels->CurrentLevel(), "level ", now);
+    }
+
+private:
+    /// Records "name" once, when `seen` first reaches `value`.
+    void Reach(int& seen, int value, const std::string& name, double now) {
+        if (seen >= value) return;
+        seen = value;
+        out_.push_back({name, now});
+    }
+    /// Records "prefix N" for every N above `seen` up to `value` (counters start at `from`).
+    void ReachUpTo(int& seen, int value, const char* prefix, double now, int from = 1) {
+        if (seen < from) seen = from;
+        while (seen < value) {
+            seen++;
+            out_.push_back({prefix + std::to_string(seen), now});
+        }
+    }
+    PlayStats* Stats(engine::Runtime& runtime) {
+        if (!stats_) stats_ = engine::Ref<PlayStats>(runtime.FindObjectOfType<PlayStats>());
+        return stats_.Get();
+    }
+    LevelManager* Levels(engine::Runtime& runtime) {
+        if (!levels_) levels_ = engine::Ref<LevelManager>(runtime.FindObjectOfType<LevelManager>());
+        return levels_.Get();
+    }
+
+    std::vector<SimMilestone>& out_;
+    engine::Ref<PlayStats> stats_;
+    engine::Ref<LevelManager> levels_;
+    int merged_ = 0, floor_ = 1, style_ = 1, cap_ = 0, bonus_ = 0, level_ = 1;
+    int skin_[4] = {};
+};
+
+/// The earnings label ("12.50/s") as a number; it keeps its last text while bonus mode hides it.
+double IncomePerSecond(const engine::Runtime& runtime) {
+    const engine::GameObject* label = runtime.Find("EarnPerSecText");
+    const engine::Text* text = label ? label->GetComponent<engine::Text>() : nullptr;
+    return text ? std::strtod(text->text.c_str(), nullptr) : 0.0;
+}
+
+SimSample Sample(Game& game, const platform::StandInAdMediation* ads, double time, double played, bool away) {
+    const Tamber::GameData& d = game.data();
+    SimSample s;
+    s.time = time;
+    s.played = played;
+    s.money = d.TotalMoney();
+    s.incomePerSecond = away ? 0.0 : IncomePerSecond(game.runtime());
+    s.floor = d.FloorIndex;
+    if (d.floors.size() > 1)
+        for (size_t i = 0; i < s.jugglers.size() && i < d.floors[1].JuggleTypeCounts.size(); i++)
+            s.jugglers[i] = d.floors[1].JuggleTypeCounts[i];
+    PlayStats* stats = game.runtime().FindObjectOfType<PlayStats>();
+    s.merges = stats ? stats->merges : 0;
+    s.styleIndex = d.styleIndex;
+    s.incomeIndex = d.IncomeIndex;
+    if (ads) {
+        s.interstitials = ads->Counters().Shows(platform::AdFormat::Interstitial);
+        s.rewarded = ads->Counters().Shows(platform::AdFormat::Rewarded);
+        s.adRevenue = ads->Counters().revenue;
+    }
+    return s;
+}
+
+/// The spans between two purchases, on the played clock.
+struct WaitWatch {
+    float lastMoney = 0;
+    double lastPurchase = 0;
+
+    void Look(float money, double played, SimGameResult& r) {
+        // Play only adds money; a frame that ends with less has spent it.
+        if (money < lastMoney) {
+            r.purchases++;
+            End(played, r);
+            lastPurchase = played;
+        }
+        lastMoney = money;
+    }
+    void End(double played, SimGameResult& r) const {
+        if (played - lastPurchase > r.longestWait) {
+            r.longestWait = played - lastPurchase;
+            r.longestWaitStart = lastPurchase;
+        }
+    }
+};
+
+}  // namespace
+
+SimGameResult PlaySimGame(const SimSetup& setup, const SimGameSpec& spec, const std::string& economyRecord,
+                          const std::function<bool()>& stop) {
+    auto started = std::chrono::steady_clock::now();
+    SimGameResult result;
+    result.spec = spec;
+
+    AssetSource shipped = setup.assets;
+    AssetSource assets = [shipped, &economyRecord](const std::string& path) -> std::optional<std::string> {
+        if (path == "GameData.json") return economyRecord;
+        return shipped(path);
+    };
+    auto lifecycle = std::make_shared<platform::NativeAppLifecycle>();
+    std::shared_ptr<platform::StandInAdMediation> ads;
+    GameOptions options;
+    options.seed = spec.seed;
+    // Only the record and the counters are read: storage encoding, log lines and floating
+    // texts are left out, which plays the same game.
+    options.unobserved = true;
+    options.installServices = [&](engine::Runtime& rt) {
+        rt.SetService<platform::Reachability>(std::make_shared<platform::ScriptedReachability>());
+        rt.SetService<platform::AppLifecycle>(lifecycle);
+        StandInChoices choices;
+        choices.adProfile = setup.ads;
+        if (setup.consent == "yes") choices.consentMode = "required";
+        else if (!setup.consent.empty()) choices.consentMode = setup.consent;
+        ads = InstallStandIns(rt, assets, std::make_shared<DiscardedEvents>(), choices).ads;
+    };
+    Game game(std::make_shared<platform::MemoryStorage>(), assets, options);
+    std::unique_ptr<Bot> bot = Bot::Make(spec.strategy, spec.seed);
+    if (!bot) throw std::runtime_error("unknown strategy '" + spec.strategy + "'");
+
+    MilestoneWatch milestones(result.milestones);
+    WaitWatch waits;
+    const double dt = static_cast<double>(setup.dt);
+    const int64_t frames = std::llround(setup.seconds / dt);
+    double away = 0;  // seconds spent away so far
+    double nextSample = 0;
+    auto sampleUpTo = [&](double time, double played, bool isAway) {
+        // Half a step of slack: a float step is never exactly the sample period.
+        while (nextSample <= time + dt * 0.5 && nextSample <= setup.seconds + dt * 0.5) {
+            result.samples.push_back(Sample(game, ads.get(), nextSample, played, isAway));
+            nextSample += setup.sample;
+        }
+    };
+    sampleUpTo(0, 0, false);
+    for (int64_t frame = 1; frame <= frames; frame++) {
+        if (stop && stop()) break;
+        bot->Act(game.runtime());
+        game.Step(setup.dt);
+        double played = static_cast<double>(frame) * dt;
+        double now = played + away;
+        milestones.Look(game, now);
+        waits.Look(game.data().TotalMoney(), played, result);
+        sampleUpTo(now, played, false);
+        if (lifecycle->CloseRequested()) break;
+        if (double leave = bot->LeaveAfterFrame(game.runtime()); leave > 0) {
+            away += std::min(leave, setup.seconds - now);
+            sampleUpTo(played + away, played, true);
+        }
+        if (played + away >= setup.seconds - dt * 0.5) {
+            result.played = played;
+            break;
+        }
+        result.played = played;
+    }
+    waits.End(result.played, result);
+    result.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    return result;
+}
+
+namespace {
+
+/// The kind's place in the listing and the number after its name.
+std::pair<int, int> MilestoneKey(const std::string& name) {
+    static const char* kinds[] = {"merge", "floor", "style", "skin", "jugglers", "bonus", "level"};
+    std::string kind = name.substr(0, name.find(' '));
+    int rank = static_cast<int>(std::size(kinds));
+    for (int i = 0; i < static_cast<int>(std::size(kinds)); i++)
+        if (kind == kinds[i]) rank = i;
+    if (kind == "skin") {
+        for (int i = 0; i < 4; i++)
+            if (name == std::string("skin ") + kSkinNames[i]) return {rank, i};
+    }
+    size_t space = name.find(' ');
+    int number = space == std::string::npos ? 0 : std::atoi(name.c_str() + space + 1);
+    return {rank, number};
+}
+
+}  // namespace
+
+bool MilestoneBefore(const std::string& a, const std::string& b) {
+    std::pair<int, int> ka = MilestoneKey(a), kb = MilestoneKey(b);
+    if (ka != kb) return ka < kb;
+    return a < b;
+}
+
+}  // namespace app
