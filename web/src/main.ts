@@ -147,7 +147,7 @@ async function start(): Promise<void> {
       const view = core.step(delta);
       const t1 = performance.now();
       hud.update(view.widgets);
-      const soundOff = hud.store.get('SoundDeactive');
+      const soundOff = hud.store.get(Widget.SoundDeactive);
       if (soundOff) audio.followSwitch(!soundOff.active);
       if (!widgetsChecked && hud.store.has(Widget.Canvas)) {
         widgetsChecked = true;

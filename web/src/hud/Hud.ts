@@ -4,7 +4,7 @@
 // The HUD is a column of bands that cannot overlap: the top bar, the level row, the play area,
 // the kick-style slots, the rewarded offers, the upgrades and the banner's reserved height. Only
 // the play area lets taps through to the 3D view; modal panels and hands sit above the bands.
-import type { WidgetState } from '../core/View';
+import { Widget, type WidgetState } from '../core/View';
 import { createBonusPanel } from './bonus';
 import { el, type Click, type Panel } from './dom';
 import { createFloorsPanel } from './floors';
@@ -67,7 +67,7 @@ export class Hud {
   constructor(root: HTMLElement, click: Click) {
     const s = this.store;
     const b = (this.bands = createBands(root));
-    s.claim('Canvas', 'Main', 'TutHands', 'TitleTopPos', 'TitleMidPos');
+    s.claim(Widget.Canvas, Widget.Main, Widget.TutHands, Widget.TitleTopPos, Widget.TitleMidPos);
     this.panels = [
       createTopBarButtons(b.top, s, click),
       createMoneyPanel(b.top, s),

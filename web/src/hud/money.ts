@@ -1,5 +1,6 @@
 import { el, setShown, setText, type Panel } from './dom';
 import type { WidgetStore } from './WidgetStore';
+import { Widget } from '../core/View';
 
 /** How long the counter's pulse lasts (ms); a gain inside it does not restart it. */
 const PULSE_MS = 260;
@@ -14,19 +15,19 @@ function amountOf(text: string): number {
 /** Total money and earnings per second. The money stays in view in bonus mode, when the rest
  *  of the normal display is hidden, because that is when it grows fastest. */
 export function createMoneyPanel(bar: HTMLElement, store: WidgetStore): Panel {
-  store.claim('TotalMoneyText', 'EarnPerSecText');
+  store.claim(Widget.TotalMoneyText, Widget.EarnPerSecText);
   const panel = el('div', 'money', bar);
   const total = el('div', 'total', panel);
-  total.dataset.widget = 'TotalMoneyText';
+  total.dataset.widget = Widget.TotalMoneyText;
   const rate = el('div', 'rate', panel);
-  rate.dataset.widget = 'EarnPerSecText';
+  rate.dataset.widget = Widget.EarnPerSecText;
   let last = NaN;
   let pulsedAt = -Infinity;
   return {
     update(s) {
-      const text = s.label('TotalMoneyText') ?? '';
-      const bonus = s.shown('BonusTimer');
-      setShown(total, (s.shown('TotalMoneyText') || bonus) && text !== '');
+      const text = s.label(Widget.TotalMoneyText) ?? '';
+      const bonus = s.shown(Widget.BonusTimer);
+      setShown(total, (s.shown(Widget.TotalMoneyText) || bonus) && text !== '');
       if (text !== total.textContent) {
         const value = amountOf(text);
         const now = performance.now();
@@ -39,8 +40,8 @@ export function createMoneyPanel(bar: HTMLElement, store: WidgetStore): Panel {
         last = value;
         setText(total, text);
       }
-      setShown(rate, s.shown('EarnPerSecText'));
-      setText(rate, s.label('EarnPerSecText') ?? '');
+      setShown(rate, s.shown(Widget.EarnPerSecText));
+      setText(rate, s.label(Widget.EarnPerSecText) ?? '');
     },
   };
 }

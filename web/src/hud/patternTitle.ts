@@ -1,24 +1,25 @@
 import { el, setShown, setText, type Panel } from './dom';
 import type { WidgetStore } from './WidgetStore';
+import { Widget } from '../core/View';
 
 /** The pattern's title: it drops from the top of the play area to its middle when a pattern
  *  starts. It runs between the side columns and shrinks its type rather than lose a letter. */
 export function createPatternTitlePanel(play: HTMLElement, store: WidgetStore): Panel {
-  store.claim('PatternTitle', 'PatternText', 'TitleTopPos', 'TitleMidPos');
+  store.claim(Widget.PatternTitle, Widget.PatternText, Widget.TitleTopPos, Widget.TitleMidPos);
   const title = el('div', 'pattern', play);
-  title.dataset.widget = 'PatternText';
+  title.dataset.widget = Widget.PatternText;
   const text = el('span', 'text', title);
   let fitted = '';
   return {
     update(s) {
-      const label = s.label('PatternText') ?? '';
-      const shown = s.shown('PatternText') && label !== '';
+      const label = s.label(Widget.PatternText) ?? '';
+      const shown = s.shown(Widget.PatternText) && label !== '';
       setShown(title, shown);
       if (!shown) return;
       setText(text, label);
-      const y = s.get('PatternTitle')?.position[1] ?? 0;
-      const top = s.get('TitleTopPos')?.position[1] ?? 0;
-      const mid = s.get('TitleMidPos')?.position[1] ?? 0;
+      const y = s.get(Widget.PatternTitle)?.position[1] ?? 0;
+      const top = s.get(Widget.TitleTopPos)?.position[1] ?? 0;
+      const mid = s.get(Widget.TitleMidPos)?.position[1] ?? 0;
       const k = top === mid ? 0 : Math.max(0, Math.min(1, (top - y) / (top - mid)));
       title.style.setProperty('--drop', k.toFixed(3));
       if (label.length > fitted.length || !label.startsWith(fitted)) {

@@ -1,12 +1,13 @@
 import { el, setShown, syncButton, widgetButton, type Click, type Panel } from './dom';
 import { playIcon } from './icons';
 import type { WidgetStore } from './WidgetStore';
+import { Widget } from '../core/View';
 
 /** The rewarded-ad offers, a row of their own, each in the column of the upgrade it gives. */
 const OFFERS: [name: string, caption: string, column: number][] = [
-  ['RWAddJuggleButton', 'Free juggler', 1],
-  ['RWMergeButton', 'Free merge', 2],
-  ['RWIncomeButton', 'Free income', 4],
+  [Widget.RWAddJuggleButton, 'Free juggler', 1],
+  [Widget.RWMergeButton, 'Free merge', 2],
+  [Widget.RWIncomeButton, 'Free income', 4],
 ];
 
 export function createRewardedPanel(band: HTMLElement, store: WidgetStore, click: Click): Panel {

@@ -1,12 +1,13 @@
 import { el, setShown, setText, type Click, type Panel } from './dom';
 import { Modal } from './modal';
 import type { WidgetStore } from './WidgetStore';
+import { Widget } from '../core/View';
 
 /** The settings switches: the core's label beside a switch, the switch's marker (shown while
  *  the feature is off) giving its state, the background drawn in the core's colour. */
 const SWITCHES: [label: string, button: string, offMarker: string][] = [
-  ['SoundLabel', 'SoundSwitch', 'SoundDeactive'],
-  ['VibrationLabel', 'VibrationSwitch', 'VibrationDeactive'],
+  ['SoundLabel', Widget.SoundSwitch, Widget.SoundDeactive],
+  ['VibrationLabel', Widget.VibrationSwitch, Widget.VibrationDeactive],
 ];
 
 function css(color: readonly number[]): string {
@@ -15,8 +16,8 @@ function css(color: readonly number[]): string {
 }
 
 export function createSettingsPanel(layer: HTMLElement, store: WidgetStore, click: Click): Panel {
-  store.claim('SettingsPanel', 'Window', 'Title', 'SettingsCloseButton', 'Label', 'Handle');
-  const modal = new Modal(layer, 'SettingsPanel', 'settings', click, 'SettingsCloseButton');
+  store.claim(Widget.SettingsPanel, Widget.SettingsWindow, 'Title', Widget.SettingsCloseButton, 'Label', 'Handle');
+  const modal = new Modal(layer, Widget.SettingsPanel, 'settings', click, Widget.SettingsCloseButton);
   const rows = SWITCHES.map(([label, button, marker]) => {
     store.claim(label, button, marker);
     const row = el('label', 'setting', modal.body);
@@ -31,7 +32,7 @@ export function createSettingsPanel(layer: HTMLElement, store: WidgetStore, clic
   });
   return {
     update(s) {
-      const open = s.shown('SettingsPanel');
+      const open = s.shown(Widget.SettingsPanel);
       modal.sync(s, open, s.label('Title') ?? 'Settings');
       if (!open) return;
       for (const r of rows) {

@@ -2,6 +2,7 @@ import { el, setShown, setText, syncButton, widgetButton, type Click, type Panel
 import { playIcon } from './icons';
 import { Modal } from './modal';
 import type { WidgetStore } from './WidgetStore';
+import { Widget } from '../core/View';
 
 /** The shop's skins: buy-or-equip button, its label, its rewarded unlock, the name shown. */
 const SKINS: [button: string, text: string, rewarded: string, name: string, look: string][] = [
@@ -24,8 +25,8 @@ function ball(look: string): string {
 }
 
 export function createShopPanel(layer: HTMLElement, store: WidgetStore, click: Click): Panel {
-  store.claim('Shop', 'ShopTitle', 'ShopExitButton', 'ShopExitLabel');
-  const modal = new Modal(layer, 'Shop', 'shop', click, 'ShopExitButton');
+  store.claim(Widget.Shop, 'ShopTitle', Widget.ShopExitButton, 'ShopExitLabel');
+  const modal = new Modal(layer, Widget.Shop, 'shop', click, Widget.ShopExitButton);
   const grid = el('div', 'skins', modal.body);
   const rows = SKINS.map(([button, text, rewarded, name, look]) => {
     store.claim(button, text, rewarded);
@@ -43,7 +44,7 @@ export function createShopPanel(layer: HTMLElement, store: WidgetStore, click: C
   });
   return {
     update(s) {
-      const open = s.shown('Shop');
+      const open = s.shown(Widget.Shop);
       modal.sync(s, open, s.label('ShopTitle') ?? 'Shop');
       if (!open) return;
       for (const r of rows) {

@@ -1,5 +1,6 @@
 import { el, setShown, type Panel } from './dom';
 import type { WidgetStore } from './WidgetStore';
+import { Widget } from '../core/View';
 
 const FLOORS = 20;
 /** The picture the core gives a floor not yet owned. */
@@ -8,11 +9,11 @@ const NOT_OWNED = 'QuestionMark';
 /** The skyscraper picture: one band per floor the core shows (owned floors lit, the next one
  *  a dashed outline), the current floor highlighted, the roof on top. */
 export function createSkyscraperPicturePanel(play: HTMLElement, store: WidgetStore): Panel {
-  const names: string[] = ['SkyscraperImage', 'Icons', 'SkyScraperSlider', 'TopPart'];
+  const names: string[] = [Widget.SkyscraperImage, Widget.Icons, Widget.SkyScraperSlider, Widget.TopPart];
   for (let i = 0; i < FLOORS; i++) names.push(`CompanyIcon${i}`, `CompanyLogo${i}`);
   store.claim(...names);
   const panel = el('div', 'skyscraper', play);
-  panel.dataset.widget = 'SkyscraperImage';
+  panel.dataset.widget = Widget.SkyscraperImage;
   const tower = el('div', 'tower', panel);
   // The tower stacks bottom up (a reversed column): floor 1 first, the roof last.
   const bands = Array.from({ length: FLOORS }, () => el('div', 'floorband hidden', tower));
@@ -20,7 +21,7 @@ export function createSkyscraperPicturePanel(play: HTMLElement, store: WidgetSto
   const count = el('div', 'count', panel);
   return {
     update(s) {
-      const shown = s.shown('SkyscraperImage');
+      const shown = s.shown(Widget.SkyscraperImage);
       setShown(panel, shown);
       if (!shown) return;
       let owned = 0;
@@ -34,7 +35,7 @@ export function createSkyscraperPicturePanel(play: HTMLElement, store: WidgetSto
         b.classList.toggle('owned', has);
         b.classList.toggle('current', on && !!s.get(icon)?.animatorActive);
       }
-      setShown(roof, s.shown('TopPart'));
+      setShown(roof, s.shown(Widget.TopPart));
       const text = `${owned}/${FLOORS}`;
       if (count.textContent !== text) count.textContent = text;
     },

@@ -1,7 +1,8 @@
 import { el, setShown, type Click, type Panel } from './dom';
 import type { WidgetStore } from './WidgetStore';
+import { Widget } from '../core/View';
 
-const SLOTS = ['StyleSlot0', 'StyleSlot1', 'StyleSlot2', 'StyleSlot3', 'StyleSlot4'];
+const SLOTS = [Widget.StyleSlot0, Widget.StyleSlot1, Widget.StyleSlot2, Widget.StyleSlot3, Widget.StyleSlot4];
 const NAMES = ['Kick', 'Head', 'Knee', 'Floor', 'Bicycle'];
 
 /** True when the core tints the slot as the chosen one: it tints the chosen slot green and the
@@ -13,9 +14,9 @@ export function isChosenTint(color: readonly number[]): boolean {
 /** The kick-style slots, a row of their own above the upgrades: one per unlocked style, the
  *  chosen one highlighted; a click chooses that style. */
 export function createStyleSlotsPanel(band: HTMLElement, store: WidgetStore, click: Click): Panel {
-  store.claim('StyleSlot', ...SLOTS, 'SlotFoot');
+  store.claim(Widget.StyleSlot, ...SLOTS, Widget.SlotFoot);
   const panel = el('div', 'styles', band);
-  panel.dataset.widget = 'StyleSlot';
+  panel.dataset.widget = Widget.StyleSlot;
   const slots = SLOTS.map((name, i) => {
     const b = el('button', 'slot', panel);
     b.type = 'button';
@@ -27,7 +28,7 @@ export function createStyleSlotsPanel(band: HTMLElement, store: WidgetStore, cli
   });
   return {
     update(s) {
-      const shown = s.shown('StyleSlot');
+      const shown = s.shown(Widget.StyleSlot);
       setShown(panel, shown);
       band.classList.toggle('empty', !shown);
       if (!shown) return;

@@ -1,18 +1,19 @@
 import { el, setShown, type Panel } from './dom';
 import { handIcon } from './icons';
 import type { WidgetStore } from './WidgetStore';
+import { Widget } from '../core/View';
 
 /** The tutorial hands: a tap hint over the play area and hands pointing at the buttons to try.
  *  The core shows and hides them; the page puts each at its target. */
 const HANDS: [hand: string, target: string | null][] = [
-  ['TapHand', null],
-  ['TutHandAddJuggle', 'ButtonAddJuggle'],
-  ['TutHandMerge', 'ButtonMerge'],
-  ['TutHandAddStyle', 'ButtonAddKickStyle'],
-  ['TutHandHeadKick', 'StyleSlot1'],
-  ['BuyFloorHand', 'BuyFloorButton'],
-  ['ShopHand', 'ShopButton'],
-  ['BonusHand', 'ButBonus'],
+  [Widget.TapHand, null],
+  [Widget.TutHandAddJuggle, Widget.ButtonAddJuggle],
+  [Widget.TutHandMerge, Widget.ButtonMerge],
+  [Widget.TutHandAddStyle, Widget.ButtonAddKickStyle],
+  [Widget.TutHandHeadKick, Widget.StyleSlot1],
+  [Widget.BuyFloorHand, Widget.BuyFloorButton],
+  [Widget.ShopHand, Widget.ShopButton],
+  [Widget.BonusHand, Widget.ButBonus],
 ];
 
 const SIZE = 48;

@@ -1,12 +1,13 @@
 import { el, syncButton, widgetButton, type Click, type Panel } from './dom';
 import type { WidgetStore } from './WidgetStore';
+import { Widget } from '../core/View';
 
 /** The upgrade buttons with their prices (or MAX): add a juggler, merge, kick style, income. */
 const UPGRADES: [button: string, price: string, caption: string][] = [
-  ['ButtonAddJuggle', 'AddJuggleText', 'Add'],
-  ['ButtonMerge', 'MergeText', 'Merge'],
-  ['ButtonAddKickStyle', 'AddKickStyleText', 'Style'],
-  ['ButtonIncome', 'IncomeText', 'Income'],
+  [Widget.ButtonAddJuggle, Widget.AddJuggleText, 'Add'],
+  [Widget.ButtonMerge, Widget.MergeText, 'Merge'],
+  [Widget.ButtonAddKickStyle, Widget.AddKickStyleText, 'Style'],
+  [Widget.ButtonIncome, Widget.IncomeText, 'Income'],
 ];
 
 export function createUpgradesPanel(band: HTMLElement, store: WidgetStore, click: Click): Panel {
