@@ -17,13 +17,15 @@ const VIEWPORTS = [
   { name: 'phone', viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true },
   { name: 'small', viewport: { width: 360, height: 640 }, hasTouch: true, isMobile: true },
   { name: 'desktop', viewport: { width: 1280, height: 800 }, hasTouch: false, isMobile: false },
+  // The narrowest phone the page is laid out for.
+  { name: 'tiny', viewport: { width: 320, height: 568 }, hasTouch: true, isMobile: true },
 ];
 
-/** Well into the game: 23 jugglers, three kick styles (the head-kick hint still to do), floors
+/** Well into the game: 23 jugglers, all five kick styles (the head-kick hint still to do), floors
  *  and shop unlocked, the bonus full, and too little money for most things, so the rewarded
  *  offers show. */
 const PLAYING = {
-  record: { floors: { 1: { JuggleTypeCounts: [8, 6, 5, 2, 2], AddJuggleIndex: 60 } }, styleIndex: 3, AddKickStyleIndex: 2,
+  record: { floors: { 1: { JuggleTypeCounts: [8, 6, 5, 2, 2], AddJuggleIndex: 60 } }, styleIndex: 5, AddKickStyleIndex: 4,
     FloorIndex: 3, FloorCount: 2, IncomeIndex: 40, MergeIndex: 40, BonusFillAmount: 1, totalMoney: 0 },
   prefs: { PatternBegin: 1, ShopAvailable: 1, TutHand1Done: 1, TutHand2Done: 1, TutHand3Done: 1, SkyscraperAvailable: 1,
     NextFloorAvailable: 1, BuyNewFloor: 1 },
@@ -180,7 +182,7 @@ for (const vp of VIEWPORTS) {
         // The chosen kick style is the highlighted slot, and the head-kick hand points at "Head".
         const slots = await page.evaluate(() => {
           const w = window.tamber.widgets();
-          return [0, 1, 2].map((i) => ({ green: w[`StyleSlot${i}`].color[0] < 0.5, current: document.querySelector(`[data-widget="StyleSlot${i}"]`).classList.contains('current') }));
+          return [0, 1, 2, 3, 4].map((i) => ({ green: w[`StyleSlot${i}`].color[0] < 0.5, current: document.querySelector(`[data-widget="StyleSlot${i}"]`).classList.contains('current') }));
         });
         for (const s of slots) assert.equal(s.current, s.green, 'the highlighted slot is the one the core tints green');
         const aim = await page.evaluate(() => {
