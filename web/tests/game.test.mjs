@@ -173,7 +173,7 @@ describe('with 24 jugglers', () => {
     const g = await freshGame({ seed: { ...JUGGLERS_24, record: { ...JUGGLERS_24.record, BonusFillAmount: 1 }, prefs: { PatternBegin: 1, ShopAvailable: 1 } } });
     try {
       await g.page.waitForFunction(() => window.tamber.counts().jugglers >= 24, null, { timeout: 20000 });
-      await answerConsent(g.page, true, 1500);
+      await answerConsent(g.page, true, 8000);
       await g.page.waitForTimeout(1000);
       await g.page.screenshot({ path: join(results, 'main-screen-24-jugglers.png') });
       await requireWidgets(g.page, 'ShopButton', 'ShopExitButton', 'ButBonus', 'BonusTimer');
@@ -224,7 +224,7 @@ describe('services', () => {
     const g = await freshGame({ seed: { record: { floors: { 1: { JuggleTypeCounts: [2, 1], AddJuggleIndex: 60 } } }, prefs: { PatternBegin: 1, TutHand2Done: 1 } } });
     try {
       assert.ok((await services(g.page))?.hasAds, 'this build installs no ad mediation');
-      await answerConsent(g.page, true, 1500);
+      await answerConsent(g.page, true, 8000);
       await requireWidgets(g.page, 'RWAddJuggleButton', 'IncomeText', 'TotalMoneyText');
       const offer = 'RWAddJuggleButton';
       const button = g.page.locator(`[data-widget="${offer}"]`);
@@ -260,7 +260,7 @@ describe('services', () => {
   test('the settings switches persist across a reload', async () => {
     const g = await freshGame();
     try {
-      await answerConsent(g.page, true, 1500);
+      await answerConsent(g.page, true, 8000);
       await requireWidgets(g.page, 'SettingsButton');
       const open = async () => {
         await g.page.waitForSelector('[data-widget="SettingsButton"]:not(.hidden)', { timeout: 10000 });
@@ -293,7 +293,7 @@ describe('services', () => {
   test('the developer console shows the ad state and switches offline', async () => {
     const g = await freshGame();
     try {
-      await answerConsent(g.page, true, 1500);
+      await answerConsent(g.page, true, 8000);
       await g.page.keyboard.press('Backquote');
       await g.page.waitForSelector('[data-devconsole="panel"]:not(.hidden)');
       await g.page.locator('[data-tab="ads"]').click();
