@@ -78,18 +78,33 @@ AssetSource WebBridge::EmbeddedAssets() {
     };
 }
 
+namespace {
+// Information lines kept while nobody reads them: what a developer console shows when it opens.
+constexpr size_t kHeldInfoLines = 200;
+}  // namespace
+
 WebBridge::WebBridge(Options options) : options_(std::move(options)) {
     AssetSource assets = EmbeddedAssets();
     GameOptions game;
     game.seed = options_.seed;
     game.logSink = [this](const engine::LogLine& line) {
-        if (readInfoLog_ || line.severity != engine::LogSeverity::Info) pendingLog_.push_back(line);
+        if (readInfoLog_ || line.severity != engine::LogSeverity::Info) return pendingLog_.push_back(line);
+        heldInfo_.push_back(line);
+        if (heldInfo_.size() > kHeldInfoLines) heldInfo_.pop_front();
     };
     game.installServices = [this, assets](engine::Runtime& rt) { InstallServices(rt, assets); };
     game_ = std::make_unique<Game>(std::make_shared<platform::IndexedDbStorage>(), assets, game);
 }
 
 WebBridge::~WebBridge() = default;
+
+void WebBridge::ReadInfoLog(bool read) {
+    if (read && !readInfoLog_) {
+        pendingLog_.insert(pendingLog_.end(), heldInfo_.begin(), heldInfo_.end());
+        heldInfo_.clear();
+    }
+    readInfoLog_ = read;
+}
 
 void WebBridge::InstallServices(engine::Runtime& rt, const AssetSource& assets) {
     lifecycle_ = std::make_shared<platform::WebAppLifecycle>();

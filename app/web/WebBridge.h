@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -56,8 +57,8 @@ public:
     void ForceOffline(bool offline);
     /// Whether the page reads information lines (its developer console is open). Warnings and
     /// errors always cross; information lines only while someone reads them, since the SDK's
-    /// timers write several a frame.
-    void ReadInfoLog(bool read) { readInfoLog_ = read; }
+    /// timers write several a frame. The last ones are held meanwhile and cross when reading starts.
+    void ReadInfoLog(bool read);
 
     /// The player's answer in the consent dialog; false when no form waits for one.
     bool AnswerConsent(bool agreed);
@@ -85,6 +86,7 @@ private:
     Options options_;
     std::vector<engine::LogLine> pendingLog_;  ///< lines since the last view, boot included
     bool readInfoLog_ = false;                 ///< information lines go to the page too
+    std::deque<engine::LogLine> heldInfo_;     ///< the last information lines while nobody reads
     std::shared_ptr<platform::WebAppLifecycle> lifecycle_;
     bool closedSent_ = false;  ///< the view has been told that the app closed
     std::shared_ptr<platform::WebVibration> vibration_;

@@ -29,7 +29,8 @@ interface Stats {
   objects: number;          // objects in the last view
   haptics: number[];        // recent vibrations requested (ms)
   sounds: string[];         // recent clips played
-  log: string[];            // recent log lines
+  log: string[];            // recent log lines; reading them asks the core for information lines too
+  infoLines: number;        // information lines the core has sent
 }
 
 declare global {
@@ -112,7 +113,7 @@ async function start(): Promise<void> {
   if (testSeed !== null && !core.seedForTest(testSeed)) console.error('test seed rejected');
   const stats: Stats = {
     bootMs: performance.now(), firstJugglerMs: -1, frames: 0, stepMs: 0, coreMs: 0, viewMs: 0, frameMs: 0, objects: 0,
-    haptics: [], sounds: [], log: [],
+    haptics: [], sounds: [], log: [], infoLines: 0,
   };
   const stage = document.getElementById('stage')!;
   const canvas = document.getElementById('scene') as HTMLCanvasElement;
@@ -125,7 +126,19 @@ async function start(): Promise<void> {
   const kicks = new KickWatch();
   // The core sends information lines only while the developer console shows them.
   const readInfoLog = (module as TamberModule & { _tamber_read_info_log?(read: number): void })._tamber_read_info_log;
-  const devConsole = new DevConsole(stage, core, stats, (open) => readInfoLog?.(open ? 1 : 0));
+  let consoleOpen = false;
+  let logRead = false;
+  const readers = () => readInfoLog?.(consoleOpen || logRead ? 1 : 0);
+  const logLines: string[] = [];
+  // Whoever reads the recent lines (a test, a debugger) reads the information lines as well.
+  Object.defineProperty(stats, 'log', {
+    enumerable: true,
+    get: () => {
+      if (!logRead) { logRead = true; readers(); }
+      return logLines;
+    },
+  });
+  const devConsole = new DevConsole(stage, core, stats, (open) => { consoleOpen = open; readers(); });
   const closedScreen = new ClosedScreen(document.body);
   new Input(canvas, core);
   watchLifecycle(core, () => writeStorageNow(module));
@@ -164,7 +177,10 @@ async function start(): Promise<void> {
       for (const line of view.log) if (line.severity !== 'info') CONSOLE_OF[line.severity](`[core] ${line.text}`);
       if (view.haptics.length) keepLast(stats.haptics, view.haptics, 50);
       if (view.sounds.length) keepLast(stats.sounds, view.sounds.map((s) => s.clip), 50);
-      if (view.log.length) keepLast(stats.log, view.log.map((l) => `${l.severity}: ${l.text}`), 200);
+      if (view.log.length) {
+        keepLast(logLines, view.log.map((l) => `${l.severity}: ${l.text}`), 200);
+        for (const l of view.log) if (l.severity === 'info') stats.infoLines++;
+      }
       devConsole.update(view);
       saveNotice.update(saveTrouble(module));
       const n = ++stats.frames;

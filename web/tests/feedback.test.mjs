@@ -53,22 +53,25 @@ describe('sounds', () => {
 });
 
 describe('log lines', () => {
-  test('information lines cross only while the developer console is open; warnings reach the browser console', async () => {
+  test('information lines cross only while someone reads them; warnings reach the browser console', async () => {
     const g = await fresh();
     try {
       await answerConsent(g.page, true, 8000);
       await g.page.waitForTimeout(1500);
-      const lines = () => g.page.evaluate(() => window.tamber.stats.log.slice());
-      assert.deepEqual((await lines()).filter((l) => l.startsWith('info')), [], 'no information line crossed');
-      assert.deepEqual(g.console.filter((m) => m.text.startsWith('[core]') && m.type === 'info'), []);
+      const infoLines = () => g.page.evaluate(() => window.tamber.stats.infoLines);
+      assert.equal(await infoLines(), 0, 'no information line crossed');
       await g.page.keyboard.press('Backquote');
-      await g.page.waitForFunction(() => window.tamber.stats.log.some((l) => l.startsWith('info')), null, { timeout: 10000 });
-      assert.deepEqual(g.console.filter((m) => m.text.startsWith('[core]') && m.type === 'info'), [], 'still none in the browser console');
+      // The lines held meanwhile cross when the console opens: it shows the start-up too.
+      await g.page.waitForFunction(() => window.tamber.stats.infoLines > 0, null, { timeout: 10000 });
       await g.page.keyboard.press('Backquote');
       await g.page.waitForTimeout(300);
-      const count = (await lines()).filter((l) => l.startsWith('info')).length;
+      const count = await infoLines();
       await g.page.waitForTimeout(1500);
-      assert.equal((await lines()).filter((l) => l.startsWith('info')).length, count, 'closed again, no more cross');
+      assert.equal(await infoLines(), count, 'closed again, no more cross');
+      // Reading the recent lines from outside (as a test does) asks for them again.
+      await g.page.evaluate(() => window.tamber.stats.log.length);
+      await g.page.waitForFunction((n) => window.tamber.stats.infoLines > n, count, { timeout: 10000 });
+      assert.deepEqual(g.console.filter((m) => m.text.startsWith('[core]') && m.type === 'info'), [], 'none reach the browser console');
     } finally {
       await g.context.close();
     }

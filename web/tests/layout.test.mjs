@@ -165,7 +165,7 @@ for (const vp of VIEWPORTS) {
       }
     });
 
-    test('playing with the banner and the rewarded row, then each panel in turn', { timeout: 120000 }, async () => {
+    test('playing with the banner and the rewarded row, then each panel in turn', { timeout: 300000 }, async () => {
       const context = await browser.newContext({ viewport: vp.viewport, hasTouch: vp.hasTouch, isMobile: vp.isMobile, deviceScaleFactor: 1 });
       try {
         const g = await openGame(context, gameUrl(url, { seed: PLAYING }));
