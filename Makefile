@@ -7,17 +7,18 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # Emscripten's JS tools find their node modules here.
 export NODE_PATH ?= /usr/share/nodejs
 
-.PHONY: all deps test asan wasm web-test fuzz fuzz-build fuzz-smoke report report-test build debug play bench format clean
+.PHONY: all deps test asan tidy tidy-sources wasm web-test fuzz fuzz-build fuzz-smoke report report-test build debug \
+	play bench format clean
 
 all: build
 
 deps:
 	@bash scripts/deps.sh
 
-# Sanitizer build + every native test, then the WebAssembly build so no change can break it,
-# the report page of `tamber sim` checked in the browser, and a few seconds of each fuzz target
-# so they keep building and running.
-test: asan wasm web-test report-test fuzz-smoke
+# Sanitizer build + every native test, clang-tidy over the sources, then the WebAssembly build so
+# no change can break it, the report page of `tamber sim` checked in the browser, and a few seconds
+# of each fuzz target so they keep building and running.
+test: asan tidy-sources wasm web-test report-test fuzz-smoke
 
 asan: deps report
 	cmake --preset asan
@@ -27,6 +28,21 @@ asan: deps report
 wasm: deps
 	cmake --preset wasm
 	cmake --build --preset wasm -j $(JOBS)
+
+# clang-tidy with the checks of .clang-tidy, over the native compile commands of the asan build;
+# any finding fails. `tidy-sources` (part of `make test`) reads the game and SDK sources, `tidy`
+# the tests and benchmarks too. Files only the WebAssembly build compiles are not read.
+TIDY = run-clang-tidy -p build/asan -j $(JOBS) -quiet \
+	-extra-arg=-Wno-unknown-warning-option -extra-arg=-Wno-sign-conversion
+tidy: deps
+	cmake --preset asan >/dev/null
+	$(TIDY) '$(CURDIR)/(engine|platform|store|game|sdk|app|tests|bench)/' > build/tidy.log 2>&1 \
+	    || { sed 's/\x1b\[[0-9;]*m//g' build/tidy.log | grep -E '(warning|error):' | sort -u; echo "tidy: see build/tidy.log"; exit 1; }
+
+tidy-sources: deps
+	cmake --preset asan >/dev/null
+	$(TIDY) '$(CURDIR)/(engine|platform|store|game|sdk|app)/' > build/tidy.log 2>&1 \
+	    || { sed 's/\x1b\[[0-9;]*m//g' build/tidy.log | grep -E '(warning|error):' | sort -u; echo "tidy: see build/tidy.log"; exit 1; }
 
 # Hook for the browser tests: does nothing until web/package.json exists.
 web-test: wasm

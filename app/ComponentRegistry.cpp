@@ -10,8 +10,8 @@
 #include "engine/Rendering.h"
 #include "engine/Runtime.h"
 #include "engine/Ui.h"
-#include "game/JuggleController.h"
-#include "game/MoneyEarn.h"
+#include "game/roster/JuggleController.h"
+#include "game/roster/MoneyEarn.h"
 
 namespace app {
 

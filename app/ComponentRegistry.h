@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "engine/Json.h"
 #include "engine/Math.h"
 #include "engine/Object.h"
+#include "engine/SceneFields.h"
 
 namespace app {
 
@@ -83,7 +85,8 @@ public:
     /// Registers a type built by `factory`, which adds the component and reads its fields.
     /// Such a type cannot be named in a {"object", "component"} reference.
     void Add(std::string type, Factory factory);
-    /// Registers component T: added to the object, then `readFields` sets its fields.
+    /// Registers component T: added to the object, then the fields it declares with
+    /// ENGINE_SCENE_FIELDS are read, then `readFields` sets the others.
     template <class T>
     void Add(std::string type,
              std::function<void(T&, const engine::json::Value&, RefResolver&)> readFields = {});
@@ -142,6 +145,48 @@ template <class T>
 void ReadRefList(const engine::json::Value& fields, std::string_view key, std::vector<engine::Ref<T>>& out,
                  RefResolver& refs);
 
+/// One declared scene field, read by the reader of its member's type.
+inline void ReadField(const engine::json::Value& f, std::string_view k, bool& out, RefResolver& r) {
+    ReadBool(f, k, out, r);
+}
+inline void ReadField(const engine::json::Value& f, std::string_view k, int& out, RefResolver& r) {
+    ReadInt(f, k, out, r);
+}
+inline void ReadField(const engine::json::Value& f, std::string_view k, float& out, RefResolver& r) {
+    ReadFloat(f, k, out, r);
+}
+inline void ReadField(const engine::json::Value& f, std::string_view k, std::string& out, RefResolver& r) {
+    ReadString(f, k, out, r);
+}
+inline void ReadField(const engine::json::Value& f, std::string_view k, std::vector<std::string>& out,
+                      RefResolver& r) {
+    ReadStringList(f, k, out, r);
+}
+inline void ReadField(const engine::json::Value& f, std::string_view k, std::vector<float>& out,
+                      RefResolver& r) {
+    ReadFloatList(f, k, out, r);
+}
+inline void ReadField(const engine::json::Value& f, std::string_view k, engine::Vector2& out,
+                      RefResolver& r) {
+    ReadVector2(f, k, out, r);
+}
+inline void ReadField(const engine::json::Value& f, std::string_view k, engine::Vector3& out,
+                      RefResolver& r) {
+    ReadVector3(f, k, out, r);
+}
+inline void ReadField(const engine::json::Value& f, std::string_view k, engine::Color& out, RefResolver& r) {
+    ReadColor(f, k, out, r);
+}
+template <class T>
+void ReadField(const engine::json::Value& f, std::string_view k, engine::Ref<T>& out, RefResolver& r) {
+    ReadRef(f, k, out, r);
+}
+template <class T>
+void ReadField(const engine::json::Value& f, std::string_view k, std::vector<engine::Ref<T>>& out,
+               RefResolver& r) {
+    ReadRefList(f, k, out, r);
+}
+
 // --- template definitions -----------------------------------------------------------------------
 
 template <class T>
@@ -151,6 +196,12 @@ void ComponentRegistry::Add(std::string type,
     entry.build = [readFields = std::move(readFields)](engine::GameObject& obj,
                                                        const engine::json::Value& fields, RefResolver& refs) {
         T& component = obj.AddComponent<T>();
+        if constexpr (engine::HasSceneFields<T>)
+            std::apply(
+                [&](const auto&... field) {
+                    (ReadField(fields, field.name, component.*field.member, refs), ...);
+                },
+                T::SceneFields());
         if (readFields) readFields(component, fields, refs);
     };
     entry.find = [](engine::GameObject& obj) -> engine::Component* { return obj.GetComponent<T>(); };

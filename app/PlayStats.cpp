@@ -1,6 +1,6 @@
 #include "app/PlayStats.h"
 
-#include "game/EventManager.h"
+#include "game/state/EventManager.h"
 
 namespace app {
 

@@ -8,8 +8,8 @@
 #include "app/ComponentRegistry.h"
 #include "app/ObjectLoader.h"
 #include "engine/Runtime.h"
-#include "game/GameData.h"
-#include "game/LoadManager.h"
+#include "game/state/GameData.h"
+#include "game/state/LoadManager.h"
 
 namespace app {
 

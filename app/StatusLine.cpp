@@ -1,19 +1,19 @@
 #include "app/StatusLine.h"
 
 #include "app/PlayStats.h"
-#include "game/PatternManager.h"
+#include "game/patterns/PatternManager.h"
 #include "platform/ConsentService.h"
 #include "platform/CountingVibration.h"
 #include "platform/Reachability.h"
 #include "platform/standin/StandInAdMediation.h"
 #include "sdk/LevelManager.h"
-#include "game/PatternName.h"
+#include "game/patterns/PatternName.h"
 #include "store/PlayerPrefsPro.h"
 
 #include <cmath>
 
 #include "app/Game.h"
-#include "game/GameData.h"
+#include "game/state/GameData.h"
 
 namespace app {
 

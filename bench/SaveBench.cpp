@@ -16,8 +16,8 @@
 
 #include "engine/JsonRecord.h"
 #include "engine/Runtime.h"
-#include "game/GameData.h"
-#include "game/SaveManager.h"
+#include "game/state/GameData.h"
+#include "game/state/SaveManager.h"
 #include "platform/Md5.h"
 #include "platform/MemoryStorage.h"
 #include "platform/Utf16.h"

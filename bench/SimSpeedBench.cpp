@@ -5,12 +5,15 @@
 //   allCores    the same summed over the games run at once (one per hardware thread)
 //   perCore     allCores / threads
 //   efficiency  allCores / (threads x 1core)
+//   cpuScaling  CPU seconds of the game alone / mean CPU seconds of a parallel game: 1 when the
+//               games do not slow each other down, whatever else the machine is running
 //   agree       1 when every parallel game ended with the status line of the one alone
 // The argument is the step in milliseconds (16 stands for 1/60 s); the second argument 0 plays
 // the game observed (as `tamber run` does, storage encoding and all), on one core only.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -34,12 +37,20 @@ float StepOf(int64_t milliseconds) { return milliseconds == 16 ? 1.0f / 60.0f : 
 
 struct Result {
     double wallSeconds = 0;
+    double cpuSeconds = 0;  ///< of the thread that played it
     std::string status;
 };
+
+double ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 /// One greedy game of an hour at step `dt`; the status line without its wall time.
 Result PlayOneHour(float dt, bool unobserved, uint64_t seed) {
     auto start = std::chrono::steady_clock::now();
+    double cpuStart = ThreadCpuSeconds();
     app::AssetSource assets = app::DataFolder::FolderAssets(std::string(TAMBER_SOURCE_DIR) + "/assets");
     app::GameOptions options;
     options.seed = seed;
@@ -64,6 +75,7 @@ Result PlayOneHour(float dt, bool unobserved, uint64_t seed) {
     Result result;
     result.status = app::StatusLine::Standard().Render(game, 0);
     result.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    result.cpuSeconds = ThreadCpuSeconds() - cpuStart;
     return result;
 }
 
@@ -71,11 +83,12 @@ void BM_SimSpeed(benchmark::State& state) {
     const float dt = StepOf(state.range(0));
     const bool unobserved = state.range(1) != 0;
     const unsigned threads = unobserved ? std::max(1u, std::thread::hardware_concurrency()) : 1;
-    double alone = 0, together = 0;
+    double alone = 0, together = 0, cpuAlone = 0, cpuTogether = 0;
     bool agree = true;
     for (auto _ : state) {
         Result one = PlayOneHour(dt, unobserved, 1);
         alone = kGameSeconds / one.wallSeconds;
+        cpuAlone = one.cpuSeconds;
         if (threads == 1) continue;
         std::vector<Result> results(threads);
         std::vector<std::thread> workers;
@@ -85,7 +98,10 @@ void BM_SimSpeed(benchmark::State& state) {
         for (std::thread& w : workers) w.join();
         double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         together = kGameSeconds * threads / wall;
-        for (const Result& r : results) agree = agree && r.status == one.status;
+        for (const Result& r : results) {
+            agree = agree && r.status == one.status;
+            cpuTogether += r.cpuSeconds / threads;
+        }
     }
     state.counters["1core"] = alone;
     if (threads > 1) {
@@ -93,6 +109,7 @@ void BM_SimSpeed(benchmark::State& state) {
         state.counters["perCore"] = together / threads;
         state.counters["efficiency"] = together / (threads * alone);
         state.counters["agree"] = agree ? 1 : 0;
+        state.counters["cpuScaling"] = cpuAlone / cpuTogether;
     }
     state.counters["threads"] = threads;
 }

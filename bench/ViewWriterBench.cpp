@@ -9,8 +9,8 @@
 #include "app/Game.h"
 #include "app/native/DataFolder.h"
 #include "app/web/ViewWriter.h"
-#include "game/EventManager.h"
-#include "game/GameData.h"
+#include "game/state/EventManager.h"
+#include "game/state/GameData.h"
 #include "platform/MemoryStorage.h"
 #include "store/PlayerPrefsPro.h"
 

@@ -8,6 +8,8 @@ list(APPEND TAMBER_WEB_EXPORTED_FUNCTIONS _tamber_boot _tamber_step _tamber_scra
     _tamber_configure_ads _tamber_test_seed _tamber_force_offline _tamber_consent_answer _tamber_ad_close _tamber_ad_click)
 # The developer console's consent reset.
 list(APPEND TAMBER_WEB_EXPORTED_FUNCTIONS _tamber_consent_reset)
+# Whether the page reads information log lines (its developer console is open).
+list(APPEND TAMBER_WEB_EXPORTED_FUNCTIONS _tamber_read_info_log)
 # Runtime helpers the front end uses on the module object.
 set(TAMBER_WEB_EXPORTED_RUNTIME_METHODS ccall cwrap HEAP8 HEAPU8 HEAP16 HEAPU16 HEAP32 HEAPU32 HEAPF32 HEAPF64
     UTF8ToString stringToUTF8 lengthBytesUTF8)

@@ -99,7 +99,8 @@ Value ToValue(const T& value) {
         Value array = Value::MakeArray();
         array.AsArray().reserve(value.size());
         // Read elements by value: std::vector<bool> hands out proxies.
-        for (typename T::value_type item : value) array.Push(ToValue(item));
+        for (typename T::value_type item : value)
+            array.Push(ToValue(item));  // NOLINT(performance-for-range-copy)
         return array;
     } else if constexpr (std::is_same_v<T, bool>) {
         return Value::Bool(value);
@@ -136,7 +137,7 @@ void WriteTo(const T& value, std::string& out) {
     } else if constexpr (IsVector<T>::value) {
         out += '[';
         bool first = true;
-        for (typename T::value_type item : value) {
+        for (typename T::value_type item : value) {  // NOLINT(performance-for-range-copy): vector<bool>
             if (!first) out += ',';
             first = false;
             WriteTo(item, out);

@@ -588,7 +588,7 @@ void Runtime::LoadSceneNow(int buildIndex) {
     if (locked_) {
         // Removing the scene's objects now would pull them from under the component code that
         // is running; a debug build stops here, a release one switches at the end of the frame.
-        assert(!"LoadSceneNow during a step: use LoadScene");
+        assert(false && "LoadSceneNow during a step: use LoadScene");
         log_.Error("LoadSceneNow(" + std::to_string(buildIndex) +
                    ") during a step; switching at the end of the frame");
         LoadScene(buildIndex);

@@ -7,8 +7,8 @@
 
 #include "engine/Json.h"
 #include "engine/JsonRecord.h"
-#include "game/GameData.h"
-#include "game/SaveManager.h"
+#include "game/state/GameData.h"
+#include "game/state/SaveManager.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -28,7 +28,7 @@ inline const char* AdFormatName(AdFormat format) {
 /// Error codes the mediation service reports (start, load and show).
 namespace AdErrorCode {
 constexpr int InvalidAppKey = 2010;          ///< start
-constexpr int NoInternet = 520;              ///< start
+constexpr int NoInternet = 520;              ///< start, load and show while offline
 constexpr int NoFill = 509;                  ///< load; on show: no ad to show
 constexpr int LoadBeforeStart = 625;
 constexpr int InvalidAdUnitId = 626;

@@ -11,6 +11,7 @@ need_file() { [[ -e "$2" ]] || missing+=("$1"); }
 { have_cmd g++ && have_cmd make; } || missing+=(build-essential)
 need_cmd cmake cmake
 need_cmd ninja-build ninja
+need_cmd clang-tidy run-clang-tidy
 need_file libgtest-dev /usr/include/gtest/gtest.h
 need_file libgmock-dev /usr/include/gmock/gmock.h
 need_file libbenchmark-dev /usr/include/benchmark/benchmark.h

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Runtime.h"
+#include "engine/SceneFields.h"
 #include "sdk/Scripts/Ads/AdParameter.h"  // Event
 #include "sdk/Singleton.h"
 
@@ -41,6 +42,11 @@ private:
     double Now() const;
 
     bool closing_ = false;  ///< the close was asked for; the host ends the app
+
+public:
+    /// The fields a scene or template file may set.
+    ENGINE_SCENE_FIELDS(InternetManager, uiPanel, checkInterval, useGracePeriod, gracePeriod,
+                        isInternetCheckerEnabled)
 };
 
 }  // namespace Orvel::SDK

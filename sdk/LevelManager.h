@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/Runtime.h"
+#include "engine/SceneFields.h"
 #include "engine/Ui.h"
 
 /// The SDK's level counter. The game has no levels of its own, so progress is measured in
@@ -45,4 +46,8 @@ public:
 private:
     engine::Routine AddLevelsRoutine(int levelAmount, std::function<void(int)> onLevelChanged);
     void ShowProgress();
+
+public:
+    /// The fields a scene or template file may set.
+    ENGINE_SCENE_FIELDS(LevelManager, progressBar, levelText)
 };

@@ -1,14 +1,22 @@
-// Builds the page into web/dist: the bundle from src/, index.html, the core's module
-// (build/wasm/bin/tamber_web.mjs + .wasm) and the sound clips of assets/sounds.
+// Builds the page into web/dist: the bundle from src/, index.html, the web app manifest and its
+// icons (drawn by icons.mjs), the core's module (build/wasm/bin/tamber_web.mjs + .wasm) and the
+// sound clips of assets/sounds.
 import { build } from 'esbuild';
 import { cpSync, existsSync, mkdirSync, readdirSync, rmSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { drawIcons } from './icons.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const root = join(here, '..');
 const dist = join(here, 'dist');
 const wasmBin = process.env.TAMBER_WASM_DIR ?? join(root, 'build', 'wasm', 'bin');
+
+function soundClips() {
+  const folder = join(root, 'assets', 'sounds');
+  if (!existsSync(folder)) return [];
+  return readdirSync(folder).filter((f) => f.endsWith('.wav')).map((f) => f.slice(0, -4)).sort();
+}
 
 function adProfiles() {
   const folder = join(root, 'assets', 'services', 'ads');
@@ -29,11 +37,14 @@ await build({
   outfile: join(dist, 'app.js'),
   logLevel: 'warning',
   // The ad network's profiles, for the developer console's switch.
-  define: { __AD_PROFILES__: JSON.stringify(adProfiles()) },
+  // The sound clips, loaded at start.
+  define: { __AD_PROFILES__: JSON.stringify(adProfiles()), __SOUND_CLIPS__: JSON.stringify(soundClips()) },
 });
 
 cpSync(join(here, 'src', 'index.html'), join(dist, 'index.html'));
 cpSync(join(here, 'src', 'style.css'), join(dist, 'style.css'));
+cpSync(join(here, 'src', 'manifest.webmanifest'), join(dist, 'manifest.webmanifest'));
+drawIcons(dist);
 for (const file of ['tamber_web.mjs', 'tamber_web.wasm']) {
   const from = join(wasmBin, file);
   if (!existsSync(from)) {

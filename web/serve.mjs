@@ -17,8 +17,9 @@ const types = {
   '.wav': 'audio/wav',
   '.json': 'application/json',
   '.png': 'image/png',
+  '.webmanifest': 'application/manifest+json',
 };
-const compressible = new Set(['.html', '.js', '.mjs', '.css', '.wasm', '.json']);
+const compressible = new Set(['.html', '.js', '.mjs', '.css', '.wasm', '.json', '.webmanifest']);
 
 /** The file under `root` that the request's address names, or why there is none: 400 for an
  *  address that does not decode, 404 for anything missing, outside the folder or reached

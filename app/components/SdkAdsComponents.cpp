@@ -39,37 +39,22 @@ void ReadAdUnitManager(const Value& fields, Controller& controller, RefResolver&
 
 void AddSdkAdsComponents(ComponentRegistry& registry) {
     // appKey is the key of the running start, never a scene value.
-    registry.Add<OrvelSDKIronSourceManager>(
-        "OrvelSDKIronSourceManager", [](OrvelSDKIronSourceManager& c, const Value& f, RefResolver& r) {
-            ReadString(f, "androidAppKey", c.androidAppKey, r);
-            ReadString(f, "iosAppKey", c.iosAppKey, r);
-            ReadBool(f, "isDirectedForChildren", c.isDirectedForChildren, r);
-            ReadRef(f, "InterstitialManager", c.InterstitialManager, r);
-            ReadRef(f, "RewardedManager", c.RewardedManager, r);
-            ReadRef(f, "BannerManager", c.BannerManager, r);
-        });
+    registry.Add<OrvelSDKIronSourceManager>("OrvelSDKIronSourceManager");
     // The pending callbacks, reasons and timers are run-time state, never scene values.
     registry.Add<IronSourceInterstitialManager>(
         "IronSourceInterstitialManager",
         [](IronSourceInterstitialManager& c, const Value& f, RefResolver& r) {
-            ReadBool(f, "sendAdEvents", c.sendAdEvents, r);
-            ReadBool(f, "resetInterstitialTimerOnSceneLoad", c.resetInterstitialTimerOnSceneLoad, r);
-            ReadString(f, "autoShowInterstitialReason", c.autoShowInterstitialReason, r);
             ReadAdUnitManager(f, c, r, &AdUnitManager::ironSourceInterstitialManager,
                               &AdUnitManager::InitializeInterstitial,
                               &IronSourceInterstitialManager::InitializeInterstitial);
         });
     registry.Add<IronSourceRewardedManager>("IronSourceRewardedManager", [](IronSourceRewardedManager& c,
                                                                             const Value& f, RefResolver& r) {
-        ReadBool(f, "sendAdEvents", c.sendAdEvents, r);
         ReadAdUnitManager(f, c, r, &AdUnitManager::ironSourceRewardedManager,
                           &AdUnitManager::InitializeRewarded, &IronSourceRewardedManager::InitializeRewarded);
     });
     registry.Add<IronSourceBannerManager>(
         "IronSourceBannerManager", [](IronSourceBannerManager& c, const Value& f, RefResolver& r) {
-            ReadBool(f, "defaultBannerSize", c.defaultBannerSize, r);
-            ReadInt(f, "bannerSizeWidth", c.bannerSizeWidth, r);
-            ReadInt(f, "bannerSizeHeight", c.bannerSizeHeight, r);
             ReadAdUnitManager(f, c, r, &AdUnitManager::ironSourceBannerManager,
                               &AdUnitManager::InitializeBanner, &IronSourceBannerManager::InitializeBanner);
         });

@@ -59,35 +59,13 @@ void ReadBrackets(const Value& fields, RefResolver& refs, OrvelSDK::Ads::AdBrack
 
 void AddSdkAdsPolicyComponents(ComponentRegistry& registry) {
     using namespace OrvelSDK::Ads;
-    registry.Add<AdsManager>("AdsManager", [](AdsManager& c, const Value& f, RefResolver& r) {
-        ReadInt(f, "FIRST_AD_SCENE", c.FIRST_AD_SCENE, r);
-        ReadInt(f, "FIRST_INT_SCENE", c.FIRST_INT_SCENE, r);
-        ReadInt(f, "PRE_INTERSTITIAL_TIMER", c.PRE_INTERSTITIAL_TIMER, r);
-        ReadRef(f, "adBracketManager", c.adBracketManager, r);
-        ReadBool(f, "ADS_DISABLED", c.ADS_DISABLED, r);
-    });
+    registry.Add<AdsManager>("AdsManager");
     // The collector may be left out: the bracket manager then asks the registered one.
-    registry.Add<AdBracketManager>("AdBracketManager", [](AdBracketManager& c, const Value& f, RefResolver& r) {
-        ReadBrackets(f, r, c);
-        ReadRef(f, "adjustLtvCollector", c.adjustLtvCollector, r);
-    });
-    registry.Add<Orvel::SDK::InternetManager>(
-        "InternetManager", [](Orvel::SDK::InternetManager& c, const Value& f, RefResolver& r) {
-            ReadRef(f, "uiPanel", c.uiPanel, r);
-            ReadFloat(f, "checkInterval", c.checkInterval, r);
-            ReadBool(f, "useGracePeriod", c.useGracePeriod, r);
-            ReadFloat(f, "gracePeriod", c.gracePeriod, r);
-            ReadBool(f, "isInternetCheckerEnabled", c.isInternetCheckerEnabled, r);
-        });
+    registry.Add<AdBracketManager>("AdBracketManager", [](AdBracketManager& c, const Value& f,
+                                                          RefResolver& r) { ReadBrackets(f, r, c); });
+    registry.Add<Orvel::SDK::InternetManager>("InternetManager");
     // The controllers' references and their creation operations are wired with the controllers.
-    registry.Add<AdUnitManager>("AdUnitManager", [](AdUnitManager& c, const Value& f, RefResolver& r) {
-        ReadStringList(f, "interstitialAdUnitIdAndroid", c.interstitialAdUnitIdAndroid, r);
-        ReadStringList(f, "interstitialAdUnitIdIos", c.interstitialAdUnitIdIos, r);
-        ReadStringList(f, "rewardedAdUnitIdAndroid", c.rewardedAdUnitIdAndroid, r);
-        ReadStringList(f, "rewardedAdUnitIdIos", c.rewardedAdUnitIdIos, r);
-        ReadStringList(f, "bannerAdUnitIdAndroid", c.bannerAdUnitIdAndroid, r);
-        ReadStringList(f, "bannerAdUnitIdIos", c.bannerAdUnitIdIos, r);
-    });
+    registry.Add<AdUnitManager>("AdUnitManager");
 }
 
 }  // namespace app

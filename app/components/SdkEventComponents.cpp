@@ -16,18 +16,10 @@ namespace app {
 using engine::json::Value;
 
 void AddSdkEventComponents(ComponentRegistry& registry) {
-    registry.Add<OrvelSDKEventsManager>(
-        "OrvelSDKEventsManager", [](OrvelSDKEventsManager& c, const Value& f, RefResolver& r) {
-            ReadBool(f, "sendGameAnalyticsEvents", c.sendGameAnalyticsEvents, r);
-            ReadBool(f, "sendAdjustEvents", c.sendAdjustEvents, r);
-            ReadRef(f, "adjustEvents", c.adjustEvents, r);
-        });
+    registry.Add<OrvelSDKEventsManager>("OrvelSDKEventsManager");
     registry.Add<OrvelAdjustEvents>("OrvelAdjustEvents");
     // The counters come from the store at start, never from a file.
-    registry.Add<AdjustLtvCollector>(
-        "AdjustLtvCollector", [](AdjustLtvCollector& c, const Value& f, RefResolver& r) {
-            ReadRef(f, "adImpressionIntervalsManager", c.adImpressionIntervalsManager, r);
-        });
+    registry.Add<AdjustLtvCollector>("AdjustLtvCollector");
     registry.Add<AdImpressionIntervalsManager>("AdImpressionIntervalsManager");
     registry.Add<Orvel::SDK::OrvelRemoteConfigsManager>("OrvelRemoteConfigsManager");
 }

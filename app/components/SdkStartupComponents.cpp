@@ -17,22 +17,13 @@ void AddSdkStartupComponents(ComponentRegistry& registry) {
     registry.Add<OrvelUmpPrivacyManager>("OrvelUmpPrivacyManager");
     registry.Add<OrvelIosPrivacyManager>("OrvelIosPrivacyManager");
     // The start state (flags, retry count) is never read from a file.
-    registry.Add<OrvelTrackingManager>("OrvelTrackingManager", [](OrvelTrackingManager& c, const Value& f,
-                                                                  RefResolver& r) {
-        ReadRef(f, "umpPrivacyManager", c.umpPrivacyManager, r);
-        ReadRef(f, "facebookSDKInitializer", c.facebookSDKInitializer, r);
-        ReadRef(f, "gameAnalyticsSDKInitializer", c.gameAnalyticsSDKInitializer, r);
-        ReadRef(f, "ironSourceManager", c.ironSourceManager, r);
-        ReadRef(f, "adjustInitializer", c.adjustInitializer, r);
-    });
+    registry.Add<OrvelTrackingManager>("OrvelTrackingManager");
     registry.Add<OrvelSDKGameAnalyticsSDKInitializer>("OrvelSDKGameAnalyticsSDKInitializer");
     registry.Add<OrvelSDKFacebookSDKInitializer>("OrvelSDKFacebookSDKInitializer");
     registry.Add<OrvelSDKAdjustInitializer>("OrvelSDKAdjustInitializer", [](OrvelSDKAdjustInitializer& c,
                                                                             const Value& f, RefResolver& r) {
         using Environment = OrvelSDKAdjustInitializer::Environment;
         using LogLevel = OrvelSDKAdjustInitializer::LogLevel;
-        ReadString(f, "appToken", c.appToken, r);
-        ReadString(f, "facebookAppId", c.facebookAppId, r);
         ReadEnum(f, "environment", c.environment,
                  {{"Sandbox", Environment::Sandbox}, {"Production", Environment::Production}}, r);
         ReadEnum(f, "logLevel", c.logLevel,
@@ -43,10 +34,7 @@ void AddSdkStartupComponents(ComponentRegistry& registry) {
     });
     registry.Add<AppListFetcher>("AppListFetcher");
     // The counter comes from the store at start, never from a file.
-    registry.Add<LevelManager>("LevelManager", [](LevelManager& c, const Value& f, RefResolver& r) {
-        ReadRef(f, "progressBar", c.progressBar, r);
-        ReadRef(f, "levelText", c.levelText, r);
-    });
+    registry.Add<LevelManager>("LevelManager");
 }
 
 }  // namespace app

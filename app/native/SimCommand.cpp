@@ -25,8 +25,8 @@
 #include "app/native/SimTables.h"
 #include "engine/JsonRecord.h"
 #include "engine/Runtime.h"
-#include "game/GameData.h"
-#include "game/SaveManager.h"
+#include "game/state/GameData.h"
+#include "game/state/SaveManager.h"
 
 namespace app {
 

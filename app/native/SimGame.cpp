@@ -12,7 +12,7 @@
 #include "app/PlayStats.h"
 #include "app/StandInServices.h"
 #include "engine/Ui.h"
-#include "game/GameData.h"
+#include "game/state/GameData.h"
 #include "platform/EventLog.h"
 #include "platform/MemoryStorage.h"
 #include "platform/native/NativeAppLifecycle.h"

@@ -9,10 +9,10 @@
 #include "engine/Animator.h"
 #include "engine/Rendering.h"
 #include "engine/Runtime.h"
-#include "game/JuggleController.h"
-#include "game/MoneyEarn.h"
-#include "game/OfficeFloor.h"
-#include "game/Stadium.h"
+#include "game/roster/JuggleController.h"
+#include "game/roster/MoneyEarn.h"
+#include "game/floors/OfficeFloor.h"
+#include "game/floors/Stadium.h"
 #include "platform/Utf16.h"
 
 namespace app {

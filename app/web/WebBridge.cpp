@@ -10,8 +10,8 @@
 #include "app/StandInServices.h"
 #include "engine/Json.h"
 #include "engine/JsonRecord.h"
-#include "game/GameData.h"
-#include "game/SaveManager.h"
+#include "game/state/GameData.h"
+#include "game/state/SaveManager.h"
 #include "platform/EventLog.h"
 #include "platform/standin/StandInAdMediation.h"
 #include "platform/standin/StandInAnalytics.h"
@@ -82,7 +82,9 @@ WebBridge::WebBridge(Options options) : options_(std::move(options)) {
     AssetSource assets = EmbeddedAssets();
     GameOptions game;
     game.seed = options_.seed;
-    game.logSink = [this](const engine::LogLine& line) { pendingLog_.push_back(line); };
+    game.logSink = [this](const engine::LogLine& line) {
+        if (readInfoLog_ || line.severity != engine::LogSeverity::Info) pendingLog_.push_back(line);
+    };
     game.installServices = [this, assets](engine::Runtime& rt) { InstallServices(rt, assets); };
     game_ = std::make_unique<Game>(std::make_shared<platform::IndexedDbStorage>(), assets, game);
 }

@@ -54,6 +54,10 @@ public:
     void SetOnline(bool online);
     /// The developer console's switch: the game sees no connection while it is on.
     void ForceOffline(bool offline);
+    /// Whether the page reads information lines (its developer console is open). Warnings and
+    /// errors always cross; information lines only while someone reads them, since the SDK's
+    /// timers write several a frame.
+    void ReadInfoLog(bool read) { readInfoLog_ = read; }
 
     /// The player's answer in the consent dialog; false when no form waits for one.
     bool AnswerConsent(bool agreed);
@@ -80,6 +84,7 @@ private:
 
     Options options_;
     std::vector<engine::LogLine> pendingLog_;  ///< lines since the last view, boot included
+    bool readInfoLog_ = false;                 ///< information lines go to the page too
     std::shared_ptr<platform::WebAppLifecycle> lifecycle_;
     bool closedSent_ = false;  ///< the view has been told that the app closed
     std::shared_ptr<platform::WebVibration> vibration_;

@@ -121,6 +121,11 @@ EMSCRIPTEN_KEEPALIVE void tamber_force_offline(int32_t offline) {
     if (Bridge()) Bridge()->ForceOffline(offline != 0);
 }
 
+/// 1 while the page reads information log lines (its developer console is open).
+EMSCRIPTEN_KEEPALIVE void tamber_read_info_log(int32_t read) {
+    if (Bridge()) Bridge()->ReadInfoLog(read != 0);
+}
+
 /// The consent dialog's answer; 1 when a form was waiting for it.
 EMSCRIPTEN_KEEPALIVE int32_t tamber_consent_answer(int32_t agreed) {
     return Bridge() && Bridge()->AnswerConsent(agreed != 0) ? 1 : 0;

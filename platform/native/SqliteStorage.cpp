@@ -126,7 +126,7 @@ std::string NewKeptPath(const std::string& path) {
 /// Moves the storage file and its log aside as a kept copy (the shared-memory index is
 /// rebuilt from the log and so is dropped); returns the copy's path.
 std::string MoveAside(const std::string& path) {
-    const std::string kept = NewKeptPath(path);
+    std::string kept = NewKeptPath(path);
     std::error_code error;
     fs::rename(path, kept, error);
     if (error) throw std::runtime_error("cannot move storage " + path + " aside: " + error.message());
@@ -244,7 +244,7 @@ SqliteStorage::SqliteStorage(const std::string& file, WarningSink warnings) : pa
     } catch (const DamagedFile& damage) {
         // The player's data may still be in there: keep the file for `tamber save restore`
         // or a closer look, and let the game start.
-        const std::string kept = MoveAside(path);
+        std::string kept = MoveAside(path);
         if (warn)
             warn(std::string(damage.what()) + "; kept it aside as " + kept + " and started a new one");
         OpenAndLoad();
@@ -423,7 +423,7 @@ bool SqliteStorage::KeepUnreadableRows() {
     bool overwrites = pending.deleteAll;
     for (const std::u16string& key : unreadableKeys) overwrites = overwrites || pending.writes.count(key) > 0;
     if (!overwrites) return true;
-    const std::string kept = KeepAside("rows of " + path + " could not be read");
+    std::string kept = KeepAside("rows of " + path + " could not be read");
     if (kept.empty()) return false;
     if (warn) warn("storage " + path + " held rows that could not be read; kept it as " + kept + " before writing over them");
     unreadableKeys.clear();
@@ -463,7 +463,7 @@ bool SqliteStorage::Fail(const char* what) {
 
 std::string SqliteStorage::KeepAside(const std::string& reason) {
     (void)reason;  // the caller tells the player why; the copy is the rows as they stand
-    const std::string kept = NewKeptPath(path);
+    std::string kept = NewKeptPath(path);
     sqlite3_stmt* vacuum = nullptr;
     int result = sqlite3_prepare_v2(db, "VACUUM INTO ?1", -1, &vacuum, nullptr);
     if (result == SQLITE_OK) {
@@ -500,6 +500,7 @@ std::vector<std::string> SqliteStorage::KeptCopies(const std::string& path) {
     std::sort(copies.begin(), copies.end(),
               [&](const fs::path& a, const fs::path& b) { return KeptOrder(path, a) < KeptOrder(path, b); });
     std::vector<std::string> paths;
+    paths.reserve(copies.size());
     for (const fs::path& copy : copies) paths.push_back(copy.string());
     return paths;
 }

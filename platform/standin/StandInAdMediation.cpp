@@ -105,7 +105,10 @@ void StandInFullScreenAd<Base>::LoadAd() {
     StandInAdMediation::LoadAnswer answer =
         client->AnswerLoad(format_, adUnitId_, state_ == State::Loading, state_ == State::Showing);
     if (!answer.error) state_ = State::Loading;
-    Later(answer.delaySeconds, [answer](StandInFullScreenAd& ad) {
+    Later(answer.delaySeconds, [answer](StandInFullScreenAd& ad) mutable {
+        // The fill travels the network too: a device that went offline meanwhile gets none.
+        if (StandInAdMediation* live = ad.Client(); live && !answer.error && !live->IsOnline())
+            answer.error = ErrorOf(AdErrorCode::NoInternet);
         if (answer.error) {
             // A rejected load leaves the load in progress or the ad on screen alone.
             if (ad.state_ == State::Loading && answer.error->code != AdErrorCode::LoadInProgress)
@@ -125,7 +128,8 @@ template <class Base>
 bool StandInFullScreenAd<Base>::IsAdReady() {
     StandInAdMediation* client = Client();
     if (!client || ExpireIfStale()) return false;
-    return state_ == State::Loaded && !client->IsCapped(format_);
+    // Offline a loaded ad waits: it is ready again when the connection returns.
+    return state_ == State::Loaded && !client->IsCapped(format_) && client->IsOnline();
 }
 
 template <class Base>
@@ -140,6 +144,7 @@ void StandInFullScreenAd<Base>::ShowAd(const std::string& placement) {
     if (ExpireIfStale() || state_ != State::Loaded)
         return FailShow(ErrorOf(AdErrorCode::ShowBeforeLoadOrExpired), info);
     if (client->IsCapped(format_)) return FailShow(ErrorOf(AdErrorCode::Capped), info);
+    if (!client->IsOnline()) return FailShow(ErrorOf(AdErrorCode::NoInternet), info);
     state_ = State::Showing;  // a shown ad is spent
     info_ = info;
     client->BeginShow(format_, info_, this->weak_from_this());
@@ -236,7 +241,9 @@ void StandInBannerAd::LoadAd() {
     if (!client) return;
     StandInAdMediation::LoadAnswer answer = client->AnswerLoad(AdFormat::Banner, adUnitId_, loading_, false);
     if (!answer.error) loading_ = true;
-    Later(answer.delaySeconds, [answer](StandInBannerAd& ad) {
+    Later(answer.delaySeconds, [answer](StandInBannerAd& ad) mutable {
+        if (StandInAdMediation* live = ad.Client(); live && !answer.error && !live->IsOnline())
+            answer.error = ErrorOf(AdErrorCode::NoInternet);
         if (answer.error) {
             if (answer.error->code != AdErrorCode::LoadInProgress) ad.loading_ = false;
             if (StandInAdMediation* live = ad.Client())

@@ -142,7 +142,9 @@ private:
 /// error ("[LevelPlay] <what>: code N"). A shown full-screen ad plays for its display duration in
 /// real time and then closes; the browser's overlay may close or click it earlier. Draws (fill,
 /// network, clicks) come from the runtime's seeded random source, so a seed repeats a run.
-/// Offline (the runtime's Reachability service says so) the start and loads fail with 520.
+/// Offline (the runtime's Reachability service says so) the start, loads (also one that went
+/// offline during its latency) and shows fail with 520, and a loaded ad is not ready until the
+/// connection returns.
 class StandInAdMediation final : public AdMediation {
 public:
     /// The reward every rewarded ad gives (the game does not read it).
@@ -203,6 +205,8 @@ public:
     void DropShowing(const StandInShownAd& ad);
     bool IsShowing() const { return showing_.has_value(); }
     bool IsCapped(AdFormat format) const;
+    /// The device reaches the network (no Reachability service counts as online).
+    bool IsOnline() const;
     void ReportImpression(AdFormat format, const AdInfo& info);
     void CountClick() { counters_.clicks++; }
     /// Logs what the real service would reject: "[LevelPlay] <what>: <message>: code N".
@@ -225,7 +229,6 @@ private:
     std::optional<AdError> StartError(const std::string& appKey) const;
     std::optional<AdError> DrawLoadFailure();
     AdInfo DrawFill(AdFormat format, const std::string& adUnitId);
-    bool IsOnline() const;
     void EndShowing(uint64_t serial, bool completed);
     void ClickShowing(uint64_t serial);
 

@@ -9,7 +9,7 @@
 #include "CommandFixture.h"
 #include "app/native/SaveCommand.h"
 #include "engine/JsonRecord.h"
-#include "game/GameData.h"
+#include "game/state/GameData.h"
 
 namespace app {
 namespace {

@@ -12,7 +12,7 @@
 #include "app/Game.h"
 #include "app/native/DataFolder.h"
 #include "engine/Ui.h"
-#include "game/GameData.h"
+#include "game/state/GameData.h"
 #include "platform/MemoryStorage.h"
 #include "store/PlayerPrefsPro.h"
 

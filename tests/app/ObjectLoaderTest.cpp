@@ -14,8 +14,8 @@
 #include "engine/Rendering.h"
 #include "engine/Runtime.h"
 #include "engine/Ui.h"
-#include "game/JuggleController.h"
-#include "game/MoneyEarn.h"
+#include "game/roster/JuggleController.h"
+#include "game/roster/MoneyEarn.h"
 #include "platform/MemoryStorage.h"
 
 namespace {

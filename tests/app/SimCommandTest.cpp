@@ -47,7 +47,8 @@ class SimCommandTest : public testing::CommandFixture {
 protected:
     /// `tamber sim` with the source tree's assets, quiet, into root/<out>.
     testing::CommandResult Sim(const std::string& out, std::vector<std::string> more) {
-        std::vector<std::string> args{"sim", "--assets", Assets(), "--out", (root / out).string(), "--quiet"};
+        // Two threads unless a case asks for more: ctest runs several cases at once.
+        std::vector<std::string> args{"sim", "--assets", Assets(), "--out", (root / out).string(), "--quiet", "--jobs", "2"};
         args.insert(args.end(), more.begin(), more.end());
         return Tamber(args);
     }

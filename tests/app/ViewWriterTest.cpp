@@ -15,7 +15,7 @@
 #include "engine/Rendering.h"
 #include "engine/Runtime.h"
 #include "engine/Ui.h"
-#include "game/JuggleController.h"
+#include "game/roster/JuggleController.h"
 #include "platform/MemoryStorage.h"
 
 namespace app {

@@ -107,6 +107,8 @@ TEST(ServiceRulesTest, AnalyticsKeys) {
 
 TEST(ServiceRulesTest, EventTokens) {
     for (const char* token : {"abc123", "000000", "zzzzzz"}) EXPECT_EQ(ServiceRules::CheckEventToken(token), OK) << token;
+    // The literal is split so that the hex escape ends before "12".
+    // NOLINTNEXTLINE(bugprone-suspicious-missing-comma)
     for (const char* token : {"", "abc12", "abc1234", "ABC123", "abc-12", "abc 12", "ab\xc3\xa9""12"})
         EXPECT_EQ(ServiceRules::CheckEventToken(token), "Malformed Event Token") << token;
 }

@@ -249,6 +249,46 @@ TEST_F(StandInAdMediationTest, OfflineTheStartAndLoadsFailWith520) {
     EXPECT_EQ(ads->Counters().loadFailures, 1);
 }
 
+TEST_F(StandInAdMediationTest, OfflineNoAdLoadsOrShowsUntilTheConnectionReturns) {
+    auto reachability = std::make_shared<platform::NativeReachability>(
+        [this](std::function<void()> notification) { runtime.Post(std::move(notification)); });
+    reachability->Force(true);
+    runtime.SetService<platform::Reachability>(reachability);
+    Make();
+    Start();
+
+    // Offline during the load's latency: the fill never arrives.
+    auto lost = Interstitial();
+    lost->LoadAd();
+    reachability->Force(false);
+    Advance(0.5);
+    EXPECT_EQ(Take(), Events{"load failed 520"});
+    EXPECT_FALSE(lost->IsAdReady());
+    auto banner = ads->CreateBannerAd("ban1", BannerConfig{});
+    banner->SetListener(recorder.Banner());
+    reachability->Force(true);
+    banner->LoadAd();
+    reachability->Force(false);
+    Advance(0.5);
+    EXPECT_EQ(Take(), Events{"load failed 520"});
+
+    // Loaded before the connection went: not ready, and a show is refused, until it returns.
+    reachability->Force(true);
+    auto ad = Interstitial();
+    LoadNow(*ad);
+    reachability->Force(false);
+    EXPECT_FALSE(ad->IsAdReady());
+    ad->ShowAd();
+    Step();
+    EXPECT_EQ(Take(), Events{"display failed 520"});
+    EXPECT_FALSE(ads->CurrentShowing());
+    reachability->Force(true);
+    ASSERT_TRUE(ad->IsAdReady());
+    ad->ShowAd();
+    Step();
+    EXPECT_EQ(Take(), Events{"displayed"});
+}
+
 // --- full flows ----------------------------------------------------------------------------
 
 TEST_F(StandInAdMediationTest, AnInterstitialLoadsShowsPlaysForItsDurationAndCloses) {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/Runtime.h"
-#include "game/RewardedAds.h"
+#include "game/interface/RewardedAds.h"
 #include "platform/CryptoRandom.h"
 #include "platform/MemoryStorage.h"
 #include "platform/scripted/ScriptedAdMediation.h"

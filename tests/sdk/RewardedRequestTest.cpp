@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/Runtime.h"
-#include "game/RewardedAds.h"
+#include "game/interface/RewardedAds.h"
 #include "sdk/Scripts/IronSource/IronSourceRewardedManager.h"
 #include "sdk/Scripts/IronSource/OrvelSDKIronSourceManager.h"
 
@@ -44,8 +44,8 @@ protected:
     engine::Runtime rt{3};
     OrvelSDKIronSourceManager* facade = nullptr;
     std::map<std::string, int> granted;
-    const platform::AdInfo info;
-    const platform::Reward reward;
+    const platform::AdInfo info{};
+    const platform::Reward reward{};
 };
 
 TEST_F(RewardedRequestTest, WithoutFacadeARequestIsDroppedSilently) {

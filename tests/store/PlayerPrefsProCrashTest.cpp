@@ -21,8 +21,8 @@
 
 #include "engine/JsonRecord.h"
 #include "engine/Runtime.h"
-#include "game/GameData.h"
-#include "game/SaveManager.h"
+#include "game/state/GameData.h"
+#include "game/state/SaveManager.h"
 #include "platform/native/SqliteStorage.h"
 #include "store/PlayerPrefsPro.h"
 

@@ -6,9 +6,9 @@
 #include "engine/Animator.h"
 #include "engine/JsonRecord.h"
 #include "engine/Rendering.h"
-#include "game/GameManager.h"
-#include "game/JuggleController.h"
-#include "game/MoneyEarn.h"
+#include "game/state/GameManager.h"
+#include "game/roster/JuggleController.h"
+#include "game/roster/MoneyEarn.h"
 #include "platform/KeyValueStorage.h"
 
 namespace Tamber::testing {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/Runtime.h"
-#include "game/GameData.h"
+#include "game/state/GameData.h"
 #include "platform/MemoryStorage.h"
 
 namespace Tamber {

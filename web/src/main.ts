@@ -5,6 +5,7 @@ import { KIND_NAMES, Widget, WIDGETS_AT_START, type View } from './core/View';
 import { ClosedScreen } from './hud/closed';
 import { DevConsole } from './hud/console';
 import { Hud } from './hud/Hud';
+import { Juice } from './hud/juice';
 import { otherTabScreen } from './hud/otherTab';
 import { SaveNotice } from './hud/saveNotice';
 import { ServiceScreens } from './hud/services';
@@ -12,6 +13,7 @@ import { Audio } from './systems/audio';
 import { Input } from './systems/input';
 import { claimTheGame, watchLifecycle } from './systems/lifecycle';
 import { Loop } from './systems/loop';
+import { CameraFraming } from './systems/resizer';
 import { preloadStorage, saveTrouble, writeStorageNow } from './systems/storage';
 import { World } from './World';
 
@@ -33,6 +35,12 @@ interface Stats {
 declare global {
   interface Window { tamber?: unknown; }
 }
+/** The sound clips the build copied (assets/sounds), loaded at start. */
+declare const __SOUND_CLIPS__: string[];
+
+/** Severity of the core's log lines as the browser's console shows them; information lines stay
+ *  in the developer console. */
+const CONSOLE_OF = { warning: console.warn, error: console.error } as const;
 
 /** The last frames' timings, for medians that a preempted frame does not skew. */
 class Samples {
@@ -52,6 +60,25 @@ class Samples {
     if (n === 0) return 0;
     const sorted = this.values.slice(0, n).sort();
     return n % 2 ? sorted[(n - 1) / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
+  }
+}
+
+/** Counts the kicks of a frame: a player's animation fires a trigger on each kick. */
+class KickWatch {
+  private readonly triggers = new Map<number, number>();
+  private frames = 0;
+
+  count(view: View): number {
+    let kicks = 0;
+    for (const o of view.objects) {
+      if (o.lastTrigger === null) continue;
+      const before = this.triggers.get(o.key);
+      if (before !== undefined && o.triggers > before) kicks++;
+      this.triggers.set(o.key, o.triggers);
+    }
+    // Forget objects that went away, now and then.
+    if (++this.frames % 600 === 0 && this.triggers.size > 4 * view.objects.length) this.triggers.clear();
+    return kicks;
   }
 }
 
@@ -91,9 +118,14 @@ async function start(): Promise<void> {
   const canvas = document.getElementById('scene') as HTMLCanvasElement;
   const world = new World(canvas, stage);
   const hud = new Hud(document.getElementById('hud')!, (name) => core.click(name));
-  const audio = new Audio();
+  const audio = new Audio('sounds/', __SOUND_CLIPS__);
   const screens = new ServiceScreens(document.getElementById('hud')!, core);
-  const devConsole = new DevConsole(stage, core, stats);
+  const juice = new Juice(hud.bands.layer, hud.bands.play);
+  const framing = new CameraFraming(stage, hud.bands.play);
+  const kicks = new KickWatch();
+  // The core sends information lines only while the developer console shows them.
+  const readInfoLog = (module as TamberModule & { _tamber_read_info_log?(read: number): void })._tamber_read_info_log;
+  const devConsole = new DevConsole(stage, core, stats, (open) => readInfoLog?.(open ? 1 : 0));
   const closedScreen = new ClosedScreen(document.body);
   new Input(canvas, core);
   watchLifecycle(core, () => writeStorageNow(module));
@@ -115,6 +147,8 @@ async function start(): Promise<void> {
       const view = core.step(delta);
       const t1 = performance.now();
       hud.update(view.widgets);
+      const soundOff = hud.store.get(Widget.SoundDeactive);
+      if (soundOff) audio.followSwitch(!soundOff.active);
       if (!widgetsChecked && hud.store.has(Widget.Canvas)) {
         widgetsChecked = true;
         const missing = missingWidgets();
@@ -122,8 +156,12 @@ async function start(): Promise<void> {
       }
       screens.update(view.services);
       world.draw(view, delta);
+      framing.update(world.camera);
       audio.play(view.sounds);
-      for (const line of view.log) (line.severity === 'error' ? console.error : line.severity === 'warning' ? console.warn : console.info)(`[core] ${line.text}`);
+      juice.update(view);
+      const kicked = kicks.count(view);
+      if (kicked > 0) audio.kick(Math.min(1, kicked / 4));
+      for (const line of view.log) if (line.severity !== 'info') CONSOLE_OF[line.severity](`[core] ${line.text}`);
       if (view.haptics.length) keepLast(stats.haptics, view.haptics, 50);
       if (view.sounds.length) keepLast(stats.sounds, view.sounds.map((s) => s.clip), 50);
       if (view.log.length) keepLast(stats.log, view.log.map((l) => `${l.severity}: ${l.text}`), 200);

@@ -329,12 +329,20 @@ describe('play', () => {
     // The first juggler costs a few seconds of earnings.
     await game.page.waitForFunction(() => !document.querySelector('[data-widget="ButtonAddJuggle"]').disabled, null, { timeout: 20000 });
     const jugglers = (await game.page.evaluate(() => window.tamber.counts())).jugglers;
-    const money = amount((await widgets(game.page)).TotalMoneyText.text);
+    // The money shown every frame from here on. Earnings only add to it, so a payment is a frame
+    // that shows less than the one before (on a slow machine the earnings until the click lands
+    // can outgrow the price, so the money seen before the click is no measure).
+    await game.page.evaluate(() => {
+      const trace = (window.moneyTrace = []);
+      const watch = () => {
+        trace.push(Number(String(window.tamber.widgets().TotalMoneyText?.text).replace(/[^\d.]/g, '')));
+        if (trace.length < 2000) requestAnimationFrame(watch);
+      };
+      requestAnimationFrame(watch);
+    });
     await button.click();
-    await game.page.waitForFunction((m) => {
-      const text = window.tamber.widgets().TotalMoneyText.text;
-      return Number(String(text).replace(/[^\d.]/g, '')) < m;
-    }, money, { timeout: 5000 });
+    await game.page.waitForFunction(() => window.moneyTrace.some((m, i) => i > 0 && m < window.moneyTrace[i - 1]), null,
+      { timeout: 5000 });
     await game.page.waitForFunction((n) => window.tamber.counts().jugglers === n + 1, jugglers, { timeout: 5000 });
     await game.page.screenshot({ path: join(results, 'after-purchase.png') });
   });

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/Runtime.h"
+#include "engine/SceneFields.h"
 #include "sdk/Scripts/Ads/AdImpressionIntervalsManager.h"
 #include "sdk/Singleton.h"
 
@@ -49,4 +50,8 @@ private:
     void SendImpressionsEvent();
 
     int sceneLoadedListener_ = 0;  // 0: not registered
+
+public:
+    /// The fields a scene or template file may set.
+    ENGINE_SCENE_FIELDS(AdjustLtvCollector, adImpressionIntervalsManager)
 };

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/Runtime.h"
+#include "engine/SceneFields.h"
 #include "platform/AdMediation.h"
 #include "platform/Attribution.h"
 
@@ -23,4 +24,7 @@ public:
     void Initialize();
     /// Reports the impression's revenue; an impression without a revenue value is not reported.
     void ImpressionDataReadyEvent(const platform::ImpressionData& impression);
+
+    /// The fields a scene or template file may set.
+    ENGINE_SCENE_FIELDS(OrvelSDKAdjustInitializer, appToken, facebookAppId)
 };

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/Runtime.h"
+#include "engine/SceneFields.h"
 #include "platform/Analytics.h"
 #include "sdk/Scripts/Adjust/OrvelAdjustEvents.h"
 #include "sdk/Singleton.h"
@@ -77,4 +78,8 @@ private:
     platform::Analytics* AnalyticsClient() const;
 
     OrvelAdjustEvents ownSender_;  // used while the scene sets none; the sender holds no state
+
+public:
+    /// The fields a scene or template file may set.
+    ENGINE_SCENE_FIELDS(OrvelSDKEventsManager, sendGameAnalyticsEvents, sendAdjustEvents, adjustEvents)
 };

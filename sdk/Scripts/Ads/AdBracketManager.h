@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/Runtime.h"
+#include "engine/SceneFields.h"
 #include "sdk/Scripts/Ads/AdBracket.h"
 
 class AdjustLtvCollector;
@@ -37,6 +38,10 @@ private:
     int WatchedRewardedAds() const;
 
     int sceneListener_ = 0;
+
+public:
+    /// The fields a scene or template file may set.
+    ENGINE_SCENE_FIELDS(AdBracketManager, adjustLtvCollector)
 };
 
 }  // namespace OrvelSDK::Ads

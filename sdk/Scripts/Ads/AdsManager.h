@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Runtime.h"
+#include "engine/SceneFields.h"
 #include "sdk/Scripts/Ads/AdBracketManager.h"
 #include "sdk/Scripts/Ads/AdParameter.h"
 #include "sdk/Singleton.h"
@@ -31,6 +32,11 @@ public:
 
 private:
     int bracketListener_ = 0;
+
+public:
+    /// The fields a scene or template file may set.
+    ENGINE_SCENE_FIELDS(AdsManager, FIRST_AD_SCENE, FIRST_INT_SCENE, PRE_INTERSTITIAL_TIMER, adBracketManager,
+                        ADS_DISABLED)
 };
 
 }  // namespace OrvelSDK::Ads

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/Runtime.h"
+#include "engine/SceneFields.h"
 #include "platform/AdMediation.h"
 #include "sdk/Singleton.h"
 
@@ -77,4 +78,10 @@ public:
 
 private:
     int retryListener_ = 0;  ///< handle with the watchdog while a retry waits; 0 otherwise
+
+public:
+    /// The fields a scene or template file may set.
+    ENGINE_SCENE_FIELDS(AdUnitManager, interstitialAdUnitIdAndroid, interstitialAdUnitIdIos,
+                        rewardedAdUnitIdAndroid, rewardedAdUnitIdIos, bannerAdUnitIdAndroid,
+                        bannerAdUnitIdIos)
 };

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/Runtime.h"
+#include "engine/SceneFields.h"
 #include "platform/AdMediation.h"
 #include "sdk/Scripts/IronSource/IronSourceAdController.h"
 
@@ -45,4 +46,8 @@ public:
 private:
     engine::Ref<OrvelSDK::Ads::AdsManager> policy_;  // whose OnAdsToggled we follow
     int toggleListener_ = 0;                         // 0: not subscribed
+
+public:
+    /// The fields a scene or template file may set.
+    ENGINE_SCENE_FIELDS(IronSourceBannerManager, defaultBannerSize, bannerSizeWidth, bannerSizeHeight)
 };

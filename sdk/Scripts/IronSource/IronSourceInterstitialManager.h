@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/Runtime.h"
+#include "engine/SceneFields.h"
 #include "platform/AdMediation.h"
 #include "platform/Analytics.h"
 #include "sdk/Scripts/Ads/AdBracket.h"
@@ -89,4 +90,9 @@ private:
     engine::Ref<OrvelSDK::Ads::AdBracketManager> bracketManager_;  // whose OnAdBracketChanged we follow
     int bracketListener_ = 0;                                      // 0: not subscribed
     int sceneListener_ = 0;                                        // 0: not subscribed
+
+public:
+    /// The fields a scene or template file may set.
+    ENGINE_SCENE_FIELDS(IronSourceInterstitialManager, sendAdEvents, resetInterstitialTimerOnSceneLoad,
+                        autoShowInterstitialReason)
 };

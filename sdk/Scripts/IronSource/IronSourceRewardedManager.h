@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/Runtime.h"
+#include "engine/SceneFields.h"
 #include "platform/AdMediation.h"
 #include "platform/Analytics.h"
 #include "sdk/Scripts/Ads/AdParameter.h"  // Event
@@ -66,4 +67,8 @@ protected:
 
 private:
     void SendAdEvent(platform::AdAction action, const platform::AdInfo& info);
+
+public:
+    /// The fields a scene or template file may set.
+    ENGINE_SCENE_FIELDS(IronSourceRewardedManager, sendAdEvents)
 };

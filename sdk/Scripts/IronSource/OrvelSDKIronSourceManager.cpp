@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "engine/WeakCallback.h"
-#include "game/RewardedAds.h"
+#include "game/interface/RewardedAds.h"
 #include "platform/CryptoRandom.h"
 #include "platform/KeyValueStorage.h"
 #include "platform/Utf16.h"

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/Runtime.h"
+#include "engine/SceneFields.h"
 #include "platform/AdMediation.h"
 #include "sdk/Scripts/IronSource/IronSourceBannerManager.h"
 #include "sdk/Scripts/IronSource/IronSourceInterstitialManager.h"
@@ -49,4 +50,9 @@ public:
 
 private:
     platform::AdMediation* Client() const;
+
+public:
+    /// The fields a scene or template file may set.
+    ENGINE_SCENE_FIELDS(OrvelSDKIronSourceManager, androidAppKey, iosAppKey, isDirectedForChildren,
+                        InterstitialManager, RewardedManager, BannerManager)
 };

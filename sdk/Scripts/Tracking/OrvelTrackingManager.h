@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/Runtime.h"
+#include "engine/SceneFields.h"
 #include "sdk/Scripts/Adjust/OrvelSDKAdjustInitializer.h"
 #include "sdk/Scripts/Ads/AdParameter.h"
 #include "sdk/Scripts/IronSource/OrvelSDKIronSourceManager.h"
@@ -54,4 +55,9 @@ private:
     void FinishOrRetry();
 
     bool readingAdvertisingId_ = false;  // the sequence has begun and waits for the device
+
+public:
+    /// The fields a scene or template file may set.
+    ENGINE_SCENE_FIELDS(OrvelTrackingManager, umpPrivacyManager, facebookSDKInitializer,
+                        gameAnalyticsSDKInitializer, ironSourceManager, adjustInitializer)
 };

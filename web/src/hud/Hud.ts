@@ -1,18 +1,25 @@
 // The HTML HUD over the 3D view: the core's widgets by name, one module per panel. A click on
 // an HTML button goes back to the core as a click on the widget of the same name.
-import type { WidgetState } from '../core/View';
+//
+// The HUD is a column of bands that cannot overlap: the top bar, the level row, the play area,
+// the kick-style slots, the rewarded offers, the upgrades and the banner's reserved height. Only
+// the play area lets taps through to the 3D view; modal panels and hands sit above the bands.
+import { Widget, type WidgetState } from '../core/View';
 import { createBonusPanel } from './bonus';
-import { el, setShown, setText, type Click, type Panel } from './dom';
+import { el, type Click, type Panel } from './dom';
 import { createFloorsPanel } from './floors';
 import { createLevelBarPanel } from './levelBar';
 import { createMoneyPanel } from './money';
+import { createNoConnectionPanel } from './noConnection';
 import { createOthersPanel } from './others';
-import { createOverlayPanel } from './overlayPanel';
 import { createPatternTitlePanel } from './patternTitle';
 import { createRewardedPanel } from './rewarded';
+import { createSettingsPanel } from './settings';
+import { createShopPanel } from './shop';
 import { createSkyscraperPicturePanel } from './skyscraperPicture';
 import { createSpeedMeterPanel } from './speedMeter';
 import { createStyleSlotsPanel } from './styleSlots';
+import { createTopBarButtons } from './topBar';
 import { createTutorialPanel } from './tutorial';
 import { createUpgradesPanel } from './upgrades';
 import { WidgetStore } from './WidgetStore';
@@ -26,31 +33,59 @@ function insideClaimed(store: WidgetStore, name: string): boolean {
   return false;
 }
 
+/** The HUD's bands, top to bottom. */
+export interface Bands {
+  top: HTMLElement;
+  level: HTMLElement;
+  play: HTMLElement;
+  slots: HTMLElement;
+  rewarded: HTMLElement;
+  upgrades: HTMLElement;
+  banner: HTMLElement;
+  /** Above the bands: modal panels, hands, toasts. */
+  layer: HTMLElement;
+}
+
+function createBands(root: HTMLElement): Bands {
+  const column = el('div', 'bands', root);
+  const band = (name: string) => {
+    const b = el('div', `band band-${name}`, column);
+    b.dataset.band = name;
+    return b;
+  };
+  return {
+    top: band('top'), level: band('level'), play: band('play'), slots: band('slots'), rewarded: band('rewarded'),
+    upgrades: band('upgrades'), banner: band('banner'), layer: el('div', 'layer', root),
+  };
+}
+
 export class Hud {
   readonly store = new WidgetStore();
+  readonly bands: Bands;
   private readonly panels: Panel[];
 
   constructor(root: HTMLElement, click: Click) {
     const s = this.store;
-    const fps = el('div', 'panel fps', root);
-    s.claim('FPSText', 'Canvas', 'Main', 'TutHands', 'TitleTopPos', 'TitleMidPos');
+    const b = (this.bands = createBands(root));
+    s.claim(Widget.Canvas, Widget.Main, Widget.TutHands, Widget.TitleTopPos, Widget.TitleMidPos);
     this.panels = [
-      createMoneyPanel(root, s),
-      createSpeedMeterPanel(root, s),
-      createSkyscraperPicturePanel(root, s),
-      createPatternTitlePanel(root, s),
-      createLevelBarPanel(root, s),
-      createStyleSlotsPanel(root, s, click),
-      createRewardedPanel(root, s, click),
-      createUpgradesPanel(root, s, click),
-      createFloorsPanel(root, s, click),
-      createBonusPanel(root, s, click),
-      createOverlayPanel(root, s, click, { title: 'Shop', panel: 'Shop', opener: 'ShopButton', openerClass: 'shopbutton', openerText: 'Shop' }),
-      createOverlayPanel(root, s, click, { title: 'Settings', panel: /^Settings(Panel|Window|Menu)?$/, opener: 'SettingsButton', openerClass: 'settingsbutton', openerText: '⚙' }),
-      createOverlayPanel(root, s, click, { title: 'No connection', panel: /NoConnection|NoInternet|Offline/ }),
-      createTutorialPanel(root, s),
-      { update: (st) => { setShown(fps, st.shown('FPSText')); setText(fps, st.label('FPSText') ?? ''); } },
-      createOthersPanel(root, click, insideClaimed),
+      createTopBarButtons(b.top, s, click),
+      createMoneyPanel(b.top, s),
+      createLevelBarPanel(b.level, s),
+      createSpeedMeterPanel(b.play, s),
+      createSkyscraperPicturePanel(b.play, s),
+      createPatternTitlePanel(b.play, s),
+      createBonusPanel(b.play, s, click),
+      createFloorsPanel(b.play, s, click),
+      createStyleSlotsPanel(b.slots, s, click),
+      createRewardedPanel(b.rewarded, s, click),
+      createUpgradesPanel(b.upgrades, s, click),
+      createShopPanel(b.layer, s, click),
+      createSettingsPanel(b.layer, s, click),
+      createNoConnectionPanel(b.layer, s),
+      createOthersPanel(b.play, click, insideClaimed),
+      // Last: the hands aim at where the panels above were just laid out.
+      createTutorialPanel(b.layer, b.play, s),
     ];
   }
 

@@ -1,4 +1,5 @@
-// The developer console: backquote (or the hidden button in the bottom-right corner) opens it.
+// The developer console opens by a deliberate gesture only: the backquote key, a long press on
+// the stage's top-right corner, or `?console` in the address. Nothing of it lies over the game.
 // It shows the live log, the events the services sent, the ad state, the remote values and the
 // frame figures, with switches for going offline and for the ad network's profile (a reload
 // with ?ads=<profile>, as the profile is read when the network starts).
@@ -14,6 +15,32 @@ const KEEP = 500;
 /** The console redraws this often while open (ms), not every frame. */
 const REDRAW_MS = 250;
 
+/** The corner (px square) a long press opens the console from, and how long the press is. */
+const CORNER = 44;
+const LONG_PRESS_MS = 1200;
+
+/** Calls `open` when a press stays in the stage's top-right corner for LONG_PRESS_MS; the click
+ *  that ends such a press is swallowed, so the button under the corner does not fire. */
+function watchLongPress(stage: HTMLElement, open: () => void): void {
+  let timer = 0;
+  let fired = false;
+  const cancel = () => { clearTimeout(timer); timer = 0; };
+  stage.addEventListener('pointerdown', (e) => {
+    const r = stage.getBoundingClientRect();
+    fired = false;
+    if (e.clientX < r.right - CORNER || e.clientY > r.top + CORNER) return;
+    timer = window.setTimeout(() => { timer = 0; fired = true; open(); }, LONG_PRESS_MS);
+  }, { capture: true, passive: true });
+  stage.addEventListener('pointerup', cancel, { capture: true, passive: true });
+  stage.addEventListener('pointercancel', cancel, { capture: true, passive: true });
+  stage.addEventListener('click', (e) => {
+    if (!fired) return;
+    fired = false;
+    e.stopPropagation();
+    e.preventDefault();
+  }, { capture: true });
+}
+
 interface FrameStats { stepMs: number; coreMs: number; viewMs: number; frameMs: number; objects: number; frames: number; }
 
 export class DevConsole {
@@ -28,15 +55,12 @@ export class DevConsole {
   private drawnAt = 0;
   private last: View | null = null;
 
-  constructor(stage: HTMLElement, private readonly core: Core, private readonly stats: FrameStats) {
-    const toggle = el('button', 'devtoggle', stage);
-    toggle.type = 'button';
-    toggle.title = 'Developer console';
-    toggle.dataset.devconsole = 'toggle';
-    toggle.addEventListener('click', () => this.setOpen(!this.open));
+  constructor(stage: HTMLElement, private readonly core: Core, private readonly stats: FrameStats,
+              private readonly onOpen: (open: boolean) => void = () => {}) {
     window.addEventListener('keydown', (e) => {
       if (e.key === '`' && !e.repeat) this.setOpen(!this.open);
     });
+    watchLongPress(stage, () => this.setOpen(!this.open));
 
     this.root = el('div', 'devconsole hidden', stage);
     this.root.dataset.devconsole = 'panel';
@@ -80,6 +104,7 @@ export class DevConsole {
       location.reload();
     });
     this.body = el('pre', '', this.root);
+    if (new URLSearchParams(location.search).has('console')) this.setOpen(true);
   }
 
   /** Takes the frame's log lines and events; redraws now and then while open. */
@@ -96,6 +121,7 @@ export class DevConsole {
 
   private setOpen(open: boolean): void {
     this.open = open;
+    this.onOpen(open);
     this.root.classList.toggle('hidden', !open);
     if (open) this.draw();
   }

@@ -67,7 +67,8 @@ export class ServiceScreens {
     }
     setShown(this.banner, !!s.banner);
     this.banner.classList.toggle('top', !!s.banner?.top);
-    this.hud.classList.toggle('with-banner', !!s.banner && !s.banner.top);
+    // The HUD reserves the banner's height at the bottom; a top banner takes it at the top.
+    this.hud.classList.toggle('banner-top', !!s.banner?.top);
     if (s.banner) setText(this.bannerText, `Ad · ${s.banner.network}`);
   }
 }

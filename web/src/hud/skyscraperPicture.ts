@@ -1,17 +1,43 @@
 import { el, setShown, type Panel } from './dom';
 import type { WidgetStore } from './WidgetStore';
+import { Widget } from '../core/View';
 
-/** The skyscraper picture: the floors owned out of 20, as a filling tower with its roof. */
-export function createSkyscraperPicturePanel(hud: HTMLElement, store: WidgetStore): Panel {
-  store.claim('SkyscraperImage', 'Icons', 'SkyScraperSlider', 'TopPart');
-  const panel = el('div', 'panel skyscraper', hud);
-  panel.dataset.widget = 'SkyscraperImage';
-  const fill = el('div', 'fill', panel);
+const FLOORS = 20;
+/** The picture the core gives a floor not yet owned. */
+const NOT_OWNED = 'QuestionMark';
+
+/** The skyscraper picture: one band per floor the core shows (owned floors lit, the next one
+ *  a dashed outline), the current floor highlighted, the roof on top. */
+export function createSkyscraperPicturePanel(play: HTMLElement, store: WidgetStore): Panel {
+  const names: string[] = [Widget.SkyscraperImage, Widget.Icons, Widget.SkyScraperSlider, Widget.TopPart];
+  for (let i = 0; i < FLOORS; i++) names.push(`CompanyIcon${i}`, `CompanyLogo${i}`);
+  store.claim(...names);
+  const panel = el('div', 'skyscraper', play);
+  panel.dataset.widget = Widget.SkyscraperImage;
+  const tower = el('div', 'tower', panel);
+  // The tower stacks bottom up (a reversed column): floor 1 first, the roof last.
+  const bands = Array.from({ length: FLOORS }, () => el('div', 'floorband hidden', tower));
+  const roof = el('div', 'roof', tower);
+  const count = el('div', 'count', panel);
   return {
     update(s) {
-      setShown(panel, s.shown('SkyscraperImage'));
-      const f = s.get('SkyScraperSlider')?.fill ?? 0;
-      fill.style.height = `${Math.max(0, Math.min(1, f)) * 100}%`;
+      const shown = s.shown(Widget.SkyscraperImage);
+      setShown(panel, shown);
+      if (!shown) return;
+      let owned = 0;
+      for (let i = 0; i < FLOORS; i++) {
+        const icon = `CompanyIcon${i}`;
+        const on = s.shown(icon);
+        const has = on && s.get(`CompanyLogo${i}`)?.sprite !== NOT_OWNED;
+        if (has) owned++;
+        const b = bands[i];
+        setShown(b, on);
+        b.classList.toggle('owned', has);
+        b.classList.toggle('current', on && !!s.get(icon)?.animatorActive);
+      }
+      setShown(roof, s.shown(Widget.TopPart));
+      const text = `${owned}/${FLOORS}`;
+      if (count.textContent !== text) count.textContent = text;
     },
   };
 }

@@ -1,43 +1,100 @@
 import { el, setShown, type Panel } from './dom';
+import { handIcon } from './icons';
 import type { WidgetStore } from './WidgetStore';
+import { Widget } from '../core/View';
 
-/** The tutorial hands: a tap hint over the play area and hands pointing at the buttons to try. */
+/** The tutorial hands: a tap hint over the play area and hands pointing at the buttons to try.
+ *  The core shows and hides them; the page puts each at its target. */
 const HANDS: [hand: string, target: string | null][] = [
-  ['TapHand', null],
-  ['TutHandAddJuggle', 'ButtonAddJuggle'],
-  ['TutHandMerge', 'ButtonMerge'],
-  ['TutHandAddStyle', 'ButtonAddKickStyle'],
-  ['TutHandHeadKick', 'StyleSlot1'],
-  ['BuyFloorHand', 'BuyFloorButton'],
-  ['ShopHand', 'ShopButton'],
-  ['BonusHand', 'ButBonus'],
+  [Widget.TapHand, null],
+  [Widget.TutHandAddJuggle, Widget.ButtonAddJuggle],
+  [Widget.TutHandMerge, Widget.ButtonMerge],
+  [Widget.TutHandAddStyle, Widget.ButtonAddKickStyle],
+  [Widget.TutHandHeadKick, Widget.StyleSlot1],
+  [Widget.BuyFloorHand, Widget.BuyFloorButton],
+  [Widget.ShopHand, Widget.ShopButton],
+  [Widget.BonusHand, Widget.ButBonus],
 ];
 
-// A pointing hand drawn inline: no image to download, no emoji font needed.
-const HAND_SVG = '<svg viewBox="0 0 24 24" width="52" height="52"><path fill="#fff" stroke="#333" stroke-width="1.2" ' +
-  'd="M9 2.5c1 0 1.8.8 1.8 1.8v6.4l.6-.1c.9-.1 1.7.5 1.9 1.3l.1.4.7-.1c.9-.1 1.7.5 1.9 1.3l.1.4.5-.1c1-.1 1.9.6 2 1.6l.4 3.6c.2 2.2-1.2 4.2-3.3 4.7l-2.4.6c-1.8.4-3.7-.3-4.8-1.8L4.3 16c-.6-.8-.4-1.9.4-2.4.7-.5 1.6-.4 2.3.2l.2.2V4.3c0-1 .8-1.8 1.8-1.8z"/></svg>';
+const SIZE = 48;
+/** Hands are re-aimed this often (ms); between times they keep their place. */
+const AIM_MS = 120;
 
-export function createTutorialPanel(hud: HTMLElement, store: WidgetStore): Panel {
-  const hands = HANDS.map(([name, target]) => {
+interface Hand { hand: HTMLElement; name: string; target: string | null; aimed: boolean; }
+
+interface Box { left: number; top: number; right: number; bottom: number; }
+
+function overlapArea(a: Box, b: Box): number {
+  const w = Math.min(a.right, b.right) - Math.max(a.left, b.left);
+  const h = Math.min(a.bottom, b.bottom) - Math.max(a.top, b.top);
+  return w > 0 && h > 0 ? w * h : 0;
+}
+
+/** Where a hand pointing at `a` goes inside `box` (both in page pixels): its finger on the
+ *  target's lower part with the hand below, or on its upper part with the hand above (mirrored),
+ *  whichever covers less of the other controls (`others`); below when both are clear. Always
+ *  inside the box; the result is relative to it. */
+export function aimAt(a: Box, box: Box, others: readonly Box[] = []): { left: number; top: number; flip: boolean } {
+  const width = box.right - box.left;
+  const height = box.bottom - box.top;
+  const cx = (a.left + a.right) / 2 - box.left;
+  const left = Math.max(0, Math.min(width - SIZE, cx - SIZE * 0.4));
+  const place = (flip: boolean) => {
+    const top = flip ? a.top + (a.bottom - a.top) * 0.3 - box.top - SIZE : a.top + (a.bottom - a.top) * 0.7 - box.top;
+    const clamped = Math.max(0, Math.min(height - SIZE, top));
+    const at = { left: box.left + left, top: box.top + clamped, right: box.left + left + SIZE, bottom: box.top + clamped + SIZE };
+    const cover = others.reduce((sum, o) => sum + overlapArea(at, o), 0) + (top !== clamped ? SIZE * SIZE : 0);
+    return { left, top: clamped, flip, cover };
+  };
+  const below = place(false);
+  const above = place(true);
+  const best = above.cover < below.cover ? above : below;
+  return { left: best.left, top: best.top, flip: best.flip };
+}
+
+export function createTutorialPanel(layer: HTMLElement, play: HTMLElement, store: WidgetStore): Panel {
+  const root = layer.parentElement!;
+  const hands: Hand[] = HANDS.map(([name, target]) => {
     store.claim(name);
-    const hand = el('div', 'panel hand' + (target ? '' : ' tap'), hud);
+    const hand = el('div', 'hand hidden' + (target ? '' : ' tap'), layer);
     hand.dataset.widget = name;
-    hand.innerHTML = HAND_SVG;
-    return { hand, name, target };
+    if (target) hand.dataset.target = target;
+    el('div', 'bob', hand).innerHTML = handIcon;
+    return { hand, name, target, aimed: false };
   });
+  let aimedAt = 0;
   return {
     update(s) {
-      for (const { hand, name, target } of hands) {
-        const shown = s.shown(name);
-        setShown(hand, shown);
-        if (!shown || !target) continue;
-        const aim = hud.querySelector<HTMLElement>(`[data-widget="${target}"]`);
-        if (!aim) continue;
-        const a = aim.getBoundingClientRect();
-        const h = hud.getBoundingClientRect();
-        hand.style.left = `${a.left - h.left + a.width / 2 - 28}px`;
-        hand.style.top = `${a.top - h.top - 52}px`;
+      const now = performance.now();
+      const due = now - aimedAt >= AIM_MS;
+      let box: DOMRect | null = null;
+      let others: { name: string | undefined; r: DOMRect }[] | null = null;
+      for (const h of hands) {
+        const shown = s.shown(h.name);
+        if (!shown) {
+          h.aimed = false;
+          setShown(h.hand, false);
+          continue;
+        }
+        if (h.aimed && !due) continue;
+        box ??= root.getBoundingClientRect();
+        others ??= [...root.querySelectorAll<HTMLElement>('button[data-widget]')].filter((b) => b.offsetParent !== null)
+          .map((b) => ({ name: b.dataset.widget, r: b.getBoundingClientRect() }));
+        const aim = h.target ? root.querySelector<HTMLElement>(`[data-widget="${h.target}"]`) : play;
+        const a = aim?.getBoundingClientRect();
+        // A target that is not laid out yet (hidden, or in a band still empty) is waited for.
+        if (!a || a.width === 0 || a.height === 0 || (h.target && !s.shown(h.target))) {
+          h.aimed = false;
+          setShown(h.hand, false);
+          continue;
+        }
+        const at = h.target ? aimAt(a, box, others.filter((o) => o.name !== h.target).map((o) => o.r)) : { left: a.left - box.left + a.width / 2 - SIZE / 2, top: a.top - box.top + a.height * 0.62, flip: false };
+        h.hand.style.transform = `translate(${at.left.toFixed(0)}px, ${at.top.toFixed(0)}px)`;
+        h.hand.classList.toggle('flip', at.flip);
+        h.aimed = true;
+        setShown(h.hand, true);
       }
+      if (due) aimedAt = now;
     },
   };
 }

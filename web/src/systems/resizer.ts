@@ -1,4 +1,4 @@
-import type { PerspectiveCamera, WebGLRenderer } from 'three';
+import { Vector3, type PerspectiveCamera, type WebGLRenderer } from 'three';
 
 /** Keeps the canvas, the renderer and the camera's aspect in step with the stage's size. */
 export class Resizer {
@@ -21,4 +21,51 @@ export class Resizer {
   }
 
   dispose(): void { this.observer.disconnect(); }
+}
+
+/** The camera rig stands this high above the floor it shows (the core's camera height rule). */
+const RIG_HEIGHT = 23.5;
+/** Half the width to keep in view around the floor's centre: the jugglers' circle (players
+ *  5 units out) and a player's width beyond it. */
+const HALF_WIDTH = 5.9;
+/** Aim at the players' waists, not their feet. */
+const AIM_HEIGHT = 0.9;
+const MIN_ZOOM = 1;
+const MAX_ZOOM = 2.4;
+
+/** Frames the core's camera for the page: the core decides where the camera is and where it
+ *  looks; the page zooms so the jugglers' circle fills the play area's width and shifts the
+ *  picture so the circle sits in the middle of the play area, between the HUD's bands. */
+export class CameraFraming {
+  private readonly target = new Vector3();
+  private zoom = 1;
+  private shift = 0;
+  private middle = -1;
+  private frames = 0;
+
+  constructor(private readonly stage: HTMLElement, private readonly play: HTMLElement) {}
+
+  /** Call after the world has placed the camera; takes effect from the next frame drawn. */
+  update(camera: PerspectiveCamera): void {
+    const height = this.stage.clientHeight;
+    const width = this.stage.clientWidth;
+    if (height <= 0 || width <= 0) return;
+    camera.updateMatrixWorld();
+    this.target.set(0, camera.position.y - RIG_HEIGHT + AIM_HEIGHT, 0).applyMatrix4(camera.matrixWorldInverse);
+    const depth = -this.target.z;
+    if (depth <= 0) return;
+    const tanHalf = Math.tan((camera.fov * Math.PI) / 360);
+    const zoom = Math.max(MIN_ZOOM, Math.min(MAX_ZOOM, (depth * tanHalf * camera.aspect) / HALF_WIDTH));
+    // Where the target falls (pixels from the top) at that zoom, and where the play area's middle is.
+    const ndcY = (this.target.y / depth / tanHalf) * zoom;
+    const at = height / 2 - (ndcY * height) / 2;
+    // The play area's place is read now and then: reading it forces a layout.
+    if (this.middle < 0 || ++this.frames % 15 === 0) this.middle = this.play.offsetTop + this.play.offsetHeight / 2;
+    const shift = Math.round(at - this.middle);
+    if (Math.abs(zoom - this.zoom) < 0.002 && shift === this.shift && camera.view?.enabled) return;
+    this.zoom = zoom;
+    this.shift = shift;
+    camera.zoom = zoom;
+    camera.setViewOffset(width, height, 0, shift, width, height);
+  }
 }

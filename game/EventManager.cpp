@@ -1,9 +1,0 @@
-#include "game/EventManager.h"
-
-#include "engine/Runtime.h"
-
-namespace Tamber {
-
-EventManager::EventTables& EventManager::Tables() { return engine::Runtime::Current()->Global<EventTables>(); }
-
-}  // namespace Tamber

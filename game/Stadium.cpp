@@ -1,3 +1,0 @@
-#include "game/Stadium.h"
-
-// The stadium has no behaviour of its own; this unit keeps the component beside its header.

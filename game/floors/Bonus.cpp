@@ -1,0 +1,38 @@
+#include "game/floors/Bonus.h"
+
+#include "game/state/EventManager.h"
+#include "game/state/GameManager.h"
+#include "store/PlayerPrefsPro.h"
+
+namespace Tamber {
+
+void Bonus::OnEnable() { EventManager::AddHandler(GameEvent::OnBonus, Handler0(this, &Bonus::OnBonus)); }
+
+void Bonus::OnDisable() { EventManager::RemoveHandler(GameEvent::OnBonus, Handler0(this, &Bonus::OnBonus)); }
+
+void Bonus::Start() {
+    anim = gameObject().GetComponent<engine::Animator>();
+    GameManager* manager = GameManager::Instance();
+    if (FillImage && manager && manager->data) FillImage->fillAmount = manager->data->BonusFillAmount;
+}
+
+void Bonus::Fill() {
+    bool opened = PlayerPrefsPro::GetInt("BonusOpened") == 1;
+    fillRate = 1 / (opened ? normalFillTimeInSeconds : firstTimeFillTimeInSeconds);
+    if (!FillImage) return;
+    float& fill = FillImage->fillAmount;
+    if (fill < 1) {
+        fill += runtime().time.deltaTime * fillRate;
+        if (fill > 1) fill = 1;
+    }
+    GameManager* manager = GameManager::Instance();
+    if (manager && manager->data) manager->data->BonusFillAmount = fill;
+
+    bool full = fill >= 1;
+    if (auto* button = gameObject().GetComponent<engine::Button>()) button->interactable = full;
+    if (animationImage) animationImage->SetActive(full);
+    if (anim) anim->SetEnabled(full);
+    if (TutorialClick) TutorialClick->SetActive(full && !opened);
+}
+
+}  // namespace Tamber

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "engine/Animator.h"
+#include "engine/Runtime.h"
+#include "engine/SceneFields.h"
+#include "engine/Ui.h"
+
+namespace Tamber {
+
+/// The bonus meter on the bonus button: fills with play time, and once full makes the button
+/// pressable and shows its ready decoration.
+class Bonus : public engine::Component {
+public:
+    engine::Ref<engine::Image> FillImage;            ///< the meter (0..1)
+    engine::Ref<engine::GameObject> animationImage;  ///< shown while the meter is full
+    engine::Ref<engine::GameObject> TutorialClick;   ///< hint hand, only before the first bonus
+    engine::Animator* anim = nullptr;                ///< the button's own animator, taken at start
+    float normalFillTimeInSeconds = 1000;
+    float firstTimeFillTimeInSeconds = 666.67f;
+    float fillRate = 0;  ///< fill per second, recomputed every frame
+
+    void OnEnable() override;
+    void OnDisable() override;
+    void Start() override;
+    void Update() override { Fill(); }
+
+    /// Advances the meter by one frame and refreshes the button's ready state.
+    void Fill();
+    /// Nothing to do on the bonus itself: the panel empties the meter.
+    void OnBonus() {}
+
+    /// The fields a scene or template file may set.
+    ENGINE_SCENE_FIELDS(Bonus, FillImage, animationImage, TutorialClick, normalFillTimeInSeconds,
+                        firstTimeFillTimeInSeconds)
+};
+
+}  // namespace Tamber

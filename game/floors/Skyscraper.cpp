@@ -1,0 +1,56 @@
+#include "game/floors/Skyscraper.h"
+
+#include "engine/Animator.h"
+#include "game/floors/FloorManager.h"
+#include "game/state/GameManager.h"
+
+namespace Tamber {
+
+namespace {
+constexpr float kRefreshPeriod = 0.1f;
+}  // namespace
+
+void Skyscraper::Awake() {
+    manager = GameManager::Instance();
+    data = manager ? manager->data : nullptr;
+}
+
+void Skyscraper::Start() {
+    SetSprites();
+    InvokeRepeating(&Skyscraper::SetSprites, kRefreshPeriod, kRefreshPeriod);
+}
+
+void Skyscraper::SetSprites() {
+    if (!data) return;
+    for (size_t i = 0; i < CompanySort.size(); i++) SetIcon(static_cast<int>(i));
+    const float floors = static_cast<float>(FloorManager::kTopFloor);
+    if (auto* own = gameObject().GetComponent<engine::Image>())
+        own->fillAmount = static_cast<float>(data->FloorIndex + 1) / floors;
+    if (SkyScraperSlider) SkyScraperSlider->fillAmount = static_cast<float>(data->FloorIndex) / floors;
+    if (TopPart) {
+        float y = static_cast<float>(data->FloorIndex) * kFloorStep;
+        y = y + 1.0f;
+        y = y - kRoofBase;
+        TopPart->transform().localPosition = {0, y, 0};
+    }
+}
+
+void Skyscraper::SetIcon(int i) {
+    engine::GameObject* icon = CompanySort[static_cast<size_t>(i)].Get();
+    if (!icon) return;
+    bool owned = i < data->FloorIndex;
+    if (engine::GameObject* picture = icon->GetChild(0)) {
+        if (auto* image = picture->GetComponent<engine::Image>()) {
+            auto index = static_cast<size_t>(i);
+            if (!owned)
+                image->sprite = QuestionMartImage;
+            else if (index < SpriteSort.size())
+                image->sprite = SpriteSort[index];
+        }
+    }
+    icon->SetActive(i <= data->FloorIndex);
+    if (auto* animator = icon->GetComponent<engine::Animator>())
+        animator->SetBool("Active", data->FloorCount == i + 1);
+}
+
+}  // namespace Tamber

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/Runtime.h"
+#include "engine/SceneFields.h"
+#include "engine/Ui.h"
+#include "game/state/GameData.h"
+
+namespace Tamber {
+
+class GameManager;
+
+/// The skyscraper progress picture: one company icon per floor, the owned floors with their
+/// logo, the next one with a question mark, the current one highlighted.
+class Skyscraper : public engine::Component {
+public:
+    GameManager* manager = nullptr;       ///< found at creation
+    GameData* data = nullptr;             ///< the game controller's record
+    std::vector<std::string> SpriteSort;  ///< company logo of each floor; index i for floor i + 1
+    std::vector<engine::Ref<engine::GameObject>>
+        CompanySort;                              ///< icons: picture as first child, animator "Active"
+    std::string QuestionMartImage;                ///< shown for the next floor, not yet owned
+    engine::Ref<engine::Image> SkyScraperSlider;  ///< fill: floors owned out of 20
+    engine::Ref<engine::GameObject> TopPart;      ///< the roof, sitting on the highest floor owned
+
+    void Awake() override;
+    void Start() override;
+
+    void SetSprites();
+
+    /// Height of one floor in the picture, and the roof's height with no floor.
+    static constexpr float kFloorStep = 28.748f;
+    static constexpr float kRoofBase = 265.4f;
+
+private:
+    void SetIcon(int i);
+
+public:
+    /// The fields a scene or template file may set.
+    ENGINE_SCENE_FIELDS(Skyscraper, SpriteSort, CompanySort, QuestionMartImage, SkyScraperSlider, TopPart)
+};
+
+}  // namespace Tamber

@@ -1,0 +1,155 @@
+#include "game/roster/JuggleController.h"
+
+#include <cstdio>
+
+#include "engine/Rendering.h"
+#include "game/state/EventManager.h"
+#include "game/state/GameManager.h"
+#include "game/patterns/PatternManager.h"
+#include "game/shop/ShopManager.h"
+#include "game/interface/UIManager.h"
+#include "store/PlayerPrefsPro.h"
+
+namespace Tamber {
+
+namespace {
+engine::Animator* AnimatorOf(const engine::Ref<engine::GameObject>& obj) {
+    return obj ? obj->GetComponent<engine::Animator>() : nullptr;
+}
+engine::Renderer* OutfitOf(const engine::Ref<engine::GameObject>& man) {
+    engine::GameObject* outfit = man ? man->GetChild(1) : nullptr;
+    return outfit ? outfit->GetComponent<engine::Renderer>() : nullptr;
+}
+}  // namespace
+
+void JuggleController::Awake() {
+    manager = GameManager::Instance();
+    data = manager ? manager->data : nullptr;
+    anim = gameObject().GetComponent<engine::Animator>();
+    gameObject().AddMessageHandler("BounceEarnMoney", this, [this](std::string_view) { BounceEarnMoney(); });
+    gameObject().AddMessageHandler("ManAnimTrigger", this, [this](std::string_view arg) { ManAnimTrigger(arg); });
+    gameObject().AddMessageHandler("ReOrganizePattern", this, [this](std::string_view) { ReOrganizePattern(); });
+    SetJuggleProperties();
+    InvokeRepeating(&JuggleController::SetJuggleProperties, 0.1f, 0.1f);
+    InvokeRepeating(&JuggleController::ParticleControl, 0.05f, 0.05f);
+    InvokeRepeating(&JuggleController::CheckBallType, 0.1f, 0.1f);
+    // Before the patterns begin, every juggler does plain kicks from the start of the cycle.
+    if (PlayerPrefsPro::GetInt("PatternBegin") == 0 && anim) anim->Play("JuggleKick", 0, 0);
+}
+
+void JuggleController::Start() {
+    if (UIManager* ui = UIManager::Instance()) SpeedSlider = ui->SpeedSlider;
+}
+
+void JuggleController::Update() {
+    float speed = SpeedFill() + 1;
+    if (anim) anim->SetFloat("speed", speed);
+    if (auto* a = AnimatorOf(Man1)) a->SetFloat("speed", speed);
+    if (auto* a = AnimatorOf(Man2)) a->SetFloat("speed", speed);
+}
+
+void JuggleController::OnEnable() {
+    EventManager::AddHandler(GameEvent::OnAddJuggle, Handler0(this, &JuggleController::OnAddJuggle));
+    EventManager::AddHandler(GameEvent::OnMergeJuggle, Handler0(this, &JuggleController::OnMergeJuggle));
+}
+
+void JuggleController::OnDisable() {
+    EventManager::RemoveHandler(GameEvent::OnAddJuggle, Handler0(this, &JuggleController::OnAddJuggle));
+    EventManager::RemoveHandler(GameEvent::OnMergeJuggle, Handler0(this, &JuggleController::OnMergeJuggle));
+}
+
+void JuggleController::SetEarnAmount() {
+    if (!data) return;
+    auto level = static_cast<size_t>(juggleType);
+    float base = level < data->BallEarnAmounts.size() ? data->BallEarnAmounts[level] : 0.0f;
+    float f = data->IncomeEarnMultiplier * static_cast<float>(data->IncomeIndex) + 1;
+    if (manager && manager->gameStateEnum == GameState::BonusState) f = f * 2;
+    EarnAmount = base * f;
+}
+
+void JuggleController::SetJuggleProperties() {
+    SetEarnAmount();
+    auto level = static_cast<size_t>(juggleType);
+    for (size_t i = 0; i < AllBalls.size(); i++)
+        if (AllBalls[i]) AllBalls[i]->SetActive(i == level);
+    if (level < AllBalls.size()) CurrentBall = AllBalls[level];
+    if (PlayerPrefsPro::GetInt("PatternBegin") == 1 && anim) {
+        // Without a start time: a state already playing runs on undisturbed.
+        PatternManager* patterns = PatternManager::Instance();
+        anim->Play(patterns ? patterns->AnimType : std::string("JuggleKick"));
+    }
+    if (level < JuggleMaterials.size()) {
+        if (auto* r = OutfitOf(Man1)) r->material = JuggleMaterials[level];
+        if (auto* r = OutfitOf(Man2)) r->material = JuggleMaterials[level];
+    }
+}
+
+void JuggleController::CheckBallType() {
+    ShopManager* shop = ShopManager::Instance();
+    BallType skin = shop ? shop->BallTypeEnum : BallType::NormalBall;
+    if (skin == BallType::NormalBall || !CurrentBall) return;
+    auto index = static_cast<size_t>(skin);
+    if (auto* mesh = CurrentBall->GetComponent<engine::MeshFilter>(); mesh && index < AllBallMeshes.size())
+        mesh->mesh = AllBallMeshes[index];
+    if (auto* r = CurrentBall->GetComponent<engine::Renderer>(); r && index < AllBallMaterials.size())
+        r->material = AllBallMaterials[index];
+}
+
+void JuggleController::BounceEarnMoney() {
+    if (data) data->TotalMoney(data->TotalMoney() + EarnAmount);
+    engine::Runtime& rt = runtime();
+    // The floating amount is only ever looked at.
+    if (!CurrentBall || rt.unobserved) return;
+    engine::Vector3 at = CurrentBall->transform().position() + engine::Vector3{0, 0.2f, 0};
+    engine::GameObject& text = rt.Instantiate("MoneyEarn", at, engine::Quaternion::Identity());
+    // Always a point as the decimal separator: the label reads the same on every device.
+    char label[48];
+    std::snprintf(label, sizeof label, "$%.2f", static_cast<double>(EarnAmount));
+    if (engine::GameObject* child = text.GetChild(0))
+        if (auto* mesh = child->GetComponent<engine::TextMesh>()) mesh->text = label;
+    engine::Vector3 scale = text.transform().localScale;
+    text.transform().localScale = engine::Vector3::Zero();
+    engine::Tween::Scale(text, scale, 0.5f).SetEase(engine::Ease::Spring);
+    engine::Ref<engine::GameObject> ref(text);
+    engine::Tween::Move(text, at + engine::Vector3{0, 2, 0}, 0.8f).SetEase(engine::Ease::Spring).OnComplete([ref] {
+        if (!ref) return;
+        engine::Tween::Scale(*ref, engine::Vector3::Zero(), 0.2f).SetDelay(0.1f);
+        ref->runtime().Destroy(*ref, 0.6f);
+    });
+    rt.Destroy(text, 2.0f);
+}
+
+void JuggleController::ManAnimTrigger(std::string_view whichMan) {
+    static const char* const kTriggers[] = {"FootKick", "HeadKick", "KneeKick", "FloorKick", "BicycleKick"};
+    if (whichMan.size() != 5 || whichMan[0] < '1' || whichMan[0] > '5') return;
+    std::string_view who = whichMan.substr(1);
+    engine::Ref<engine::GameObject>* man = who == "Man1" ? &Man1 : (who == "Man2" ? &Man2 : nullptr);
+    if (!man) return;
+    if (auto* a = AnimatorOf(*man)) a->SetTrigger(kTriggers[whichMan[0] - '1']);
+}
+
+void JuggleController::ReOrganizePattern() {
+    if (!_canReorganize || runtime().random().Value() >= 0.4f) return;
+    EventManager::Broadcast(GameEvent::OnReorganizePattern);
+    _canReorganize = false;
+}
+
+void JuggleController::ParticleControl() {
+    if (!CurrentBall) return;
+    engine::GameObject* trail = CurrentBall->GetChild(1);
+    CurrentFireTrail = trail;
+    // The trail's length is only ever looked at.
+    if (!trail || runtime().unobserved) return;
+    float fill = SpeedFill();
+    bool on = fill >= 0.5f;
+    auto set = [](engine::GameObject* obj, float lifetime) {
+        if (auto* fx = obj ? obj->GetComponent<engine::ParticleEffect>() : nullptr) fx->startLifetime = lifetime;
+    };
+    set(trail, on ? 0.2f : 0.0f);
+    set(trail->GetChild(0), on ? fill * 0.3f : 0.0f);
+    set(trail->GetChild(1), on ? fill * 0.2f : 0.0f);
+}
+
+float JuggleController::SpeedFill() const { return SpeedSlider ? SpeedSlider->fillAmount : 0.0f; }
+
+}  // namespace Tamber

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/Animator.h"
+#include "engine/Runtime.h"
+#include "engine/Ui.h"
+#include "game/state/GameData.h"
+
+namespace Tamber {
+
+class GameManager;
+
+/// One juggler: a pair of players kicking a ball across the roster's centre. It shows its
+/// level, earns money at every bounce and shows it as a floating text, drives the kick
+/// animation speed from the tap boost, shows the fire trail and applies the chosen skin.
+class JuggleController : public engine::Component {
+public:
+    JuggleType juggleType = JuggleType::FirstLevel;  ///< level; set by the roster after creation
+    GameManager* manager = nullptr;                   ///< found at creation
+    GameData* data = nullptr;                         ///< the game controller's record
+    float EarnAmount = 0;                             ///< money per bounce; recomputed every 0.1 s
+    std::vector<engine::Ref<engine::GameObject>> AllBalls;  ///< ball of each level (template)
+    std::vector<std::string> JuggleMaterials;               ///< outfit material of each level (template)
+    std::vector<std::string> AllBallMeshes;                 ///< ball mesh of each skin (template)
+    std::vector<std::string> AllBallMaterials;              ///< ball material of each skin (template)
+    engine::Ref<engine::GameObject> CurrentBall;       ///< AllBalls[juggleType]
+    engine::Ref<engine::GameObject> CurrentFireTrail;  ///< the current ball's second child
+    engine::Ref<engine::GameObject> Man1;              ///< first player (template)
+    engine::Ref<engine::GameObject> Man2;              ///< second player (template)
+    bool SpawnEnable = false;     ///< this juggler creates the merged juggler at the end of a merge
+    bool _canReorganize = false;  ///< may ask for a pattern resynchronisation
+    engine::Animator* anim = nullptr;             ///< the juggler's own animation controller
+    engine::Ref<engine::Image> SpeedSlider;       ///< the upgrade panel's speed meter
+
+    void Awake() override;
+    void Start() override;
+    void Update() override;
+    void OnEnable() override;
+    void OnDisable() override;
+
+    /// Refreshes level look, earning and animation state.
+    void SetJuggleProperties();
+    void SetEarnAmount();
+    /// One bounce: earns EarnAmount and shows it floating above the ball.
+    void BounceEarnMoney();
+    /// A player's kick: "1Man1" .. "5Man2" (kick number, player).
+    void ManAnimTrigger(std::string_view whichMan);
+    /// A 40 % chance to resynchronise the pattern, once per layout.
+    void ReOrganizePattern();
+    void ParticleControl();
+    void CheckBallType();
+
+    void OnAddJuggle() {}
+    void OnMergeJuggle() {}
+
+private:
+    float SpeedFill() const;
+};
+
+}  // namespace Tamber

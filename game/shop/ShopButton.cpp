@@ -1,0 +1,14 @@
+#include "game/shop/ShopButton.h"
+
+#include "store/PlayerPrefsPro.h"
+
+namespace Tamber {
+
+void ShopButton::Start() { InvokeRepeating(&ShopButton::TutorialClickCheck, 0.0f, 0.1f); }
+
+void ShopButton::TutorialClickCheck() {
+    // The key is written by the panel's shop opener.
+    if (tutorialClick) tutorialClick->SetActive(PlayerPrefsPro::GetInt("ShopButtonClicked") != 1);
+}
+
+}  // namespace Tamber

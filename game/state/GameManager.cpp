@@ -1,0 +1,96 @@
+#include "game/state/GameManager.h"
+
+#include <algorithm>
+#include <string>
+
+#include "game/state/EventManager.h"
+#include "game/roster/JuggleController.h"
+#include "game/state/SaveManager.h"
+#include "platform/Vibration.h"
+#include "store/PlayerPrefsPro.h"
+
+namespace Tamber {
+
+void GameManager::Awake() {
+    runtime().time.targetFrameRate = 60;
+    if (auto* vibration = runtime().Service<platform::Vibration>()) vibration->Init();
+    SpawnPointUpdate();
+}
+
+void GameManager::Start() {
+    InvokeRepeating(&GameManager::SaveData, 0.1f, 0.1f);
+    // A returning player's patterns resume at once.
+    if (PlayerPrefsPro::GetInt("PatternBegin") == 1) EventManager::Broadcast(GameEvent::OnPatternBegin);
+}
+
+void GameManager::Update() {
+    AllJuggles.erase(std::remove_if(AllJuggles.begin(), AllJuggles.end(), [](const auto& r) { return !r; }),
+                     AllJuggles.end());
+    if (AllJuggles.size() > 3 && PlayerPrefsPro::GetInt("PatternBegin") == 0) {
+        EventManager::Broadcast(GameEvent::OnPatternBegin);
+        PlayerPrefsPro::SetInt("PatternBegin", 1);
+        PlayerPrefsPro::Save();
+    }
+    SpawnPointUpdate();
+    bool bonus = gameStateEnum == GameState::BonusState;
+    if (Skyscraper) Skyscraper->SetActive(!bonus);
+    if (Stadium) Stadium->SetActive(bonus);
+}
+
+void GameManager::OnEnable() {
+    EventManager::AddHandler(GameEvent::OnBonus, Handler0(this, &GameManager::OnBonus));
+    EventManager::AddHandler(GameEvent::OnBonusExit, Handler0(this, &GameManager::OnBonusExit));
+}
+
+void GameManager::OnDisable() {
+    EventManager::RemoveHandler(GameEvent::OnBonus, Handler0(this, &GameManager::OnBonus));
+    EventManager::RemoveHandler(GameEvent::OnBonusExit, Handler0(this, &GameManager::OnBonusExit));
+}
+
+void GameManager::SpawnPointUpdate() {
+    if (!SpawnPoint || !data) return;
+    engine::Vector3 p = SpawnPoint->transform().position();
+    p.y = gameStateEnum == GameState::BonusState ? 0.0f : static_cast<float>(data->FloorCount - 1) * kFloorHeight;
+    SpawnPoint->transform().SetPosition(p);
+}
+
+void GameManager::HideAllJuggles() {
+    for (auto& j : AllJuggles)
+        if (j) j->SetActive(false);
+}
+
+void GameManager::UnhideAllJuggles() {
+    for (auto& j : AllJuggles)
+        if (j) j->SetActive(true);
+}
+
+void GameManager::ManParticleSpawn() {
+    auto juggles = AllJuggles;  // creating objects must not disturb the walk
+    for (auto& j : juggles) {
+        if (!j) continue;
+        auto* juggle = j->GetComponent<JuggleController>();
+        if (!juggle) continue;
+        for (engine::GameObject* man : {juggle->Man1.Get(), juggle->Man2.Get()}) {
+            if (!man) continue;
+            engine::Vector3 at = man->transform().position() + engine::Vector3{0, 1.5f, 0};
+            engine::GameObject& smoke = runtime().Instantiate("MergeSmoke", at, engine::Quaternion::Identity());
+            smoke.transform().localScale = smoke.transform().localScale * 0.5f;
+            runtime().Destroy(smoke, 1.0f);
+        }
+    }
+}
+
+void GameManager::RandomRefereeSound() {
+    int pick = runtime().random().Range(0, 4);
+    EventManager::Broadcast(GameEvent::OnPlaySound, EventArg(std::string("Referee") + std::to_string(pick + 1)));
+}
+
+void GameManager::OnBonus() { gameStateEnum = GameState::BonusState; }
+void GameManager::OnBonusExit() { gameStateEnum = GameState::NormalState; }
+
+void GameManager::SaveData() {
+    // A bank kept in memory is never written out: the record's text would be read by nobody.
+    if (data && !PlayerPrefsPro::KeptInMemory()) SaveManager::SaveData(*data);
+}
+
+}  // namespace Tamber

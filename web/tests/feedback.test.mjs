@@ -1,0 +1,111 @@
+// What the page does around the game: sounds that failed to load are fetched again, the core's
+// information lines stay out of the browser's console (and off the bridge) unless the developer
+// console reads them, and that console opens only by a deliberate gesture.
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+import { serve } from '../serve.mjs';
+import { answerConsent, gameUrl, launch, openGame } from './browser.mjs';
+
+let server;
+let url;
+let browser;
+
+before(async () => {
+  ({ server, url } = await serve(0));
+  browser = await launch();
+});
+
+after(async () => {
+  await browser?.close();
+  server?.close();
+});
+
+async function fresh(query = {}, setup = async () => {}) {
+  const context = await browser.newContext({ viewport: { width: 390, height: 844 }, hasTouch: false, deviceScaleFactor: 1 });
+  await setup(context);
+  const console = [];
+  context.on('console', (m) => console.push({ type: m.type(), text: m.text() }));
+  const g = await openGame(context, gameUrl(url, query));
+  return { ...g, context, console };
+}
+
+describe('sounds', () => {
+  test('a clip whose first fetch failed is fetched again when the game next plays it', async () => {
+    let requests = 0;
+    const g = await fresh({}, (context) => context.route('**/sounds/AddPop.wav', (route) => {
+      requests++;
+      return requests === 1 ? route.abort('internetdisconnected') : route.continue();
+    }));
+    try {
+      await g.page.waitForFunction(() => true);
+      assert.equal(requests, 1, 'the clips are fetched at start');
+      await answerConsent(g.page, true, 8000);
+      const add = g.page.locator('[data-widget="ButtonAddJuggle"]');
+      await g.page.waitForFunction(() => !document.querySelector('[data-widget="ButtonAddJuggle"]').disabled, null, { timeout: 20000 });
+      await add.click();  // plays "AddPop", and is the gesture that lets the page play sound
+      await g.page.waitForFunction(() => window.tamber.stats.sounds.includes('AddPop'), null, { timeout: 5000 });
+      await g.page.waitForTimeout(500);
+      assert.equal(requests, 2, 'the failed clip was asked for again');
+    } finally {
+      await g.context.close();
+    }
+  });
+});
+
+describe('log lines', () => {
+  test('information lines cross only while the developer console is open; warnings reach the browser console', async () => {
+    const g = await fresh();
+    try {
+      await answerConsent(g.page, true, 8000);
+      await g.page.waitForTimeout(1500);
+      const lines = () => g.page.evaluate(() => window.tamber.stats.log.slice());
+      assert.deepEqual((await lines()).filter((l) => l.startsWith('info')), [], 'no information line crossed');
+      assert.deepEqual(g.console.filter((m) => m.text.startsWith('[core]') && m.type === 'info'), []);
+      await g.page.keyboard.press('Backquote');
+      await g.page.waitForFunction(() => window.tamber.stats.log.some((l) => l.startsWith('info')), null, { timeout: 10000 });
+      assert.deepEqual(g.console.filter((m) => m.text.startsWith('[core]') && m.type === 'info'), [], 'still none in the browser console');
+      await g.page.keyboard.press('Backquote');
+      await g.page.waitForTimeout(300);
+      const count = (await lines()).filter((l) => l.startsWith('info')).length;
+      await g.page.waitForTimeout(1500);
+      assert.equal((await lines()).filter((l) => l.startsWith('info')).length, count, 'closed again, no more cross');
+    } finally {
+      await g.context.close();
+    }
+  });
+});
+
+describe('developer console', () => {
+  test('opens by ?console, by a key or by a long press on the corner, never by a tap', async () => {
+    const byAddress = await fresh({ console: '' });
+    try {
+      await byAddress.page.waitForSelector('[data-devconsole="panel"]:not(.hidden)', { timeout: 5000 });
+    } finally {
+      await byAddress.context.close();
+    }
+    const g = await fresh();
+    try {
+      await answerConsent(g.page, true, 8000);
+      const panel = g.page.locator('[data-devconsole="panel"]');
+      const stage = await g.page.locator('#stage').boundingBox();
+      const corner = { x: stage.x + stage.width - 6, y: stage.y + 6 };
+      // Nothing invisible waits in the corner: what is there is the shop's place or the 3D view.
+      const top = await g.page.evaluate(({ x, y }) => {
+        const e = document.elementFromPoint(x, y);
+        return { id: e.id, opacity: getComputedStyle(e).opacity };
+      }, corner);
+      assert.notEqual(top.opacity, '0');
+      await g.page.mouse.click(corner.x, corner.y);
+      await g.page.waitForTimeout(300);
+      assert.ok(await panel.evaluate((e) => e.classList.contains('hidden')), 'a tap does not open it');
+      await g.page.mouse.move(corner.x, corner.y);
+      await g.page.mouse.down();
+      await g.page.waitForTimeout(1500);
+      await g.page.mouse.up();
+      await g.page.waitForSelector('[data-devconsole="panel"]:not(.hidden)', { timeout: 2000 });
+      assert.deepEqual(g.errors, []);
+    } finally {
+      await g.context.close();
+    }
+  });
+});
