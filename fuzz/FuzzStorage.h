@@ -26,8 +26,8 @@ inline std::u16string Units(std::string_view bytes) {
 /// The store's record layout, written around a body of the fuzzer's choosing: with right
 /// checksums the reader gets past them to the entries, which is where the parsing is.
 inline void StoreSealedBody(platform::MemoryStorage& storage, const std::u16string& body, int32_t k1, int32_t k2) {
-    const std::u16string bodySeparator = u"<\u00A6%\u00A6>";
-    const std::u16string terminator = u"<\u00A6@\u00A6>";
+    const std::u16string bodySeparator(PlayerPrefsPro::Layout::kBodySeparator);
+    const std::u16string terminator(PlayerPrefsPro::Layout::kTerminator);
     const int32_t k12 = static_cast<int32_t>((static_cast<int64_t>(k1) + k2) / 2);
     std::string sum = platform::Md5Hex(platform::Utf16ToUtf8(body));
     std::u16string sealed = PlayerPrefsPro::Scramble(body + bodySeparator + std::u16string(sum.begin(), sum.end()), k12);
