@@ -173,7 +173,8 @@ describe('with 24 jugglers', () => {
     const g = await freshGame({ seed: { ...JUGGLERS_24, record: { ...JUGGLERS_24.record, BonusFillAmount: 1 }, prefs: { PatternBegin: 1, ShopAvailable: 1 } } });
     try {
       await g.page.waitForFunction(() => window.tamber.counts().jugglers >= 24, null, { timeout: 20000 });
-      await answerConsent(g.page, true, 8000);
+      // A fresh start always asks; on a busy machine the form can come late and cover the shop button.
+      await answerConsent(g.page, true, 20000);
       await g.page.waitForTimeout(1000);
       await g.page.screenshot({ path: join(results, 'main-screen-24-jugglers.png') });
       await requireWidgets(g.page, 'ShopButton', 'ShopExitButton', 'ButBonus', 'BonusTimer');

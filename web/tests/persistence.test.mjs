@@ -254,9 +254,11 @@ describe('consent', () => {
     try {
       const { page, errors } = await openGame(context, url);
       const form = page.locator('[data-service="consent"]:not(.hidden)');
-      // The start-up's consent flow ends with this line, form or not.
-      const flowEnded = () => page.waitForFunction(
-        () => window.tamber.stats.log.some((l) => l.includes('User consent status: Obtained')), null, { timeout: 30000 });
+      // The SDK starts the ad network only once the consent flow has ended, form or not.
+      const flowEnded = () => page.waitForFunction(() => {
+        const s = window.tamber.services();
+        return s?.adsStarted && s.consentStatus === 'Obtained';
+      }, null, { timeout: 30000 });
       const restart = async (act) => {
         await Promise.all([page.waitForEvent('load'), act()]);
         await page.waitForFunction(() => window.tamber?.stats?.frames > 5, null, { timeout: 30000 });
