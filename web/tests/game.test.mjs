@@ -173,7 +173,9 @@ describe('with 24 jugglers', () => {
     const g = await freshGame({ seed: { ...JUGGLERS_24, record: { ...JUGGLERS_24.record, BonusFillAmount: 1 }, prefs: { PatternBegin: 1, ShopAvailable: 1 } } });
     try {
       await g.page.waitForFunction(() => window.tamber.counts().jugglers >= 24, null, { timeout: 20000 });
-      await answerConsent(g.page, true, 1500);
+      // A fresh game asks for consent; on a busy machine the form may take longer than a second
+      // or two, and left open it would take the clicks below.
+      await answerConsent(g.page, true, 20000);
       await g.page.waitForTimeout(1000);
       await g.page.screenshot({ path: join(results, 'main-screen-24-jugglers.png') });
       await requireWidgets(g.page, 'ShopButton', 'ShopExitButton', 'ButBonus', 'BonusTimer');
