@@ -99,6 +99,9 @@ void Runtime::DeliverQueued() {
     events.swap(inputQueue_);
     for (const auto& e : events) DeliverInput(e);
 
+    // Most frames have none due: the queue is looked at, not rebuilt.
+    auto isDue = [&](const Post_& p) { return p.due <= time.realtimeSinceStartup; };
+    if (std::none_of(posts_.begin(), posts_.end(), isDue)) return;
     // Notifications posted while delivering wait for the next frame.
     std::vector<Post_> due;
     auto it = std::stable_partition(posts_.begin(), posts_.end(),
