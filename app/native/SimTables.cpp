@@ -289,6 +289,7 @@ Value SimTables::Summary() const {
             }
 
             std::vector<double> waits;
+            waits.reserve(members.size());
             for (const SimGameResult* g : members) waits.push_back(g->longestWait);
             Value group = Value::MakeObject();
             group.Add("economy", Value::String(economy));

@@ -126,7 +126,7 @@ std::string NewKeptPath(const std::string& path) {
 /// Moves the storage file and its log aside as a kept copy (the shared-memory index is
 /// rebuilt from the log and so is dropped); returns the copy's path.
 std::string MoveAside(const std::string& path) {
-    const std::string kept = NewKeptPath(path);
+    std::string kept = NewKeptPath(path);
     std::error_code error;
     fs::rename(path, kept, error);
     if (error) throw std::runtime_error("cannot move storage " + path + " aside: " + error.message());
@@ -463,7 +463,7 @@ bool SqliteStorage::Fail(const char* what) {
 
 std::string SqliteStorage::KeepAside(const std::string& reason) {
     (void)reason;  // the caller tells the player why; the copy is the rows as they stand
-    const std::string kept = NewKeptPath(path);
+    std::string kept = NewKeptPath(path);
     sqlite3_stmt* vacuum = nullptr;
     int result = sqlite3_prepare_v2(db, "VACUUM INTO ?1", -1, &vacuum, nullptr);
     if (result == SQLITE_OK) {
@@ -500,6 +500,7 @@ std::vector<std::string> SqliteStorage::KeptCopies(const std::string& path) {
     std::sort(copies.begin(), copies.end(),
               [&](const fs::path& a, const fs::path& b) { return KeptOrder(path, a) < KeptOrder(path, b); });
     std::vector<std::string> paths;
+    paths.reserve(copies.size());
     for (const fs::path& copy : copies) paths.push_back(copy.string());
     return paths;
 }
