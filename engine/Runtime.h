@@ -162,6 +162,7 @@ public:
     ///   Bank                                  store/PlayerPrefsPro.cpp: the preference bank
     ///   Orvel::SDK::Singleton<T>::Registered  sdk/Singleton.h: each SDK singleton's Instance
     ///   OrvelAdjustEventTokens::Table         sdk/Scripts/Adjust/OrvelAdjustEventTokens.cpp: the tokens
+    ///   app::TemplateOrigins                  app/ObjectLoader.cpp: the template each object came from
     ///
     /// A new Global<T> type belongs in this list.
     template <class T>
