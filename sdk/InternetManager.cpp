@@ -14,8 +14,6 @@ constexpr float kPanelTweenSeconds = 0.5f;
 
 void InternetManager::Awake() { BecomeInstance(); }
 
-void InternetManager::OnDestroy() { ReleaseInstance(); }
-
 void InternetManager::Start() {
     if (!uiPanel) {
         // The periodic check still runs from the first frame, so closing works without a panel.
@@ -42,6 +40,8 @@ void InternetManager::Update() {
         CloseApp();
     }
 }
+
+void InternetManager::OnDestroy() { ReleaseInstance(); }
 
 bool InternetManager::GetIsConnected() {
     platform::Reachability* reachability = runtime().Service<platform::Reachability>();

@@ -8,13 +8,13 @@ namespace Tamber {
 
 void Bonus::OnEnable() { EventManager::AddHandler(GameEvent::OnBonus, Handler0(this, &Bonus::OnBonus)); }
 
-void Bonus::OnDisable() { EventManager::RemoveHandler(GameEvent::OnBonus, Handler0(this, &Bonus::OnBonus)); }
-
 void Bonus::Start() {
     anim = gameObject().GetComponent<engine::Animator>();
     GameManager* manager = GameManager::Instance();
     if (FillImage && manager && manager->data) FillImage->fillAmount = manager->data->BonusFillAmount;
 }
+
+void Bonus::OnDisable() { EventManager::RemoveHandler(GameEvent::OnBonus, Handler0(this, &Bonus::OnBonus)); }
 
 void Bonus::Fill() {
     bool opened = PlayerPrefsPro::GetInt("BonusOpened") == 1;

@@ -20,9 +20,9 @@ public:
     float fillRate = 0;  ///< fill per second, recomputed every frame
 
     void OnEnable() override;
-    void OnDisable() override;
     void Start() override;
     void Update() override { Fill(); }
+    void OnDisable() override;
 
     /// Advances the meter by one frame and refreshes the button's ready state.
     void Fill();

@@ -21,16 +21,16 @@ void SetShown(const engine::Ref<engine::Image>& image, bool shown) {
 }
 }  // namespace
 
+void NewOffice::OnEnable() {
+    EventManager::AddHandler(GameEvent::OnSpawnMoney, Handler0(this, &NewOffice::OnSpawnMoney));
+}
+
 void NewOffice::Start() {
     PurchasedCheck();
     if (PlayerPrefsPro::GetInt("NewOfficeActive") == 1)
         engine::Tween::Scale(gameObject(), engine::Vector3::One() * kActiveScale, 0);
     if (GameData* data = Record(); data && LockImage) LockImage->fillAmount = data->LockFillAmount;
     InvokeRepeating(&NewOffice::PurchasedCheck, kCheckPeriod, kCheckPeriod);
-}
-
-void NewOffice::OnEnable() {
-    EventManager::AddHandler(GameEvent::OnSpawnMoney, Handler0(this, &NewOffice::OnSpawnMoney));
 }
 
 void NewOffice::OnDisable() {

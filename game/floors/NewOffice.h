@@ -16,8 +16,8 @@ public:
     engine::Ref<engine::Text> NextOfficeText;
     engine::Ref<engine::Text> CostText;
 
-    void Start() override;
     void OnEnable() override;
+    void Start() override;
     void OnDisable() override;
 
     void PurchasedCheck();

@@ -128,9 +128,10 @@ void UIManager::OnEnable() {
     EventManager::AddHandler(GameEvent::OnBonusExit, Handler0(this, &UIManager::OnBonusExit));
 }
 
-void UIManager::OnDisable() {
-    EventManager::RemoveHandler(GameEvent::OnBonus, Handler0(this, &UIManager::OnBonus));
-    EventManager::RemoveHandler(GameEvent::OnBonusExit, Handler0(this, &UIManager::OnBonusExit));
+void UIManager::Update() {
+    float dt = runtime().time.deltaTime;
+    UpdateSpeedMeter(dt);
+    UpdateTapHint(dt);
 }
 
 void UIManager::BindButtons() {
@@ -148,10 +149,9 @@ void UIManager::BindButtons() {
 
 // --- every frame ------------------------------------------------------------------------------
 
-void UIManager::Update() {
-    float dt = runtime().time.deltaTime;
-    UpdateSpeedMeter(dt);
-    UpdateTapHint(dt);
+void UIManager::OnDisable() {
+    EventManager::RemoveHandler(GameEvent::OnBonus, Handler0(this, &UIManager::OnBonus));
+    EventManager::RemoveHandler(GameEvent::OnBonusExit, Handler0(this, &UIManager::OnBonusExit));
 }
 
 void UIManager::UpdateSpeedMeter(float dt) {

@@ -57,8 +57,8 @@ public:
 
     void Awake() override;
     void OnEnable() override;
-    void OnDisable() override;
     void Update() override;
+    void OnDisable() override;
 
     /// Connects the panel's buttons to their handlers (the scene only names the widgets).
     void BindButtons();

@@ -26,6 +26,12 @@ void PatternManager::Awake() {
     NewPatternCooldown = data ? data->NewPatternCooldown : 0;
 }
 
+void PatternManager::OnEnable() {
+    EventManager::AddHandler(GameEvent::OnSetNewPattern, Handler0(this, &PatternManager::OnSetNewPattern));
+    EventManager::AddHandler(GameEvent::OnReorganizePattern, Handler0(this, &PatternManager::OnReorganizePattern));
+    EventManager::AddHandler(GameEvent::OnPatternBegin, Handler0(this, &PatternManager::OnPatternBegin));
+}
+
 void PatternManager::Update() {
     if (NewPatternCooldown > 0 && PatternsBegun()) {
         NewPatternCooldown -= runtime().time.deltaTime;
@@ -35,12 +41,6 @@ void PatternManager::Update() {
         if (manager) manager->RandomRefereeSound();
         Haptics::Vibrate(30);
     }
-}
-
-void PatternManager::OnEnable() {
-    EventManager::AddHandler(GameEvent::OnSetNewPattern, Handler0(this, &PatternManager::OnSetNewPattern));
-    EventManager::AddHandler(GameEvent::OnReorganizePattern, Handler0(this, &PatternManager::OnReorganizePattern));
-    EventManager::AddHandler(GameEvent::OnPatternBegin, Handler0(this, &PatternManager::OnPatternBegin));
 }
 
 void PatternManager::OnDisable() {

@@ -23,8 +23,8 @@ public:
     std::string AnimType = "JuggleKick";              ///< state name of the chosen kick style
 
     void Awake() override;
-    void Update() override;
     void OnEnable() override;
+    void Update() override;
     void OnDisable() override;
 
     void OnSetNewPattern();

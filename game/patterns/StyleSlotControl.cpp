@@ -19,17 +19,17 @@ void StyleSlotControl::Awake() {
     data = manager ? manager->data : nullptr;
 }
 
-void StyleSlotControl::Start() {
-    BindSlotButtons();
-    SetSlotPosition();
-    InvokeRepeating(&StyleSlotControl::CheckActiveKickStyle, kHighlightPeriod, kHighlightPeriod);
-}
-
 void StyleSlotControl::OnEnable() {
     EventManager::AddHandler(GameEvent::OnAddKickStyle, Handler0(this, &StyleSlotControl::OnAddKickStyle));
     EventManager::AddHandler(GameEvent::OnSetNewPattern, Handler0(this, &StyleSlotControl::OnSetNewPattern));
     EventManager::AddHandler(GameEvent::OnPatternBegin, Handler0(this, &StyleSlotControl::OnPatternBegin));
     EventManager::AddHandler(GameEvent::OnReorganizePattern, Handler0(this, &StyleSlotControl::OnReorganizePattern));
+}
+
+void StyleSlotControl::Start() {
+    BindSlotButtons();
+    SetSlotPosition();
+    InvokeRepeating(&StyleSlotControl::CheckActiveKickStyle, kHighlightPeriod, kHighlightPeriod);
 }
 
 void StyleSlotControl::OnDisable() {

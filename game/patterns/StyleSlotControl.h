@@ -23,8 +23,8 @@ public:
     engine::Ref<engine::GameObject> AddKickStyleButton;  ///< its local height is the column's foot; set in the scene
 
     void Awake() override;
-    void Start() override;
     void OnEnable() override;
+    void Start() override;
     void OnDisable() override;
 
     /// Shows the slots of the unlocked styles and stacks them above the add button.

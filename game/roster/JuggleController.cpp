@@ -37,6 +37,11 @@ void JuggleController::Awake() {
     if (PlayerPrefsPro::GetInt("PatternBegin") == 0 && anim) anim->Play("JuggleKick", 0, 0);
 }
 
+void JuggleController::OnEnable() {
+    EventManager::AddHandler(GameEvent::OnAddJuggle, Handler0(this, &JuggleController::OnAddJuggle));
+    EventManager::AddHandler(GameEvent::OnMergeJuggle, Handler0(this, &JuggleController::OnMergeJuggle));
+}
+
 void JuggleController::Start() {
     if (UIManager* ui = UIManager::Instance()) SpeedSlider = ui->SpeedSlider;
 }
@@ -46,11 +51,6 @@ void JuggleController::Update() {
     if (anim) anim->SetFloat("speed", speed);
     if (auto* a = AnimatorOf(Man1)) a->SetFloat("speed", speed);
     if (auto* a = AnimatorOf(Man2)) a->SetFloat("speed", speed);
-}
-
-void JuggleController::OnEnable() {
-    EventManager::AddHandler(GameEvent::OnAddJuggle, Handler0(this, &JuggleController::OnAddJuggle));
-    EventManager::AddHandler(GameEvent::OnMergeJuggle, Handler0(this, &JuggleController::OnMergeJuggle));
 }
 
 void JuggleController::OnDisable() {

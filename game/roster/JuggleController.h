@@ -36,9 +36,9 @@ public:
     engine::Ref<engine::Image> SpeedSlider;       ///< the upgrade panel's speed meter
 
     void Awake() override;
+    void OnEnable() override;
     void Start() override;
     void Update() override;
-    void OnEnable() override;
     void OnDisable() override;
 
     /// Refreshes level look, earning and animation state.

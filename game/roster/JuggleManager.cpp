@@ -26,6 +26,14 @@ void JuggleManager::Awake() {
     LoadJuggles();
 }
 
+void JuggleManager::OnEnable() {
+    EventManager::AddHandler(GameEvent::OnAddJuggle, Handler0(this, &JuggleManager::OnAddJuggle));
+    EventManager::AddHandler(GameEvent::OnMergeJuggle, Handler0(this, &JuggleManager::OnMergeJuggle));
+    EventManager::AddHandler(GameEvent::OnFloorUp, Handler0(this, &JuggleManager::OnFloorUp));
+    EventManager::AddHandler(GameEvent::OnFloorDown, Handler0(this, &JuggleManager::OnFloorDown));
+    EventManager::AddHandler(GameEvent::OnLoadJuggles, Handler0(this, &JuggleManager::OnLoadJuggles));
+}
+
 void JuggleManager::Start() {
     InvokeRepeating(&JuggleManager::CheckJuggleTypes, 0.05f, 0.05f);
     InvokeRepeating(&JuggleManager::CanMergeCheck, 0.05f, 0.05f);
@@ -38,14 +46,6 @@ void JuggleManager::Update() {
         manager->_isAvailableToMerge = true;
         _canMergeCooldown = false;
     }
-}
-
-void JuggleManager::OnEnable() {
-    EventManager::AddHandler(GameEvent::OnAddJuggle, Handler0(this, &JuggleManager::OnAddJuggle));
-    EventManager::AddHandler(GameEvent::OnMergeJuggle, Handler0(this, &JuggleManager::OnMergeJuggle));
-    EventManager::AddHandler(GameEvent::OnFloorUp, Handler0(this, &JuggleManager::OnFloorUp));
-    EventManager::AddHandler(GameEvent::OnFloorDown, Handler0(this, &JuggleManager::OnFloorDown));
-    EventManager::AddHandler(GameEvent::OnLoadJuggles, Handler0(this, &JuggleManager::OnLoadJuggles));
 }
 
 void JuggleManager::OnDisable() {

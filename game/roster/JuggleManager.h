@@ -23,9 +23,9 @@ public:
     int loadIndex = 1;                ///< entry of the record's floors that holds the counts
 
     void Awake() override;
+    void OnEnable() override;
     void Start() override;
     void Update() override;
-    void OnEnable() override;
     void OnDisable() override;
 
     void OnAddJuggle();

@@ -10,13 +10,13 @@ void AudioManager::OnEnable() {
     EventManager::AddHandler(GameEvent::OnPlaySound, Handler1(this, &AudioManager::OnPlaySound));
 }
 
-void AudioManager::OnDisable() {
-    EventManager::RemoveHandler(GameEvent::OnPlaySound, Handler1(this, &AudioManager::OnPlaySound));
-}
-
 void AudioManager::Start() {
     SettingsManager::ReadStoredSettings();
     SetVolume(SettingsManager::IsSoundEnabled() ? 1.0f : 0.0f);
+}
+
+void AudioManager::OnDisable() {
+    EventManager::RemoveHandler(GameEvent::OnPlaySound, Handler1(this, &AudioManager::OnPlaySound));
 }
 
 void AudioManager::OnPlaySound(const EventArg& value) {

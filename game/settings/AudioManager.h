@@ -16,8 +16,8 @@ public:
     engine::Ref<engine::AudioSource> soundPlay;  ///< a second source whose volume follows the setting
 
     void OnEnable() override;
-    void OnDisable() override;
     void Start() override;
+    void OnDisable() override;
 
     /// Plays the clip named by `value` once; a value that is not a string is ignored.
     void OnPlaySound(const EventArg& value);

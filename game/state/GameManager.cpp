@@ -17,6 +17,11 @@ void GameManager::Awake() {
     SpawnPointUpdate();
 }
 
+void GameManager::OnEnable() {
+    EventManager::AddHandler(GameEvent::OnBonus, Handler0(this, &GameManager::OnBonus));
+    EventManager::AddHandler(GameEvent::OnBonusExit, Handler0(this, &GameManager::OnBonusExit));
+}
+
 void GameManager::Start() {
     InvokeRepeating(&GameManager::SaveData, 0.1f, 0.1f);
     // A returning player's patterns resume at once.
@@ -35,11 +40,6 @@ void GameManager::Update() {
     bool bonus = gameStateEnum == GameState::BonusState;
     if (Skyscraper) Skyscraper->SetActive(!bonus);
     if (Stadium) Stadium->SetActive(bonus);
-}
-
-void GameManager::OnEnable() {
-    EventManager::AddHandler(GameEvent::OnBonus, Handler0(this, &GameManager::OnBonus));
-    EventManager::AddHandler(GameEvent::OnBonusExit, Handler0(this, &GameManager::OnBonusExit));
 }
 
 void GameManager::OnDisable() {

@@ -25,9 +25,9 @@ public:
     engine::Ref<engine::GameObject> Stadium;     ///< the bonus stadium; set in the scene
 
     void Awake() override;
+    void OnEnable() override;
     void Start() override;
     void Update() override;
-    void OnEnable() override;
     void OnDisable() override;
 
     /// Places SpawnPoint at the current floor's height (0 in the bonus mode).
