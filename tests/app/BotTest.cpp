@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "CommandFixture.h"
+#include "tests/app/CommandFixture.h"
 #include "app/Game.h"
 #include "app/native/DataFolder.h"
 #include "engine/Ui.h"

@@ -13,7 +13,7 @@
 #include <functional>
 #include <sstream>
 
-#include "CommandFixture.h"
+#include "tests/app/CommandFixture.h"
 #include "app/native/RunCommand.h"
 
 namespace app {

@@ -9,7 +9,7 @@
 #include <map>
 #include <sstream>
 
-#include "CommandFixture.h"
+#include "tests/app/CommandFixture.h"
 #include "app/native/SimTables.h"
 #include "engine/Json.h"
 

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "CommandFixture.h"
+#include "tests/app/CommandFixture.h"
 #include "app/native/SaveCommand.h"
 #include "engine/JsonRecord.h"
 #include "game/state/GameData.h"

@@ -7,7 +7,7 @@
 #include <iterator>
 #include <memory>
 
-#include "CommandFixture.h"
+#include "tests/app/CommandFixture.h"
 #include "engine/Json.h"
 #include "platform/native/SqliteStorage.h"
 #include "store/PlayerPrefsPro.h"

@@ -12,7 +12,7 @@
 #include <set>
 #include <sstream>
 
-#include "CommandFixture.h"
+#include "tests/app/CommandFixture.h"
 #include "app/native/StopSignal.h"
 #include "engine/Runtime.h"
 #include "platform/native/NativeAppLifecycle.h"
