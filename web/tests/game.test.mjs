@@ -341,10 +341,17 @@ describe('play', () => {
       };
       requestAnimationFrame(watch);
     });
-    await button.click();
-    await game.page.waitForFunction(() => window.moneyTrace.some((m, i) => i > 0 && m < window.moneyTrace[i - 1]), null,
-      { timeout: 5000 });
-    await game.page.waitForFunction((n) => window.tamber.counts().jugglers === n + 1, jugglers, { timeout: 5000 });
+    // A slow display steps the core by long frames whose earnings can hide the price: the
+    // purchase is watched at 60 FPS frames of play.
+    await game.page.evaluate(() => window.tamber.fixedStep(1 / 60));
+    try {
+      await button.click();
+      await game.page.waitForFunction(() => window.moneyTrace.some((m, i) => i > 0 && m < window.moneyTrace[i - 1]),
+        null, { timeout: 15000 });
+      await game.page.waitForFunction((n) => window.tamber.counts().jugglers === n + 1, jugglers, { timeout: 15000 });
+    } finally {
+      await game.page.evaluate(() => window.tamber.fixedStep(null));
+    }
     await game.page.screenshot({ path: join(results, 'after-purchase.png') });
   });
 
