@@ -247,13 +247,18 @@ SimTables SimTables::Read(const std::string& series, const std::string& mileston
     return tables;
 }
 
+std::vector<const SimGameResult*> SimTables::Members(const std::string& economy, const std::string& strategy) const {
+    std::vector<const SimGameResult*> members;
+    for (const SimGameResult& g : games)
+        if (g.spec.economy == economy && g.spec.strategy == strategy) members.push_back(&g);
+    return members;
+}
+
 Value SimTables::Summary() const {
     Value groups = Value::MakeArray();
     for (const std::string& economy : Economies()) {
         for (const std::string& strategy : Strategies()) {
-            std::vector<const SimGameResult*> members;
-            for (const SimGameResult& g : games)
-                if (g.spec.economy == economy && g.spec.strategy == strategy) members.push_back(&g);
+            std::vector<const SimGameResult*> members = Members(economy, strategy);
             if (members.empty()) continue;
 
             std::set<std::string, decltype(&MilestoneBefore)> names(&MilestoneBefore);
@@ -326,9 +331,7 @@ Value SimTables::ReportData() const {
     Value bands = Value::MakeArray();
     for (const std::string& economy : Economies()) {
         for (const std::string& strategy : Strategies()) {
-            std::vector<const SimGameResult*> members;
-            for (const SimGameResult& g : games)
-                if (g.spec.economy == economy && g.spec.strategy == strategy) members.push_back(&g);
+            std::vector<const SimGameResult*> members = Members(economy, strategy);
             if (members.empty()) continue;
             size_t rows = members.front()->samples.size();
             for (const SimGameResult* g : members) rows = std::min(rows, g->samples.size());

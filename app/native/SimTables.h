@@ -22,6 +22,8 @@ struct SimTables {
     /// The economies, baseline first, and the strategies, in listing order.
     std::vector<std::string> Economies() const;
     std::vector<std::string> Strategies() const;
+    /// The games of one economy and strategy, in table order.
+    std::vector<const SimGameResult*> Members(const std::string& economy, const std::string& strategy) const;
 
     /// The three tables as CSV text: one row per sample, per milestone, per game.
     std::string SeriesCsv() const;
