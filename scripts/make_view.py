@@ -116,7 +116,9 @@ def cpp_doc(doc):
 
 
 def cpp_header(schema):
-    lines = [f"// {NOTICE}", "#pragma once", "", "#include <cstdint>", "", "namespace app {", ""]
+    consent = schema["consent"]
+    lines = [f"// {NOTICE}", "#pragma once", "", "#include <cstdint>", "", f'#include "{consent["header"]}"', "",
+             "namespace app {", ""]
     seen = set()
 
     def ident(name):
@@ -172,6 +174,10 @@ def cpp_header(schema):
     lines.append("};")
     entries = ", ".join(f'{{"{t["name"]}", {kinds["prefix"]}{t["kind"]}}}' for t in schema["templates"])
     lines.append(f"inline constexpr ViewTemplate kViewTemplates[] = {{{entries}}};")
+    lines.append("")
+    lines.append(f"// The page names each {consent['cpp']} by its number ({consent['ts']}).")
+    for i, status in enumerate(consent["statuses"]):
+        lines.append(f'static_assert(static_cast<int>({consent["cpp"]}::{status}) == {i}, "the page\'s consent statuses");')
     lines.append("")
     lines.append("}  // namespace app")
     return "\n".join(lines) + "\n"
@@ -265,6 +271,11 @@ def ts_module(schema):
     lines.append("export const WIDGETS_AT_START: readonly WidgetName[] = [")
     lines += wrapped(at_start, "  ")
     lines.append("];")
+    lines.append("")
+    consent = schema["consent"]
+    lines += ts_doc(consent["doc"])
+    statuses = ", ".join(f"'{name}'" for name in consent["statuses"])
+    lines.append(f"export const {consent['ts']} = [{statuses}] as const;")
     lines.append("")
     lines.append("// The decoded records (hand-written: how the page holds what it read).")
     lines.append("export * from './ViewTypes';")

@@ -7,8 +7,8 @@ import { CanvasTexture, SRGBColorSpace, Sprite, SpriteMaterial } from 'three';
 /** World height of the text at scale 1, as near cameras see it. */
 const HEIGHT = 0.55;
 /** On-screen height of the text at scale 1, in CSS pixels, for far and near cameras. */
-const MIN_PIXELS = 30;
-const MAX_PIXELS = 46;
+const MIN_PIXELS = 22;
+const MAX_PIXELS = 30;
 /** Largest sideways nudge, in text widths, either way. */
 const SPREAD = 0.3;
 /** Canvas height of a label; the width follows the text. */
@@ -51,7 +51,7 @@ function drawLabel(text: string): Label {
   const g = canvas.getContext('2d')!;
   const font = `900 ${Math.round(CANVAS_HEIGHT * 0.62)}px system-ui, sans-serif`;
   g.font = font;
-  const outline = Math.round(CANVAS_HEIGHT * 0.14);
+  const outline = Math.round(CANVAS_HEIGHT * 0.12);
   canvas.width = Math.min(640, Math.ceil(g.measureText(text).width + outline * 2 + 4));
   canvas.height = CANVAS_HEIGHT;
   g.font = font;  // resizing the canvas reset it

@@ -417,5 +417,8 @@ export const WIDGETS_AT_START: readonly WidgetName[] = [
   'NoConnectionPanel', 'NoConnectionText',
 ];
 
+/** The consent service's statuses, by the number the services record's ConsentStatus word holds. */
+export const CONSENT_STATUSES = ['Unknown', 'NotRequired', 'Required', 'Obtained'] as const;
+
 // The decoded records (hand-written: how the page holds what it read).
 export * from './ViewTypes';
