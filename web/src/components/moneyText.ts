@@ -1,7 +1,7 @@
 // A floating money text (the core's TextMesh of a "MoneyEarn" object) as a camera-facing sprite.
 // The core places it, pops it, lifts it and shrinks it away; the page only decides its look:
-// outlined text kept readable on a phone however far the camera is, fading as it shrinks, and
-// nudged sideways so texts of the same moment do not sit on top of each other.
+// outlined text kept readable on a phone however far the camera is, fading as it climbs and
+// shrinks, and nudged sideways so texts of the same moment do not sit on top of each other.
 import { CanvasTexture, SRGBColorSpace, Sprite, SpriteMaterial } from 'three';
 
 /** World height of the text at scale 1, as near cameras see it. */
@@ -9,6 +9,9 @@ const HEIGHT = 0.55;
 /** On-screen height of the text at scale 1, in CSS pixels, for far and near cameras. */
 const MIN_PIXELS = 22;
 const MAX_PIXELS = 30;
+/** Risen this many of its own heights, a text has faded to FADED: the newest read clearest. */
+const FADE_RISE = 4;
+const FADED = 0.45;
 /** Largest sideways nudge, in text widths, either way. */
 const SPREAD = 0.3;
 /** Canvas height of a label; the width follows the text. */
@@ -77,6 +80,7 @@ export class MoneyText {
   private label: Label | null = null;
   private text = '';
   private peak = 0;
+  private startY: number | null = null;
 
   /** `seed` picks the sideways nudge: texts made one after another land apart. */
   constructor(private readonly labels: MoneyLabels, seed: number) {
@@ -88,7 +92,8 @@ export class MoneyText {
     this.sprite.center.set(0.5 + (nudge * 2 - 1) * SPREAD, 0.5);
   }
 
-  /** Shows `text` at `scale` (the core's), `perPixel` world units to a CSS pixel where it stands. */
+  /** Shows `text` at `scale` (the core's), `perPixel` world units to a CSS pixel where it stands
+   *  (the sprite is placed first). */
   set(text: string, scale: number, perPixel: number): void {
     if (text !== this.text) {
       this.text = text;
@@ -100,9 +105,11 @@ export class MoneyText {
     const s = Math.max(0, scale);
     // Fades as the core shrinks it away; growing in, it shows at full strength.
     this.peak = Math.max(this.peak, s);
-    this.material.opacity = this.peak > 0 ? s / this.peak : 0;
-    const height = Math.min(MAX_PIXELS * perPixel, Math.max(MIN_PIXELS * perPixel, HEIGHT)) * s;
-    this.sprite.scale.set(height * (this.label?.aspect ?? 1), height, 1);
+    const height = Math.min(MAX_PIXELS * perPixel, Math.max(MIN_PIXELS * perPixel, HEIGHT));
+    this.startY ??= this.sprite.position.y;
+    const risen = Math.min(1, Math.max(0, (this.sprite.position.y - this.startY) / (FADE_RISE * height)));
+    this.material.opacity = (this.peak > 0 ? s / this.peak : 0) * (1 - (1 - FADED) * risen);
+    this.sprite.scale.set(height * s * (this.label?.aspect ?? 1), height * s, 1);
   }
 
   dispose(): void {
