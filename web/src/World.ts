@@ -204,6 +204,12 @@ export class World {
   /** World units one CSS pixel spans at `at`, as this frame's camera sees it. */
   perPixel(at: Vector3): number { return this.camera.position.distanceTo(at) * this.pixelUnit; }
 
+  /** CSS pixels from where `at` shows to the screen's left and right sides. */
+  sideRoom(at: Vector3): [left: number, right: number] {
+    const x = ((this.tmpPosition.copy(at).project(this.camera).x + 1) / 2) * this.viewport.x;
+    return [x, this.viewport.x - x];
+  }
+
   /** Where the ball object `key` was drawn this frame. */
   ballPosition(key: number, out: Vector3): Vector3 | null {
     const d = this.drawables.get(key);
@@ -296,7 +302,8 @@ class MoneyDrawable implements Drawable {
   constructor(private readonly world: World, private readonly text: MoneyText) { this.object = text.sprite; }
   update(o: ViewObject): void {
     toPosition(o.position, this.object.position);
-    this.text.set(o.text ?? '', o.scale[1], this.world.perPixel(this.object.position));
+    const [left, right] = this.world.sideRoom(this.object.position);
+    this.text.set(o.text ?? '', o.scale[1], this.world.perPixel(this.object.position), left, right);
   }
   dispose(): void { this.text.dispose(); }
 }

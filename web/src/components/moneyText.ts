@@ -81,6 +81,7 @@ export class MoneyText {
   private text = '';
   private peak = 0;
   private startY: number | null = null;
+  private readonly nudge: number;
 
   /** `seed` picks the sideways nudge: texts made one after another land apart. */
   constructor(private readonly labels: MoneyLabels, seed: number) {
@@ -88,13 +89,13 @@ export class MoneyText {
     this.sprite = new Sprite(this.material);
     this.sprite.renderOrder = 10;
     // Golden-ratio steps spread consecutive seeds evenly over the range.
-    const nudge = (((seed * 0.618034) % 1) + 1) % 1;
-    this.sprite.center.set(0.5 + (nudge * 2 - 1) * SPREAD, 0.5);
+    const step = (((seed * 0.618034) % 1) + 1) % 1;
+    this.nudge = (step * 2 - 1) * SPREAD;
   }
 
   /** Shows `text` at `scale` (the core's), `perPixel` world units to a CSS pixel where it stands
-   *  (the sprite is placed first). */
-  set(text: string, scale: number, perPixel: number): void {
+   *  (the sprite is placed first), `left` and `right` CSS pixels from there to the screen's sides. */
+  set(text: string, scale: number, perPixel: number, left: number, right: number): void {
     if (text !== this.text) {
       this.text = text;
       if (this.label) this.labels.release(this.label);
@@ -109,7 +110,14 @@ export class MoneyText {
     this.startY ??= this.sprite.position.y;
     const risen = Math.min(1, Math.max(0, (this.sprite.position.y - this.startY) / (FADE_RISE * height)));
     this.material.opacity = (this.peak > 0 ? s / this.peak : 0) * (1 - (1 - FADED) * risen);
-    this.sprite.scale.set(height * s * (this.label?.aspect ?? 1), height * s, 1);
+    const width = height * s * (this.label?.aspect ?? 1);
+    this.sprite.scale.set(width, height * s, 1);
+    // The nudge never pushes a text off the screen's side (a player near the edge keeps it whole).
+    const pixels = width / Math.max(perPixel, 1e-9);
+    const anchor = 0.5 + this.nudge;
+    const lowest = pixels > 0 ? 1 - right / pixels : anchor;
+    const highest = pixels > 0 ? left / pixels : anchor;
+    this.sprite.center.x = lowest <= highest ? Math.min(highest, Math.max(lowest, anchor)) : anchor;
   }
 
   dispose(): void {
