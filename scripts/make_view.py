@@ -40,11 +40,24 @@ def offsets(record):
     return out, at
 
 
+def series_names(group):
+    """Each numbered widget series of a group: name -> its widgets' names, numbered from 0."""
+    return {s["name"]: [f"{s['name']}{i}" for i in range(s["count"])] for s in group.get("series", [])}
+
+
+def group_names(group):
+    """A group's widgets, named and numbered: id -> object name (a numbered one is its own id)."""
+    names = dict(group["names"])
+    for members in series_names(group).values():
+        names.update((name, name) for name in members)
+    return names
+
+
 def widget_names(schema):
     """Every widget the page draws: id -> object name, in schema order."""
     names = {}
     for group in schema["widgets"]:
-        for key, name in group["names"].items():
+        for key, name in group_names(group).items():
             if key in names:
                 raise SchemaError(f"widget id {key} is listed twice")
             names[key] = name
@@ -76,7 +89,7 @@ def check_assets(schema):
     problems = []
     for group in schema["widgets"]:
         found = object_names(read_asset(group["asset"]), set())
-        for key, name in group["names"].items():
+        for key, name in group_names(group).items():
             if name not in found:
                 problems.append(f"widget {key}: assets/{group['asset']} has no object named {name}")
     templates = set()
@@ -103,7 +116,9 @@ def cpp_doc(doc):
 
 
 def cpp_header(schema):
-    lines = [f"// {NOTICE}", "#pragma once", "", "#include <cstdint>", "", "namespace app {", ""]
+    consent = schema["consent"]
+    lines = [f"// {NOTICE}", "#pragma once", "", "#include <cstdint>", "", f'#include "{consent["header"]}"', "",
+             "namespace app {", ""]
     seen = set()
 
     def ident(name):
@@ -160,6 +175,10 @@ def cpp_header(schema):
     entries = ", ".join(f'{{"{t["name"]}", {kinds["prefix"]}{t["kind"]}}}' for t in schema["templates"])
     lines.append(f"inline constexpr ViewTemplate kViewTemplates[] = {{{entries}}};")
     lines.append("")
+    lines.append(f"// The page names each {consent['cpp']} by its number ({consent['ts']}).")
+    for i, status in enumerate(consent["statuses"]):
+        lines.append(f'static_assert(static_cast<int>({consent["cpp"]}::{status}) == {i}, "the page\'s consent statuses");')
+    lines.append("")
     lines.append("}  // namespace app")
     return "\n".join(lines) + "\n"
 
@@ -168,6 +187,20 @@ def cpp_header(schema):
 
 def ts_doc(doc, indent=""):
     return [f"{indent}/** {doc} */"] if doc else []
+
+
+def wrapped(names, indent):
+    """Quoted names as array elements, as many to a line as fit."""
+    lines = []
+    row = indent
+    for name in names:
+        item = f"'{name}', "
+        if len(row) + len(item) > 118:
+            lines.append(row.rstrip())
+            row = indent
+        row += item
+    lines.append(row.rstrip())
+    return lines
 
 
 def ts_module(schema):
@@ -223,19 +256,26 @@ def ts_module(schema):
         for key, name in group["names"].items():
             lines.append(f"  {key}: '{name}',")
     lines.append("} as const;")
-    lines.append("export type WidgetName = (typeof Widget)[keyof typeof Widget];")
-    at_start = [name for g in schema["widgets"] if g["atStart"] for name in g["names"].values()]
+    lines.append("/** Numbered widgets, by series: element i is the name of number i. */")
+    lines.append("export const WidgetSeries = {")
+    for group in schema["widgets"]:
+        for s in group.get("series", []):
+            lines += ts_doc(s["doc"], "  ")
+            lines.append(f"  {s['name']}: [")
+            lines += wrapped(series_names(group)[s["name"]], "    ")
+            lines.append("  ],")
+    lines.append("} as const;")
+    lines.append("export type WidgetName = (typeof Widget)[keyof typeof Widget] | (typeof WidgetSeries)[keyof typeof WidgetSeries][number];")
+    at_start = [name for g in schema["widgets"] if g["atStart"] for name in group_names(g).values()]
     lines.append("/** The widgets the core reports from the game scene's first frames on. */")
     lines.append("export const WIDGETS_AT_START: readonly WidgetName[] = [")
-    row = "  "
-    for name in at_start:
-        item = f"'{name}', "
-        if len(row) + len(item) > 118:
-            lines.append(row.rstrip())
-            row = "  "
-        row += item
-    lines.append(row.rstrip())
+    lines += wrapped(at_start, "  ")
     lines.append("];")
+    lines.append("")
+    consent = schema["consent"]
+    lines += ts_doc(consent["doc"])
+    statuses = ", ".join(f"'{name}'" for name in consent["statuses"])
+    lines.append(f"export const {consent['ts']} = [{statuses}] as const;")
     lines.append("")
     lines.append("// The decoded records (hand-written: how the page holds what it read).")
     lines.append("export * from './ViewTypes';")

@@ -100,7 +100,14 @@ void JuggleController::BounceEarnMoney() {
     engine::Runtime& rt = runtime();
     // The floating amount is only ever looked at.
     if (!CurrentBall || rt.unobserved) return;
+    // The ball object keeps to the juggler's centre while its flight is drawn between the two
+    // players, so the amount rises above the player who has just struck it.
     engine::Vector3 at = CurrentBall->transform().position() + engine::Vector3{0, 0.2f, 0};
+    if (striker_) {
+        engine::Vector3 foot = striker_->transform().position();
+        at.x = foot.x;
+        at.z = foot.z;
+    }
     engine::GameObject& text = rt.Instantiate("MoneyEarn", at, engine::Quaternion::Identity());
     // Always a point as the decimal separator: the label reads the same on every device.
     char label[48];
@@ -125,6 +132,7 @@ void JuggleController::ManAnimTrigger(std::string_view whichMan) {
     std::string_view who = whichMan.substr(1);
     engine::Ref<engine::GameObject>* man = who == "Man1" ? &Man1 : (who == "Man2" ? &Man2 : nullptr);
     if (!man) return;
+    striker_ = *man;
     if (auto* a = AnimatorOf(*man)) a->SetTrigger(kTriggers[whichMan[0] - '1']);
 }
 

@@ -58,6 +58,8 @@ public:
 
 private:
     float SpeedFill() const;
+
+    engine::Ref<engine::GameObject> striker_;  ///< the player whose kick the ball flies from
 };
 
 }  // namespace Tamber

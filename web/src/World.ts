@@ -1,14 +1,14 @@
 // The 3D world: owns the scene, the camera and the renderer, and each frame draws what the
 // core reports. Objects are matched by their stable id; a drawable lives as long as its object.
 import {
-  Color, DirectionalLight, Fog, Group, HemisphereLight, PerspectiveCamera, Quaternion, Scene, Vector3, type Object3D,
+  Color, DirectionalLight, Fog, Group, HemisphereLight, PerspectiveCamera, Quaternion, Scene, Vector2, Vector3, type Object3D,
 } from 'three';
 import { Ball, BallShapes } from './components/ball';
 import { ballFlight } from './components/flight';
 import { FireTrail, SmokePuff } from './components/effects';
 import { createCity, createDesk, createLobby, createOfficeFloor, createStreet, FloorParts } from './components/floor';
 import { Player, PlayerParts } from './components/juggler';
-import { MoneyText } from './components/moneyText';
+import { MoneyLabels, MoneyText } from './components/moneyText';
 import { Placeholders } from './components/props';
 import { SkinLibrary, spotTexture } from './components/skins';
 import { createStadium } from './components/stadium';
@@ -48,6 +48,10 @@ export class World {
   private readonly children = new Map<number, ViewObject[]>();
   private readonly tmpPosition = new Vector3();
   private readonly tmpRotation = new Quaternion();
+  private readonly moneyLabels = new MoneyLabels();
+  private readonly viewport = new Vector2();
+  /** World units per CSS pixel at one unit from the camera, for this frame. */
+  private pixelUnit = 0;
   counts: SceneCounts = { jugglers: 0, players: 0, balls: 0, floors: 0, moneyTexts: 0, fires: 0 };
 
   constructor(canvas: HTMLCanvasElement, stage: HTMLElement) {
@@ -68,6 +72,8 @@ export class World {
   /** Draws one frame of what the core reported. */
   draw(view: View, delta: number): void {
     this.index(view.objects);
+    const height = this.renderer.getSize(this.viewport).y;
+    this.pixelUnit = height > 0 ? (2 * Math.tan((this.camera.fov * Math.PI) / 360)) / height : 0;
     const counts: SceneCounts = { jugglers: 0, players: 0, balls: 0, floors: 0, moneyTexts: 0, fires: 0 };
     const seen = new Set<number>();
     let stadium = false;
@@ -125,7 +131,7 @@ export class World {
       case Kind.Player: return new PlayerDrawable(this, new Player(this.playerParts));
       case Kind.Ball: return new BallDrawable(this, new Ball(this.shapes, this.skins));
       case Kind.FireTrail: return new FireDrawable(this, new FireTrail(this.spot));
-      case Kind.MoneyText: return new MoneyDrawable(new MoneyText());
+      case Kind.MoneyText: return new MoneyDrawable(this, new MoneyText(this.moneyLabels, o.key));
       case Kind.Stadium: return new StaticDrawable(createStadium());
       // The scene's floors bring their own furniture.
       case Kind.Floor: return new StaticDrawable({ root: createOfficeFloor(this.floorParts, false), dispose() {} });
@@ -195,6 +201,15 @@ export class World {
     }
   }
 
+  /** World units one CSS pixel spans at `at`, as this frame's camera sees it. */
+  perPixel(at: Vector3): number { return this.camera.position.distanceTo(at) * this.pixelUnit; }
+
+  /** CSS pixels from where `at` shows to the screen's left and right sides. */
+  sideRoom(at: Vector3): [left: number, right: number] {
+    const x = ((this.tmpPosition.copy(at).project(this.camera).x + 1) / 2) * this.viewport.x;
+    return [x, this.viewport.x - x];
+  }
+
   /** Where the ball object `key` was drawn this frame. */
   ballPosition(key: number, out: Vector3): Vector3 | null {
     const d = this.drawables.get(key);
@@ -211,6 +226,7 @@ export class World {
     this.playerParts.dispose();
     this.floorParts.dispose();
     this.placeholders.dispose();
+    this.moneyLabels.dispose();
     this.spot.dispose();
     this.resizer.dispose();
     this.renderer.dispose();
@@ -283,10 +299,11 @@ class FireDrawable implements Drawable {
 
 class MoneyDrawable implements Drawable {
   readonly object: Object3D;
-  constructor(private readonly text: MoneyText) { this.object = text.sprite; }
+  constructor(private readonly world: World, private readonly text: MoneyText) { this.object = text.sprite; }
   update(o: ViewObject): void {
     toPosition(o.position, this.object.position);
-    this.text.set(o.text ?? '', o.scale[1]);
+    const [left, right] = this.world.sideRoom(this.object.position);
+    this.text.set(o.text ?? '', o.scale[1], this.world.perPixel(this.object.position), left, right);
   }
   dispose(): void { this.text.dispose(); }
 }

@@ -208,6 +208,13 @@ describe('services', () => {
       // The watchdog looks once a minute of game time, which a slow machine's long frames stretch.
       await g.page.waitForFunction(() => window.tamber.widgets().NoConnectionPanel?.shown, null, { timeout: 170000 });
       await g.page.waitForSelector('.overlay[data-widget="NoConnectionPanel"]:not(.hidden)', { timeout: 2000 });
+      // The consent form, never answered here, is up too: the panel that stops play is above it.
+      const stack = await g.page.evaluate(() => {
+        const r = document.querySelector('.overlay[data-widget="NoConnectionPanel"] .card').getBoundingClientRect();
+        const top = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+        return { consent: !!document.querySelector('[data-service="consent"]:not(.hidden)'), top: !!top?.closest('[data-widget="NoConnectionPanel"]') };
+      });
+      assert.deepEqual(stack, { consent: true, top: true });
       await g.page.screenshot({ path: join(results, 'no-connection.png') });
       // Still offline after the grace period: the app closes, and the page says so.
       await g.page.waitForSelector('[data-service="closed"]:not(.hidden)', { timeout: 120000 });

@@ -82,6 +82,20 @@ INSTANTIATE_TEST_SUITE_P(Amounts, JuggleEarnTest,
                                            EarnCase{JuggleType::FifthLevel, 0, false, 81.0f, "$81.00"},
                                            EarnCase{JuggleType::SecondLevel, 0, true, 6.0f, "$6.00"}));
 
+TEST_F(JuggleControllerTest, TheFloatingTextRisesAboveThePlayerWhoStruckTheBall) {
+    JuggleController& juggle = Spawn();
+    for (const char* whichMan : {"1Man2", "2Man1"}) {
+        juggle.ManAnimTrigger(whichMan);
+        juggle.BounceEarnMoney();
+        const engine::Ref<engine::GameObject>& man = whichMan[4] == '1' ? juggle.Man1 : juggle.Man2;
+        engine::Vector3 at = LastMoneyText()->transform().position();
+        SCOPED_TRACE(whichMan);
+        EXPECT_NEAR(at.x, man->transform().position().x, 1e-5);
+        EXPECT_NEAR(at.z, man->transform().position().z, 1e-5);
+        EXPECT_NEAR(at.y, juggle.CurrentBall->transform().position().y + 0.2f, 1e-5);
+    }
+}
+
 TEST_F(JuggleControllerTest, TheFloatingTextPopsRisesAndIsGoneWithinTwoSeconds) {
     JuggleController& juggle = Spawn();
     juggle.BounceEarnMoney();

@@ -1,57 +1,128 @@
 // A floating money text (the core's TextMesh of a "MoneyEarn" object) as a camera-facing sprite.
-import { CanvasTexture, SRGBColorSpace, Sprite, SpriteMaterial, type Object3D } from 'three';
+// The core places it, pops it, lifts it and shrinks it away; the page only decides its look:
+// outlined text kept readable on a phone however far the camera is, fading as it climbs and
+// shrinks, and nudged sideways so texts of the same moment do not sit on top of each other.
+import { CanvasTexture, SRGBColorSpace, Sprite, SpriteMaterial } from 'three';
 
-/** World height of the text at scale 1. */
+/** World height of the text at scale 1, as near cameras see it. */
 const HEIGHT = 0.55;
+/** On-screen height of the text at scale 1, in CSS pixels, for far and near cameras. */
+const MIN_PIXELS = 22;
+const MAX_PIXELS = 30;
+/** Risen this many of its own heights, a text has faded to FADED: the newest read clearest. */
+const FADE_RISE = 4;
+const FADED = 0.45;
+/** Largest sideways nudge, in text widths, either way. */
+const SPREAD = 0.3;
+/** Canvas height of a label; the width follows the text. */
+const CANVAS_HEIGHT = 80;
+/** Labels kept drawn once no text shows them: the amounts repeat, so most are reused. */
+const SPARE_LABELS = 48;
+
+interface Label { texture: CanvasTexture; aspect: number; users: number; }
+
+/** The drawn labels, one texture per amount, shared by every text that shows it. */
+export class MoneyLabels {
+  private readonly labels = new Map<string, Label>();
+
+  acquire(text: string): Label {
+    let label = this.labels.get(text);
+    if (!label) this.labels.set(text, (label = drawLabel(text)));
+    label.users++;
+    return label;
+  }
+
+  release(label: Label): void {
+    label.users--;
+    if (this.labels.size <= SPARE_LABELS) return;
+    for (const [text, l] of this.labels) {
+      if (l.users > 0) continue;
+      l.texture.dispose();
+      this.labels.delete(text);
+      if (this.labels.size <= SPARE_LABELS) break;
+    }
+  }
+
+  dispose(): void {
+    for (const l of this.labels.values()) l.texture.dispose();
+    this.labels.clear();
+  }
+}
+
+function drawLabel(text: string): Label {
+  const canvas = document.createElement('canvas');
+  const g = canvas.getContext('2d')!;
+  const font = `900 ${Math.round(CANVAS_HEIGHT * 0.62)}px system-ui, sans-serif`;
+  g.font = font;
+  const outline = Math.round(CANVAS_HEIGHT * 0.12);
+  canvas.width = Math.min(640, Math.ceil(g.measureText(text).width + outline * 2 + 4));
+  canvas.height = CANVAS_HEIGHT;
+  g.font = font;  // resizing the canvas reset it
+  g.textAlign = 'center';
+  g.textBaseline = 'middle';
+  g.lineJoin = 'round';
+  const x = canvas.width / 2;
+  const y = CANVAS_HEIGHT * 0.54;
+  // A dark outline, wide enough to read against grass, floor, players and sky alike.
+  g.lineWidth = outline;
+  g.strokeStyle = '#0b2e13';
+  g.strokeText(text, x, y);
+  g.fillStyle = '#7dff9a';
+  g.fillText(text, x, y);
+  const texture = new CanvasTexture(canvas);
+  texture.colorSpace = SRGBColorSpace;
+  return { texture, aspect: canvas.width / CANVAS_HEIGHT, users: 0 };
+}
 
 export class MoneyText {
   readonly sprite: Sprite;
-  private readonly canvas = document.createElement('canvas');
-  private readonly texture: CanvasTexture;
   private readonly material: SpriteMaterial;
+  private label: Label | null = null;
   private text = '';
-  private aspect = 1;
+  private peak = 0;
+  private startY: number | null = null;
+  private readonly nudge: number;
 
-  constructor() {
-    this.canvas.width = 256;
-    this.canvas.height = 64;
-    this.texture = new CanvasTexture(this.canvas);
-    this.texture.colorSpace = SRGBColorSpace;
-    this.material = new SpriteMaterial({ map: this.texture, transparent: true, depthTest: false });
+  /** `seed` picks the sideways nudge: texts made one after another land apart. */
+  constructor(private readonly labels: MoneyLabels, seed: number) {
+    this.material = new SpriteMaterial({ transparent: true, depthTest: false, depthWrite: false });
     this.sprite = new Sprite(this.material);
     this.sprite.renderOrder = 10;
+    // Golden-ratio steps spread consecutive seeds evenly over the range.
+    const step = (((seed * 0.618034) % 1) + 1) % 1;
+    this.nudge = (step * 2 - 1) * SPREAD;
   }
 
-  set(text: string, scale: number): void {
+  /** Shows `text` at `scale` (the core's), `perPixel` world units to a CSS pixel where it stands
+   *  (the sprite is placed first), `left` and `right` CSS pixels from there to the screen's sides. */
+  set(text: string, scale: number, perPixel: number, left: number, right: number): void {
     if (text !== this.text) {
       this.text = text;
-      this.draw();
+      if (this.label) this.labels.release(this.label);
+      this.label = this.labels.acquire(text);
+      this.material.map = this.label.texture;
+      this.material.needsUpdate = true;
     }
-    const s = Math.max(0, scale) * HEIGHT;
-    this.sprite.scale.set(s * this.aspect, s, 1);
+    const s = Math.max(0, scale);
+    // Fades as the core shrinks it away; growing in, it shows at full strength.
+    this.peak = Math.max(this.peak, s);
+    const height = Math.min(MAX_PIXELS * perPixel, Math.max(MIN_PIXELS * perPixel, HEIGHT));
+    this.startY ??= this.sprite.position.y;
+    const risen = Math.min(1, Math.max(0, (this.sprite.position.y - this.startY) / (FADE_RISE * height)));
+    this.material.opacity = (this.peak > 0 ? s / this.peak : 0) * (1 - (1 - FADED) * risen);
+    const width = height * s * (this.label?.aspect ?? 1);
+    this.sprite.scale.set(width, height * s, 1);
+    // The nudge never pushes a text off the screen's side (a player near the edge keeps it whole).
+    const pixels = width / Math.max(perPixel, 1e-9);
+    const anchor = 0.5 + this.nudge;
+    const lowest = pixels > 0 ? 1 - right / pixels : anchor;
+    const highest = pixels > 0 ? left / pixels : anchor;
+    this.sprite.center.x = lowest <= highest ? Math.min(highest, Math.max(lowest, anchor)) : anchor;
   }
-
-  private draw(): void {
-    const g = this.canvas.getContext('2d')!;
-    g.clearRect(0, 0, this.canvas.width, this.canvas.height);
-    g.font = 'bold 44px system-ui, sans-serif';
-    const width = Math.min(this.canvas.width - 8, g.measureText(this.text).width + 12);
-    this.aspect = this.canvas.width / this.canvas.height;
-    g.textAlign = 'center';
-    g.textBaseline = 'middle';
-    g.lineWidth = 8;
-    g.strokeStyle = '#1b5e20';
-    g.strokeText(this.text, 128, 34, width);
-    g.fillStyle = '#b9f6ca';
-    g.fillText(this.text, 128, 34, width);
-    this.texture.needsUpdate = true;
-  }
-
-  addTo(parent: Object3D): void { parent.add(this.sprite); }
-  removeFrom(parent: Object3D): void { parent.remove(this.sprite); }
 
   dispose(): void {
-    this.texture.dispose();
+    if (this.label) this.labels.release(this.label);
+    this.label = null;
     this.material.dispose();
   }
 }

@@ -326,7 +326,21 @@ export const Widget = {
   ShopButton: 'ShopButton',
   ShopHand: 'ShopHand',
   Shop: 'Shop',
+  ShopTitle: 'ShopTitle',
   ShopExitButton: 'ShopExitButton',
+  ShopExitLabel: 'ShopExitLabel',
+  ButtonWatermelon: 'ButtonWatermelon',
+  TextWatermelon: 'TextWatermelon',
+  RWWatermelonButton: 'RWWatermelonButton',
+  ButtonTiger: 'ButtonTiger',
+  TextTiger: 'TextTiger',
+  RWTigerButton: 'RWTigerButton',
+  ButtonSmiley: 'ButtonSmiley',
+  TextSmiley: 'TextSmiley',
+  RWSmileyButton: 'RWSmileyButton',
+  ButtonWhell: 'ButtonWhell',
+  TextWhell: 'TextWhell',
+  RWWhellButton: 'RWWhellButton',
   SettingsButton: 'SettingsButton',
   LevelPanel: 'LevelPanel',
   LevelBar: 'LevelBar',
@@ -357,8 +371,31 @@ export const Widget = {
   VibrationSwitch: 'VibrationSwitch',
   VibrationDeactive: 'VibrationDeactive',
   SettingsCloseButton: 'SettingsCloseButton',
+  SettingsTitle: 'Title',
+  SoundLabel: 'SoundLabel',
+  VibrationLabel: 'VibrationLabel',
+  SoundHandle: 'SoundHandle',
+  VibrationHandle: 'VibrationHandle',
+  SettingsCloseLabel: 'Label',
 } as const;
-export type WidgetName = (typeof Widget)[keyof typeof Widget];
+/** Numbered widgets, by series: element i is the name of number i. */
+export const WidgetSeries = {
+  /** the skyscraper picture's mark of each office floor */
+  CompanyIcon: [
+    'CompanyIcon0', 'CompanyIcon1', 'CompanyIcon2', 'CompanyIcon3', 'CompanyIcon4', 'CompanyIcon5', 'CompanyIcon6',
+    'CompanyIcon7', 'CompanyIcon8', 'CompanyIcon9', 'CompanyIcon10', 'CompanyIcon11', 'CompanyIcon12',
+    'CompanyIcon13', 'CompanyIcon14', 'CompanyIcon15', 'CompanyIcon16', 'CompanyIcon17', 'CompanyIcon18',
+    'CompanyIcon19',
+  ],
+  /** the company logo on each floor's mark */
+  CompanyLogo: [
+    'CompanyLogo0', 'CompanyLogo1', 'CompanyLogo2', 'CompanyLogo3', 'CompanyLogo4', 'CompanyLogo5', 'CompanyLogo6',
+    'CompanyLogo7', 'CompanyLogo8', 'CompanyLogo9', 'CompanyLogo10', 'CompanyLogo11', 'CompanyLogo12',
+    'CompanyLogo13', 'CompanyLogo14', 'CompanyLogo15', 'CompanyLogo16', 'CompanyLogo17', 'CompanyLogo18',
+    'CompanyLogo19',
+  ],
+} as const;
+export type WidgetName = (typeof Widget)[keyof typeof Widget] | (typeof WidgetSeries)[keyof typeof WidgetSeries][number];
 /** The widgets the core reports from the game scene's first frames on. */
 export const WIDGETS_AT_START: readonly WidgetName[] = [
   'Canvas', 'Main', 'TotalMoneyText', 'EarnPerSecText', 'SpeedSlider', 'TapHand', 'FPSText', 'ButtonAddJuggle',
@@ -366,11 +403,22 @@ export const WIDGETS_AT_START: readonly WidgetName[] = [
   'AddKickStyleText', 'ButtonIncome', 'IncomeText', 'RWIncomeButton', 'TutHands', 'TutHandAddJuggle', 'TutHandMerge',
   'TutHandAddStyle', 'TutHandHeadKick', 'StyleSlot', 'StyleSlot0', 'StyleSlot1', 'StyleSlot2', 'StyleSlot3',
   'StyleSlot4', 'SlotFoot', 'ButBonus', 'BonusFill', 'BonusReady', 'BonusHand', 'BonusTimer', 'ShopButton',
-  'ShopHand', 'Shop', 'ShopExitButton', 'SettingsButton', 'LevelPanel', 'LevelBar', 'LevelText', 'FloorUp',
+  'ShopHand', 'Shop', 'ShopTitle', 'ShopExitButton', 'ShopExitLabel', 'ButtonWatermelon', 'TextWatermelon',
+  'RWWatermelonButton', 'ButtonTiger', 'TextTiger', 'RWTigerButton', 'ButtonSmiley', 'TextSmiley', 'RWSmileyButton',
+  'ButtonWhell', 'TextWhell', 'RWWhellButton', 'SettingsButton', 'LevelPanel', 'LevelBar', 'LevelText', 'FloorUp',
   'UpImage', 'BuyPanel', 'BuyFloorButton', 'FloorCostText', 'BuyFloorHand', 'FloorDown', 'SkyscraperImage', 'Icons',
-  'SkyScraperSlider', 'TopPart', 'PatternTitle', 'PatternText', 'TitleTopPos', 'TitleMidPos', 'NoConnectionPanel',
-  'NoConnectionText',
+  'SkyScraperSlider', 'TopPart', 'PatternTitle', 'PatternText', 'TitleTopPos', 'TitleMidPos', 'CompanyIcon0',
+  'CompanyIcon1', 'CompanyIcon2', 'CompanyIcon3', 'CompanyIcon4', 'CompanyIcon5', 'CompanyIcon6', 'CompanyIcon7',
+  'CompanyIcon8', 'CompanyIcon9', 'CompanyIcon10', 'CompanyIcon11', 'CompanyIcon12', 'CompanyIcon13',
+  'CompanyIcon14', 'CompanyIcon15', 'CompanyIcon16', 'CompanyIcon17', 'CompanyIcon18', 'CompanyIcon19',
+  'CompanyLogo0', 'CompanyLogo1', 'CompanyLogo2', 'CompanyLogo3', 'CompanyLogo4', 'CompanyLogo5', 'CompanyLogo6',
+  'CompanyLogo7', 'CompanyLogo8', 'CompanyLogo9', 'CompanyLogo10', 'CompanyLogo11', 'CompanyLogo12', 'CompanyLogo13',
+  'CompanyLogo14', 'CompanyLogo15', 'CompanyLogo16', 'CompanyLogo17', 'CompanyLogo18', 'CompanyLogo19',
+  'NoConnectionPanel', 'NoConnectionText',
 ];
+
+/** The consent service's statuses, by the number the services record's ConsentStatus word holds. */
+export const CONSENT_STATUSES = ['Unknown', 'NotRequired', 'Required', 'Obtained'] as const;
 
 // The decoded records (hand-written: how the page holds what it read).
 export * from './ViewTypes';

@@ -56,8 +56,6 @@ export interface WidgetState {
   parent: string | null;
 }
 
-export const CONSENT_STATUSES = ['Unknown', 'NotRequired', 'Required', 'Obtained'] as const;
-
 /** The stand-in services as the core reports them: their screens and the developer console. */
 export interface ServicesView {
   hasAds: boolean;

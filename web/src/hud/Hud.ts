@@ -44,6 +44,8 @@ export interface Bands {
   banner: HTMLElement;
   /** Above the bands: modal panels, hands, toasts. */
   layer: HTMLElement;
+  /** Above the services' screens too: what stops play until it goes. */
+  blocking: HTMLElement;
 }
 
 function createBands(root: HTMLElement): Bands {
@@ -56,6 +58,7 @@ function createBands(root: HTMLElement): Bands {
   return {
     top: band('top'), level: band('level'), play: band('play'), slots: band('slots'), rewarded: band('rewarded'),
     upgrades: band('upgrades'), banner: band('banner'), layer: el('div', 'layer', root),
+    blocking: el('div', 'layer blocking', root),
   };
 }
 
@@ -82,7 +85,7 @@ export class Hud {
       createUpgradesPanel(b.upgrades, s, click),
       createShopPanel(b.layer, s, click),
       createSettingsPanel(b.layer, s, click),
-      createNoConnectionPanel(b.layer, s),
+      createNoConnectionPanel(b.blocking, s),
       createOthersPanel(b.play, click, insideClaimed),
       // Last: the hands aim at where the panels above were just laid out.
       createTutorialPanel(b.layer, b.play, s),

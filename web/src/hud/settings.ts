@@ -5,9 +5,9 @@ import { Widget } from '../core/View';
 
 /** The settings switches: the core's label beside a switch, the switch's marker (shown while
  *  the feature is off) giving its state, the background drawn in the core's colour. */
-const SWITCHES: [label: string, button: string, offMarker: string][] = [
-  ['SoundLabel', Widget.SoundSwitch, Widget.SoundDeactive],
-  ['VibrationLabel', Widget.VibrationSwitch, Widget.VibrationDeactive],
+const SWITCHES: [label: string, button: string, offMarker: string, knob: string][] = [
+  [Widget.SoundLabel, Widget.SoundSwitch, Widget.SoundDeactive, Widget.SoundHandle],
+  [Widget.VibrationLabel, Widget.VibrationSwitch, Widget.VibrationDeactive, Widget.VibrationHandle],
 ];
 
 function css(color: readonly number[]): string {
@@ -16,10 +16,10 @@ function css(color: readonly number[]): string {
 }
 
 export function createSettingsPanel(layer: HTMLElement, store: WidgetStore, click: Click): Panel {
-  store.claim(Widget.SettingsPanel, Widget.SettingsWindow, 'Title', Widget.SettingsCloseButton, 'Label', 'Handle');
+  store.claim(Widget.SettingsPanel, Widget.SettingsWindow, Widget.SettingsTitle, Widget.SettingsCloseButton, Widget.SettingsCloseLabel);
   const modal = new Modal(layer, Widget.SettingsPanel, 'settings', click, Widget.SettingsCloseButton);
-  const rows = SWITCHES.map(([label, button, marker]) => {
-    store.claim(label, button, marker);
+  const rows = SWITCHES.map(([label, button, marker, knob]) => {
+    store.claim(label, button, marker, knob);
     const row = el('label', 'setting', modal.body);
     const text = el('span', 'label', row);
     const sw = el('button', 'switch', row);
@@ -33,7 +33,7 @@ export function createSettingsPanel(layer: HTMLElement, store: WidgetStore, clic
   return {
     update(s) {
       const open = s.shown(Widget.SettingsPanel);
-      modal.sync(s, open, s.label('Title') ?? 'Settings');
+      modal.sync(s, open, s.label(Widget.SettingsTitle) ?? 'Settings');
       if (!open) return;
       for (const r of rows) {
         setText(r.text, s.label(r.label) ?? '');

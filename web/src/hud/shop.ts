@@ -6,10 +6,10 @@ import { Widget } from '../core/View';
 
 /** The shop's skins: buy-or-equip button, its label, its rewarded unlock, the name shown. */
 const SKINS: [button: string, text: string, rewarded: string, name: string, look: string][] = [
-  ['ButtonWatermelon', 'TextWatermelon', 'RWWatermelonButton', 'Watermelon', 'watermelon'],
-  ['ButtonTiger', 'TextTiger', 'RWTigerButton', 'Tiger', 'tiger'],
-  ['ButtonSmiley', 'TextSmiley', 'RWSmileyButton', 'Smiley', 'smiley'],
-  ['ButtonWhell', 'TextWhell', 'RWWhellButton', 'Wheel', 'wheel'],
+  [Widget.ButtonWatermelon, Widget.TextWatermelon, Widget.RWWatermelonButton, 'Watermelon', 'watermelon'],
+  [Widget.ButtonTiger, Widget.TextTiger, Widget.RWTigerButton, 'Tiger', 'tiger'],
+  [Widget.ButtonSmiley, Widget.TextSmiley, Widget.RWSmileyButton, 'Smiley', 'smiley'],
+  [Widget.ButtonWhell, Widget.TextWhell, Widget.RWWhellButton, 'Wheel', 'wheel'],
 ];
 
 /** Each skin's ball, drawn as SVG. */
@@ -25,7 +25,7 @@ function ball(look: string): string {
 }
 
 export function createShopPanel(layer: HTMLElement, store: WidgetStore, click: Click): Panel {
-  store.claim(Widget.Shop, 'ShopTitle', Widget.ShopExitButton, 'ShopExitLabel');
+  store.claim(Widget.Shop, Widget.ShopTitle, Widget.ShopExitButton, Widget.ShopExitLabel);
   const modal = new Modal(layer, Widget.Shop, 'shop', click, Widget.ShopExitButton);
   const grid = el('div', 'skins', modal.body);
   const rows = SKINS.map(([button, text, rewarded, name, look]) => {
@@ -45,7 +45,7 @@ export function createShopPanel(layer: HTMLElement, store: WidgetStore, click: C
   return {
     update(s) {
       const open = s.shown(Widget.Shop);
-      modal.sync(s, open, s.label('ShopTitle') ?? 'Shop');
+      modal.sync(s, open, s.label(Widget.ShopTitle) ?? 'Shop');
       if (!open) return;
       for (const r of rows) {
         syncButton(r.buy, s, r.button, r.label, r.text);

@@ -1,17 +1,17 @@
 import { el, setShown, type Panel } from './dom';
 import type { WidgetStore } from './WidgetStore';
-import { Widget } from '../core/View';
+import { Widget, WidgetSeries } from '../core/View';
 
-const FLOORS = 20;
+const ICONS = WidgetSeries.CompanyIcon;
+const LOGOS = WidgetSeries.CompanyLogo;
+const FLOORS = ICONS.length;
 /** The picture the core gives a floor not yet owned. */
 const NOT_OWNED = 'QuestionMark';
 
 /** The skyscraper picture: one band per floor the core shows (owned floors lit, the next one
  *  a dashed outline), the current floor highlighted, the roof on top. */
 export function createSkyscraperPicturePanel(play: HTMLElement, store: WidgetStore): Panel {
-  const names: string[] = [Widget.SkyscraperImage, Widget.Icons, Widget.SkyScraperSlider, Widget.TopPart];
-  for (let i = 0; i < FLOORS; i++) names.push(`CompanyIcon${i}`, `CompanyLogo${i}`);
-  store.claim(...names);
+  store.claim(Widget.SkyscraperImage, Widget.Icons, Widget.SkyScraperSlider, Widget.TopPart, ...ICONS, ...LOGOS);
   const panel = el('div', 'skyscraper', play);
   panel.dataset.widget = Widget.SkyscraperImage;
   const tower = el('div', 'tower', panel);
@@ -26,9 +26,9 @@ export function createSkyscraperPicturePanel(play: HTMLElement, store: WidgetSto
       if (!shown) return;
       let owned = 0;
       for (let i = 0; i < FLOORS; i++) {
-        const icon = `CompanyIcon${i}`;
+        const icon = ICONS[i];
         const on = s.shown(icon);
-        const has = on && s.get(`CompanyLogo${i}`)?.sprite !== NOT_OWNED;
+        const has = on && s.get(LOGOS[i])?.sprite !== NOT_OWNED;
         if (has) owned++;
         const b = bands[i];
         setShown(b, on);
