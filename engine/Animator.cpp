@@ -81,9 +81,11 @@ void Animator::Advance(float dt) {
     if (!clip_->loop) to = std::fmin(to, 1.0);
     position_ = to;
     if (to <= from || clip_->events.empty()) return;
-    // The clip may be replaced by an event handler; keep this one alive while firing.
-    std::shared_ptr<const AnimationClip> clip = clip_;
-    std::string state = state_;
+    // The clip may be replaced by an event handler: the first event due keeps this one alive and
+    // notes the state, copies most frames (no event due) need not make.
+    const AnimationClip* clip = clip_.get();
+    std::shared_ptr<const AnimationClip> kept;
+    std::string state;
     // Events at times in [from, to), cycle by cycle.
     double cycle = std::floor(from);
     double last = std::fmax(cycle, std::floor(to) - kMaxCyclesPerFrame);
@@ -91,6 +93,10 @@ void Animator::Advance(float dt) {
         for (const auto& e : clip->events) {
             double at = cycle + e.time;
             if (at < from || at >= to) continue;
+            if (!kept) {
+                kept = clip_;
+                state = state_;
+            }
             gameObject().SendMessage(e.method, e.argument);
             // A handler that restarts or changes the state ends this advance.
             if (state_ != state || position_ != to) return;
