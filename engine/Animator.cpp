@@ -53,12 +53,21 @@ void Set(std::vector<std::pair<std::string, V>>& parameters, std::string_view na
 
 }  // namespace
 
-void Animator::SetFloat(std::string_view name, float value) { Set(floats_, name, value); }
+void Animator::SetFloat(std::string_view name, float value) {
+    if (name != kSpeed) return Set(floats_, name, value);
+    if (speedSlot_ == kNoSlot) {
+        speedSlot_ = floats_.size();
+        floats_.emplace_back(std::string(kSpeed), value);
+    }
+    floats_[speedSlot_].second = value;
+}
 
 float Animator::GetFloat(std::string_view name) const {
-    const float* value = Find(floats_, name);
+    const float* value = name == kSpeed ? SpeedFloat() : Find(floats_, name);
     return value ? *value : 0.0f;
 }
+
+const float* Animator::SpeedFloat() const { return speedSlot_ == kNoSlot ? nullptr : &floats_[speedSlot_].second; }
 
 void Animator::SetBool(std::string_view name, bool value) { Set(bools_, name, value); }
 
@@ -74,7 +83,7 @@ float Animator::normalizedTime() const {
 
 void Animator::Advance(float dt) {
     if (!clip_ || clip_->length <= 0) return;
-    const float* sp = Find(floats_, "speed");
+    const float* sp = SpeedFloat();
     float rate = speed * (sp ? *sp : 1.0f);
     double from = position_;
     double to = from + static_cast<double>(dt) * rate / clip_->length;
