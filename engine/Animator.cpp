@@ -53,12 +53,21 @@ void Set(std::vector<std::pair<std::string, V>>& parameters, std::string_view na
 
 }  // namespace
 
-void Animator::SetFloat(std::string_view name, float value) { Set(floats_, name, value); }
+void Animator::SetFloat(std::string_view name, float value) {
+    if (name != kSpeed) return Set(floats_, name, value);
+    if (speedSlot_ == kNoSlot) {
+        speedSlot_ = floats_.size();
+        floats_.emplace_back(std::string(kSpeed), value);
+    }
+    floats_[speedSlot_].second = value;
+}
 
 float Animator::GetFloat(std::string_view name) const {
-    const float* value = Find(floats_, name);
+    const float* value = name == kSpeed ? SpeedFloat() : Find(floats_, name);
     return value ? *value : 0.0f;
 }
+
+const float* Animator::SpeedFloat() const { return speedSlot_ == kNoSlot ? nullptr : &floats_[speedSlot_].second; }
 
 void Animator::SetBool(std::string_view name, bool value) { Set(bools_, name, value); }
 
@@ -74,16 +83,18 @@ float Animator::normalizedTime() const {
 
 void Animator::Advance(float dt) {
     if (!clip_ || clip_->length <= 0) return;
-    const float* sp = Find(floats_, "speed");
+    const float* sp = SpeedFloat();
     float rate = speed * (sp ? *sp : 1.0f);
     double from = position_;
     double to = from + static_cast<double>(dt) * rate / clip_->length;
     if (!clip_->loop) to = std::fmin(to, 1.0);
     position_ = to;
     if (to <= from || clip_->events.empty()) return;
-    // The clip may be replaced by an event handler; keep this one alive while firing.
-    std::shared_ptr<const AnimationClip> clip = clip_;
-    std::string state = state_;
+    // The clip may be replaced by an event handler: the first event due keeps this one alive and
+    // notes the state, copies most frames (no event due) need not make.
+    const AnimationClip* clip = clip_.get();
+    std::shared_ptr<const AnimationClip> kept;
+    std::string state;
     // Events at times in [from, to), cycle by cycle.
     double cycle = std::floor(from);
     double last = std::fmax(cycle, std::floor(to) - kMaxCyclesPerFrame);
@@ -91,6 +102,10 @@ void Animator::Advance(float dt) {
         for (const auto& e : clip->events) {
             double at = cycle + e.time;
             if (at < from || at >= to) continue;
+            if (!kept) {
+                kept = clip_;
+                state = state_;
+            }
             gameObject().SendMessage(e.method, e.argument);
             // A handler that restarts or changes the state ends this advance.
             if (state_ != state || position_ != to) return;

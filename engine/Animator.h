@@ -59,6 +59,11 @@ private:
     template <class V>
     using Parameters = std::vector<std::pair<std::string, V>>;  ///< a handful each: a scan beats a tree
     Parameters<float> floats_;
+    // "speed" is set and read every frame for every juggler: its place is kept, not searched.
+    static constexpr std::string_view kSpeed = "speed";
+    static constexpr size_t kNoSlot = static_cast<size_t>(-1);
+    size_t speedSlot_ = kNoSlot;  ///< index of "speed" in floats_
+    const float* SpeedFloat() const;
     Parameters<bool> bools_;
     std::string lastTrigger_;
     uint64_t triggerCount_ = 0;

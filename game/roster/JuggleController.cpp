@@ -44,13 +44,16 @@ void JuggleController::OnEnable() {
 
 void JuggleController::Start() {
     if (UIManager* ui = UIManager::Instance()) SpeedSlider = ui->SpeedSlider;
+    // The players and their animators are the template's for the juggler's whole life.
+    Man1Anim = AnimatorOf(Man1);
+    Man2Anim = AnimatorOf(Man2);
 }
 
 void JuggleController::Update() {
     float speed = SpeedFill() + 1;
     if (anim) anim->SetFloat("speed", speed);
-    if (auto* a = AnimatorOf(Man1)) a->SetFloat("speed", speed);
-    if (auto* a = AnimatorOf(Man2)) a->SetFloat("speed", speed);
+    if (auto* a = Man1Anim.Get()) a->SetFloat("speed", speed);
+    if (auto* a = Man2Anim.Get()) a->SetFloat("speed", speed);
 }
 
 void JuggleController::OnDisable() {

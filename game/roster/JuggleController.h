@@ -34,6 +34,8 @@ public:
     bool _canReorganize = false;  ///< may ask for a pattern resynchronisation
     engine::Animator* anim = nullptr;             ///< the juggler's own animation controller
     engine::Ref<engine::Image> SpeedSlider;       ///< the upgrade panel's speed meter
+    engine::Ref<engine::Animator> Man1Anim;       ///< Man1's animator, found at start
+    engine::Ref<engine::Animator> Man2Anim;       ///< Man2's animator, found at start
 
     void Awake() override;
     void OnEnable() override;
