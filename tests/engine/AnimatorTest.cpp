@@ -155,6 +155,19 @@ TEST_F(AnimatorTest, TriggersAreCountedAndParametersRead) {
     EXPECT_EQ(animator->GetFloat("missing"), 0);
 }
 
+TEST_F(AnimatorTest, SpeedSetAmongOtherFloatsScalesPlaybackAndLeavesThemAlone) {
+    animator->SetFloat("blend", 0.25f);
+    animator->SetFloat("speed", 2);
+    animator->SetFloat("lean", -1);
+    animator->SetFloat("speed", 4);
+    EXPECT_EQ(animator->GetFloat("blend"), 0.25f);
+    EXPECT_EQ(animator->GetFloat("lean"), -1);
+    EXPECT_EQ(animator->GetFloat("speed"), 4);
+    animator->Play("Idle");
+    rt.Step(0.25f);  // a quarter second at 4x of a two-second cycle
+    EXPECT_DOUBLE_EQ(animator->cyclePosition(), 0.5);
+}
+
 TEST_F(AnimatorTest, DisabledOrInactiveAnimatorStandsStill) {
     animator->Play("Juggle");
     rt.Advance(0.1, 0.05f);
