@@ -73,7 +73,8 @@ export class World {
   draw(view: View, delta: number): void {
     this.index(view.objects);
     const height = this.renderer.getSize(this.viewport).y;
-    this.pixelUnit = height > 0 ? (2 * Math.tan((this.camera.fov * Math.PI) / 360)) / height : 0;
+    // From the projection itself: the framing zooms the camera.
+    this.pixelUnit = height > 0 ? 2 / (this.camera.projectionMatrix.elements[5] * height) : 0;
     const counts: SceneCounts = { jugglers: 0, players: 0, balls: 0, floors: 0, moneyTexts: 0, fires: 0 };
     const seen = new Set<number>();
     let stadium = false;

@@ -7,8 +7,8 @@ import { CanvasTexture, SRGBColorSpace, Sprite, SpriteMaterial } from 'three';
 /** World height of the text at scale 1, as near cameras see it. */
 const HEIGHT = 0.55;
 /** On-screen height of the text at scale 1, in CSS pixels, for far and near cameras. */
-const MIN_PIXELS = 22;
-const MAX_PIXELS = 30;
+const MIN_PIXELS = 26;
+const MAX_PIXELS = 34;
 /** Risen this many of its own heights, a text has faded to FADED: the newest read clearest. */
 const FADE_RISE = 4;
 const FADED = 0.45;
