@@ -29,9 +29,11 @@ bool IsLoopback(const std::filesystem::path& interface) {
 }  // namespace
 
 NativeReachability::NativeReachability(Poster post, std::string netFolder)
-    : post_(std::move(post)), netFolder_(std::move(netFolder)), lastSeen_(InterfaceUp()) {}
+    : post_(std::move(post)), netFolder_(std::move(netFolder)), interfaceUp_(InterfaceUp()), lastSeen_(interfaceUp_) {}
 
-bool NativeReachability::IsReachable() { return forced_ ? *forced_ : InterfaceUp(); }
+// The answer of the last poll: readiness checks ask many times a frame, and each reading of the
+// interfaces opens every one of their files.
+bool NativeReachability::IsReachable() { return forced_ ? *forced_ : interfaceUp_; }
 
 void NativeReachability::Force(std::optional<bool> reachable) {
     forced_ = reachable;
@@ -39,6 +41,7 @@ void NativeReachability::Force(std::optional<bool> reachable) {
 }
 
 void NativeReachability::Poll() {
+    interfaceUp_ = InterfaceUp();
     bool now = IsReachable();
     if (lastSeen_ == now) return;
     lastSeen_ = now;

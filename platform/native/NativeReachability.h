@@ -9,7 +9,7 @@
 namespace platform {
 
 /// Reachability of the native program: reachable while a network interface other than the
-/// loopback is up (its operstate reads "up"), unless a flag forces the answer. Listeners hear
+/// loopback is up (its operstate reads "up") at the last poll, unless a flag forces the answer. Listeners hear
 /// of a change through `post` (the runtime's Post), so on a later frame; the host calls Poll
 /// now and then, since the interfaces tell no one when they change.
 class NativeReachability final : public Reachability {
@@ -21,6 +21,7 @@ public:
 
     explicit NativeReachability(Poster post, std::string netFolder = NET_FOLDER);
 
+    /// The forced answer, or what the interfaces said at the last Poll (or at construction).
     bool IsReachable() override;
     /// Forces the answer (the program's online or offline flag); nullopt follows the interfaces.
     void Force(std::optional<bool> reachable);
@@ -33,6 +34,7 @@ private:
     Poster post_;
     std::string netFolder_;
     std::optional<bool> forced_;
+    bool interfaceUp_;
     bool lastSeen_;
 };
 

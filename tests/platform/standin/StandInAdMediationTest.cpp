@@ -571,11 +571,13 @@ TEST_F(StandInAdMediationHostTest, ReachableWhileAnInterfaceOtherThanLoopbackIsU
     std::vector<bool> heard;
     reachability.AddChangedListener([&](bool reachable) { heard.push_back(reachable); });
     Interface("lo", "up", "0x9");
+    reachability.Poll();
     EXPECT_FALSE(reachability.IsReachable()) << "loopback does not count";
 
     Interface("eth0", "up", "0x1003");
-    EXPECT_TRUE(reachability.IsReachable());
+    EXPECT_FALSE(reachability.IsReachable()) << "the interfaces are read when polled";
     reachability.Poll();
+    EXPECT_TRUE(reachability.IsReachable());
     reachability.Poll();
     EXPECT_TRUE(heard.empty()) << "told on a later frame";
     runtime.Step(kFrame);
