@@ -13,7 +13,7 @@ public:
 
     virtual ~Reachability() = default;
 
-    /// The current state, asked afresh on every call.
+    /// The current state as the host last saw it (the native host looks at its interfaces when polled).
     virtual bool IsReachable() = 0;
 
     /// Told the new state on a frame after the state changed; listeners are never removed.
