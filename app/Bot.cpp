@@ -185,6 +185,7 @@ public:
     using Bot::Bot;
 
 protected:
+    bool TapDue(double now) const { return now >= nextTap_; }
     void TapNow(const PlayerView& view, double now) {
         if (now < nextTap_ || !view.Shown("PlayArea")) return;
         Tap(now);
@@ -212,6 +213,8 @@ protected:
         : TapperBot(seed), offerGapMin_(offerGapMin), offerGapMax_(offerGapMax), offersFirst_(offersFirst) {}
 
     void Play(engine::Runtime& runtime, double now) override {
+        // Most frames nothing falls due; the screen is looked at only when something may be done.
+        if (now < nextChoice_ && now < nextSwipe_ && !TapDue(now)) return;
         PlayerView view(runtime);
         bool inShop = view.Shown("Shop");
         // The shop panel covers the play area.

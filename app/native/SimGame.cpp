@@ -49,7 +49,7 @@ public:
         ReachUpTo(style_, d.styleIndex, "style ", now);
         bool skins[] = {d.skinWatermelon, d.skinTiger, d.skinSmiley, d.skinWhell};
         for (int i = 0; i < 4; i++)
-            if (skins[i]) Reach(skin_[i], 1, std::string("skin ") + kSkinNames[i], now);
+            if (skins[i]) Reach(skin_[i], 1, "skin ", now, kSkinNames[i]);
         if (d.floors.size() > 1) {
             int jugglers = 0;
             for (int32_t n : d.floors[1].JuggleTypeCounts) jugglers += n;
@@ -60,11 +60,12 @@ public:
     }
 
 private:
-    /// Records "name" once, when `seen` first reaches `value`.
-    void Reach(int& seen, int value, const std::string& name, double now) {
+    /// Records "name" (with `suffix`) once, when `seen` first reaches `value`; the text is
+    /// made only then, since this is asked every frame.
+    void Reach(int& seen, int value, const char* name, double now, const char* suffix = "") {
         if (seen >= value) return;
         seen = value;
-        out_.push_back({name, now});
+        out_.push_back({std::string(name) + suffix, now});
     }
     /// Records "prefix N" for every N above `seen` up to `value` (counters start at `from`).
     void ReachUpTo(int& seen, int value, const char* prefix, double now, int from = 1) {

@@ -3,7 +3,7 @@
 namespace platform {
 
 bool ScriptedReachability::IsReachable() {
-    calls.push_back("IsReachable");
+    queries++;
     return reachable_;
 }
 

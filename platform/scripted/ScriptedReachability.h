@@ -1,8 +1,5 @@
 #pragma once
 
-#include <string>
-#include <vector>
-
 #include "platform/Reachability.h"
 #include "platform/scripted/ScriptedAnswers.h"
 
@@ -12,7 +9,8 @@ namespace platform {
 /// later frame, as from the device.
 class ScriptedReachability final : public Reachability {
 public:
-    std::vector<std::string> calls;  ///< "IsReachable"
+    /// IsReachable calls so far; a count, not a list, since ad checks ask every frame.
+    int queries = 0;
     ScriptedAnswers answers;
 
     bool IsReachable() override;

@@ -27,8 +27,8 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-AdsManager& Policy() {
-    if (AdsManager* policy = AdsManager::Instance()) return *policy;
+AdsManager& Policy(AdsManager* policy = AdsManager::Instance()) {
+    if (policy) return *policy;
     throw MissingObject("no ads policy (AdsManager) exists");
 }
 
@@ -78,20 +78,21 @@ void IronSourceInterstitialManager::Start() {
 }
 
 void IronSourceInterstitialManager::Update() {
+    // The policy is looked up once a frame and handed on: this runs every frame.
     AdsManager* policy = AdsManager::Instance();
     if (!policy || policy->ADS_DISABLED) return;
-    if (!IsCorrectInterstitialScene()) return;
+    if (!IsCorrectInterstitialScene(*policy)) return;
     float frameTime = runtime().time.deltaTime;
     if (!isPreIntTimerPassed) {
         preIntTimer += frameTime;
         if (Logger::InfoWanted()) Logger::LogInfo("Pre-Interstitial Timer: " + engine::json::FormatFloat(preIntTimer));
-        if (preIntTimer >= static_cast<float>(GetPreInterstitialTimer())) {
+        if (preIntTimer >= static_cast<float>(policy->PRE_INTERSTITIAL_TIMER)) {
             if (platform::KeyValueStorage* storage = Storage()) storage->SetInt(u"pre_int_timer", 1);
             isPreIntTimerPassed = true;
         }
         return;  // the countdown starts with the next frame
     }
-    if (!IsAutoShowInterstitialEnabled()) return;
+    if (!policy->currentAdParameter.AUTO_SHOW_INTERSTITIAL) return;
     interstitialTimer -= frameTime;
     if (Logger::InfoWanted()) Logger::LogInfo("Interstitial Timer: " + engine::json::FormatFloat(interstitialTimer));
     ShowInterstitialAd(autoShowInterstitialReason);
@@ -171,11 +172,11 @@ bool IronSourceInterstitialManager::IsInterstitialAvailable(bool forceTimer) {
     bool ready = false;
     // Each check runs even when an earlier one is false; an absent object ends the check.
     if (!RunCheck(
-            "IsPassedAdsScene", [this] { return IsPassedAdsScene(); }, passedAdsScene, caller))
+            "IsPassedAdsScene", [&] { return IsPassedAdsScene(Policy(policy)); }, passedAdsScene, caller))
         return false;
     if (!RunCheck(
-            "IsCorrectInterstitialScene", [this] { return IsCorrectInterstitialScene(); }, interstitialScene,
-            caller))
+            "IsCorrectInterstitialScene", [&] { return IsCorrectInterstitialScene(Policy(policy)); },
+            interstitialScene, caller))
         return false;
     if (!RunCheck(
             "IsInterstitialReady", [this] { return IsInterstitialReady(); }, ready, caller))
@@ -222,12 +223,16 @@ bool IronSourceInterstitialManager::IsPreInterstitialTimerPassed() {
     return storage && storage->HasKey(u"pre_int_timer") && storage->GetInt(u"pre_int_timer") == 1;
 }
 
-bool IronSourceInterstitialManager::IsPassedAdsScene() {
-    return runtime().activeSceneBuildIndex() >= GetFirstAdScene();
+bool IronSourceInterstitialManager::IsPassedAdsScene() { return IsPassedAdsScene(Policy()); }
+
+bool IronSourceInterstitialManager::IsCorrectInterstitialScene() { return IsCorrectInterstitialScene(Policy()); }
+
+bool IronSourceInterstitialManager::IsPassedAdsScene(const AdsManager& policy) const {
+    return runtime().activeSceneBuildIndex() >= policy.FIRST_AD_SCENE;
 }
 
-bool IronSourceInterstitialManager::IsCorrectInterstitialScene() {
-    return runtime().activeSceneBuildIndex() >= GetInterstitialFirstLevel();
+bool IronSourceInterstitialManager::IsCorrectInterstitialScene(const AdsManager& policy) const {
+    return runtime().activeSceneBuildIndex() >= policy.FIRST_INT_SCENE;
 }
 
 void IronSourceInterstitialManager::ResetInterstitialTimerOnBracketChange(const AdBracket&) {

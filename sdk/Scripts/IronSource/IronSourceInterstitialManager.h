@@ -13,6 +13,7 @@
 
 namespace OrvelSDK::Ads {
 class AdBracketManager;
+class AdsManager;
 }
 
 /// The interstitial ad controller: creates the interstitial ad object for an ad unit id and keeps
@@ -84,6 +85,9 @@ public:
     void InterstitialOnAdReadyEvent(const platform::AdInfo& info);
 
 private:
+    // The scene checks against a policy already looked up.
+    bool IsPassedAdsScene(const OrvelSDK::Ads::AdsManager& policy) const;
+    bool IsCorrectInterstitialScene(const OrvelSDK::Ads::AdsManager& policy) const;
     void RestartCountdown();
     void SendAdEvent(platform::AdAction action, const platform::AdInfo& info);
 

@@ -171,6 +171,23 @@ TEST(IronSourceInterstitialManagerTest, AnAbsentAdUnitManagerIsReportedAndNothin
                               "no ad unit manager (AdUnitManager) exists");
 }
 
+TEST(IronSourceInterstitialManagerTest, AnAbsentPolicyIsReportedByTheFirstSceneCheckAndUpdateWaits) {
+    engine::Runtime rt;
+    for (int i = 0; i < 3; i++) rt.RegisterScene(i, "Scene" + std::to_string(i), [](engine::Runtime&) {});
+    rt.LoadSceneNow(2);
+    auto& controller = rt.CreateObject("OrvelSDK").AddComponent<IronSourceInterstitialManager>();
+    rt.Step(kDt);
+    EXPECT_EQ(controller.interstitialTimer, 0);  // no countdown without a policy
+    rt.log().Clear();
+    EXPECT_FALSE(controller.IsInterstitialAvailable(true));
+    ASSERT_EQ(rt.log().Lines().size(), 3u);
+    const engine::LogLine& error = rt.log().Lines()[2];
+    EXPECT_EQ(error.severity, LogSeverity::Error);
+    EXPECT_EQ(error.text, kTag +
+                              "IsInterstitialAvailable: NullReferenceException in IsPassedAdsScene: "
+                              "no ads policy (AdsManager) exists");
+}
+
 TEST(IronSourceInterstitialManagerTest,
      TheCountdownShowsAReadyAdThenTheCloseCountsItAndRestartsTheCountdown) {
     for (std::optional<double> revenue : {std::optional<double>(0.25), std::optional<double>()}) {
