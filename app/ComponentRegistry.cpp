@@ -1,5 +1,6 @@
 #include "app/ComponentRegistry.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -22,9 +23,10 @@ using engine::json::Value;
 RefResolver::RefResolver(std::string assetName, engine::GameObject& root, const ComponentRegistry& registry)
     : assetName_(std::move(assetName)), root_(root), registry_(registry) {}
 
-void RefResolver::Enter(std::string objectPath, std::string componentType) {
-    objectPath_ = std::move(objectPath);
-    componentType_ = std::move(componentType);
+void RefResolver::Enter(std::string_view objectPath, std::string_view componentType) {
+    // Assigned, not moved in: the strings keep their room from one component to the next.
+    objectPath_.assign(objectPath);
+    componentType_.assign(componentType);
     read_.clear();
 }
 
@@ -36,17 +38,24 @@ void RefResolver::Fail(std::string_view field, std::string_view message) const {
 }
 
 const Value* RefResolver::Field(const Value& fields, std::string_view key) {
-    read_.emplace(key);
-    const Value* v = fields.Find(key);
-    return v && !v->IsNull() ? v : nullptr;
+    // As Value::Find: the last of equal keys counts. Only a present key can be unread, and the
+    // member's own text lives as long as the fields do, so it is what gets remembered.
+    const Value::Members& members = fields.AsMembers();
+    for (auto it = members.rbegin(); it != members.rend(); ++it)
+        if (it->first == key) {
+            read_.push_back(it->first);
+            return it->second.IsNull() ? nullptr : &it->second;
+        }
+    return nullptr;
 }
 
 std::vector<std::string> RefResolver::UnreadFields(const Value& fields) const {
     std::vector<std::string> unread;
     for (const auto& [key, value] : fields.AsMembers())
-        if (key != "type" && read_.find(key) == read_.end()) unread.push_back(key);
+        if (key != "type" && std::find(read_.begin(), read_.end(), key) == read_.end()) unread.push_back(key);
     return unread;
 }
+
 
 void RefResolver::DeferObject(std::string_view field, std::string path,
                               std::function<void(engine::GameObject&)> assign) {

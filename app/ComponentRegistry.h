@@ -3,7 +3,6 @@
 #include <functional>
 #include <initializer_list>
 #include <map>
-#include <set>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -31,7 +30,7 @@ public:
     engine::GameObject& root() const { return root_; }
 
     /// Moves the context to an object (path from the root, "" for the root) and component type.
-    void Enter(std::string objectPath, std::string componentType);
+    void Enter(std::string_view objectPath, std::string_view componentType);
     /// Throws std::runtime_error "<asset>: object '<path>', <Component>, field '<field>': <message>".
     [[noreturn]] void Fail(std::string_view field, std::string_view message) const;
 
@@ -70,7 +69,7 @@ private:
     const ComponentRegistry& registry_;
     std::string objectPath_;
     std::string componentType_;
-    std::set<std::string, std::less<>> read_;
+    std::vector<std::string_view> read_;  // keys of the members Field found, inside the fields read
     std::vector<Pending> pending_;
 };
 

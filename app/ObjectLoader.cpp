@@ -3,6 +3,8 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "app/TemplateOrigins.h"
 
@@ -15,32 +17,53 @@ namespace {
 constexpr std::string_view kObjectKeys[] = {"name",  "active",     "position", "rotation",
                                             "scale", "components", "children"};
 
-// Walks an object entry; builds it when `refs` is set, else only checks its shape.
-class TreeReader {
-public:
-    TreeReader(RefResolver* refs, const ComponentRegistry& registry, std::string_view assetName)
-        : refs_(refs), registry_(registry), assetName_(assetName) {}
+// An object entry read and checked once: what building a copy of it takes, in build order.
+// Templates keep theirs, so a copy made during play never reads the JSON tree again.
+struct PreparedObject {
+    struct Component {
+        std::string type;
+        const ComponentRegistry::Factory* factory;  // held by the registry the entry was read with
+        const Value* fields;                        // inside the description, which outlives this
+    };
+    std::string name;  // of a child; the root keeps its own
+    std::string path;  // from the root ("" for the root), for the messages of field faults
+    std::optional<engine::Vector3> position;
+    std::optional<engine::Quaternion> rotation;
+    std::optional<engine::Vector3> scale;
+    std::vector<Component> components;
+    std::vector<PreparedObject> children;
+    bool inactive = false;
+};
 
-    void Read(const Value& desc, const std::string& path, engine::GameObject* obj) {
+// Checks the shape of an object entry and its component types, and reads it into a
+// PreparedObject. Component fields are read only when a copy is built.
+class TreePreparer {
+public:
+    TreePreparer(const ComponentRegistry& registry, std::string_view assetName)
+        : registry_(registry), assetName_(assetName) {}
+
+    PreparedObject Prepare(const Value& desc, std::string path) const {
         if (!desc.IsObject()) Fail(path, "", "expected an object entry");
         for (const auto& [key, value] : desc.AsMembers())
             if (!IsObjectKey(key)) Fail(path, key, "unknown key");
         if (const Value* name = desc.Find("name"); name && !name->IsString())
             Fail(path, "name", "expected a string");
-        ReadTransform(desc, path, obj);
+        PreparedObject node;
+        ReadTransform(desc, path, node);
         if (const Value* components = desc.Find("components")) {
             if (!components->IsArray()) Fail(path, "components", "expected a list of component entries");
-            for (const Value& entry : components->AsArray()) ReadComponent(entry, path, obj);
+            for (const Value& entry : components->AsArray()) node.components.push_back(ReadComponent(entry, path));
         }
         if (const Value* children = desc.Find("children")) {
             if (!children->IsArray()) Fail(path, "children", "expected a list of object entries");
-            for (const Value& child : children->AsArray()) ReadChild(child, path, obj);
+            for (const Value& child : children->AsArray()) node.children.push_back(ReadChild(child, path));
         }
         if (const Value* active = desc.Find("active")) {
             if (!active->IsBool()) Fail(path, "active", "expected true or false");
-            // Last, so an inactive object's components never wake during the build.
-            if (obj && !active->AsBool()) obj->SetActive(false);
+            node.inactive = !active->AsBool();
         }
+        node.path = std::move(path);
+        return node;
     }
 
 private:
@@ -69,63 +92,105 @@ private:
         return engine::Vector3{n[0], n[1], n[2]};
     }
 
-    void ReadTransform(const Value& desc, const std::string& path, engine::GameObject* obj) const {
-        auto position = ReadVector(desc, path, "position");
-        auto rotation = ReadVector(desc, path, "rotation");
-        auto scale = ReadVector(desc, path, "scale");
-        if (!obj) return;
-        engine::Transform& t = obj->transform();
-        if (position) t.localPosition = *position;
-        if (rotation) t.localRotation = engine::Quaternion::Euler(*rotation);
-        if (scale) t.localScale = *scale;
+    void ReadTransform(const Value& desc, const std::string& path, PreparedObject& node) const {
+        node.position = ReadVector(desc, path, "position");
+        if (auto rotation = ReadVector(desc, path, "rotation")) node.rotation = engine::Quaternion::Euler(*rotation);
+        node.scale = ReadVector(desc, path, "scale");
     }
 
-    void ReadComponent(const Value& entry, const std::string& path, engine::GameObject* obj) const {
+    PreparedObject::Component ReadComponent(const Value& entry, const std::string& path) const {
         const Value* type = entry.IsObject() ? entry.Find("type") : nullptr;
         if (!type || !type->IsString()) Fail(path, "components", "a component entry needs a \"type\"");
         const ComponentRegistry::Factory* factory = registry_.Find(type->AsString());
         if (!factory) Fail(path, "components", "unknown component type " + type->AsString());
-        if (!obj) return;
-        refs_->Enter(path, type->AsString());
-        bool enabled = true;
-        ReadBool(entry, "enabled", enabled, *refs_);
-        size_t before = obj->components().size();
-        (*factory)(*obj, entry, *refs_);
-        std::vector<std::string> unread = refs_->UnreadFields(entry);
-        if (!unread.empty()) refs_->Fail(unread.front(), "unknown field");
-        if (!enabled && obj->components().size() > before) obj->components().back()->SetEnabled(false);
+        return {type->AsString(), factory, &entry};
     }
 
-    void ReadChild(const Value& child, const std::string& path, engine::GameObject* obj) {
+    PreparedObject ReadChild(const Value& child, const std::string& path) const {
         const Value* name = child.IsObject() ? child.Find("name") : nullptr;
         if (!name || !name->IsString() || name->AsString().empty())
             Fail(path, "children", "a child entry needs a \"name\"");
-        std::string childPath = path.empty() ? name->AsString() : path + "/" + name->AsString();
-        engine::GameObject* built = obj ? &obj->runtime().CreateObject(name->AsString(), obj) : nullptr;
-        Read(child, childPath, built);
+        PreparedObject node = Prepare(child, path.empty() ? name->AsString() : path + "/" + name->AsString());
+        node.name = name->AsString();
+        return node;
     }
 
-    RefResolver* refs_;
     const ComponentRegistry& registry_;
     std::string_view assetName_;
+};
+
+// Builds a prepared entry into an existing object: transform, components and their fields,
+// then the children, and the references between them once the whole tree exists.
+class TreeBuilder {
+public:
+    TreeBuilder(engine::GameObject& root, const ComponentRegistry& registry, std::string_view assetName)
+        : refs_(std::string(assetName), root, registry) {}
+
+    void Build(const PreparedObject& root) {
+        Fill(root, refs_.root());
+        refs_.ResolveAll();
+    }
+
+private:
+    void Fill(const PreparedObject& node, engine::GameObject& obj) {
+        engine::Transform& t = obj.transform();
+        if (node.position) t.localPosition = *node.position;
+        if (node.rotation) t.localRotation = *node.rotation;
+        if (node.scale) t.localScale = *node.scale;
+        for (const PreparedObject::Component& component : node.components) AddComponent(component, node.path, obj);
+        for (const PreparedObject& child : node.children) Fill(child, obj.runtime().CreateObject(child.name, &obj));
+        // Last, so an inactive object's components never wake during the build.
+        if (node.inactive) obj.SetActive(false);
+    }
+
+    void AddComponent(const PreparedObject::Component& component, const std::string& path,
+                      engine::GameObject& obj) {
+        refs_.Enter(path, component.type);
+        bool enabled = true;
+        ReadBool(*component.fields, "enabled", enabled, refs_);
+        size_t before = obj.components().size();
+        (*component.factory)(obj, *component.fields, refs_);
+        std::vector<std::string> unread = refs_.UnreadFields(*component.fields);
+        if (!unread.empty()) refs_.Fail(unread.front(), "unknown field");
+        if (!enabled && obj.components().size() > before) obj.components().back()->SetEnabled(false);
+    }
+
+    RefResolver refs_;
+};
+
+PreparedObject Prepare(const Value& description, const ComponentRegistry& registry, std::string_view assetName) {
+    return TreePreparer(registry, assetName).Prepare(description, "");
+}
+
+/// A registered template: its tree, read once, and what its copies are built with.
+struct PreparedTemplate {
+    PreparedTemplate(std::shared_ptr<const ComponentRegistry> sharedRegistry, Value description,
+                     std::string templateName)
+        : registry(std::move(sharedRegistry)), tree(std::move(description)), name(std::move(templateName)),
+          root(Prepare(tree, *registry, name)) {}
+
+    std::shared_ptr<const ComponentRegistry> registry;
+    Value tree;
+    std::string name;
+    PreparedObject root;  // points into `tree` and `registry`
 };
 
 std::string RegisterSharedTemplate(engine::Runtime& runtime,
                                    std::shared_ptr<const ComponentRegistry> registry, std::string_view text,
                                    std::string_view fileName) {
-    auto tree = std::make_shared<const Value>(ParseAsset(text, fileName));
-    const Value* name = tree->Find("name");
+    Value tree = ParseAsset(text, fileName);
+    const Value* name = tree.Find("name");
     if (!name || !name->IsString() || name->AsString().empty())
         throw std::runtime_error(std::string(fileName) + ": a template needs a \"name\"");
     std::string templateName = name->AsString();
-    ValidateObjectTree(*tree, *registry, templateName);
+    auto prepared = std::make_shared<const PreparedTemplate>(std::move(registry), std::move(tree), templateName);
     // The runtime owns both the origins and this builder, so the builder never outlives them.
     TemplateOrigins* origins = &runtime.Global<TemplateOrigins>();
     int32_t number = origins->Number(templateName);
-    runtime.RegisterTemplate(templateName, [=](engine::GameObject& root) {
+    runtime.RegisterTemplate(templateName, [origins, number, prepared](engine::GameObject& root) {
         origins->Record(root.Id(), number);
         try {
-            FillObjectTree(root, *tree, *registry, templateName);
+            TreeBuilder(root, *prepared->registry, prepared->name).Build(prepared->root);
         } catch (...) {
             // A half-built copy must never wake, whenever the build around it ends.
             root.runtime().Destroy(root);
@@ -157,14 +222,12 @@ engine::GameObject& BuildObjectTree(engine::Runtime& runtime, const Value& descr
 
 void FillObjectTree(engine::GameObject& root, const Value& description, const ComponentRegistry& registry,
                     std::string_view assetName) {
-    RefResolver refs(std::string(assetName), root, registry);
-    TreeReader(&refs, registry, assetName).Read(description, "", &root);
-    refs.ResolveAll();
+    TreeBuilder(root, registry, assetName).Build(Prepare(description, registry, assetName));
 }
 
 void ValidateObjectTree(const Value& description, const ComponentRegistry& registry,
                         std::string_view assetName) {
-    TreeReader(nullptr, registry, assetName).Read(description, "", nullptr);
+    Prepare(description, registry, assetName);
 }
 
 std::string RegisterTemplate(engine::Runtime& runtime, const ComponentRegistry& registry,

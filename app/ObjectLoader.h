@@ -19,8 +19,9 @@ namespace app {
 
 /// Builds `description` as a new object under `parent` (a root when null), inside a build: the
 /// components wake only after every reference in the tree is set. Usable for scenes. Throws
-/// std::runtime_error naming `assetName`, the object path and the field of the first fault;
-/// the half-built tree is then destroyed without waking.
+/// std::runtime_error naming `assetName`, the object path and the field of the first fault
+/// (the tree's shape is checked whole before any field is read); the half-built tree is then
+/// destroyed without waking.
 engine::GameObject& BuildObjectTree(engine::Runtime& runtime, const engine::json::Value& description,
                                     const ComponentRegistry& registry, engine::GameObject* parent = nullptr,
                                     std::string_view assetName = "scene");
@@ -36,7 +37,9 @@ void ValidateObjectTree(const engine::json::Value& description, const ComponentR
                         std::string_view assetName);
 
 /// Registers the template in `text` (an object entry whose "name" is the template name) with the
-/// runtime; a copy of `registry` builds it. Returns the template name.
+/// runtime; a copy of `registry` builds it. The entry is checked and read once, here; each copy
+/// is built from that reading, its component fields read and checked as it is built. Returns
+/// the template name.
 std::string RegisterTemplate(engine::Runtime& runtime, const ComponentRegistry& registry,
                              std::string_view text, std::string_view fileName);
 

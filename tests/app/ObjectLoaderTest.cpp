@@ -7,6 +7,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <typeinfo>
 
 #include "app/ClipLoader.h"
 #include "app/GameRegistry.h"
@@ -226,6 +227,54 @@ TEST_F(ObjectLoaderTest, FaultsAreReportedWithTheirPlace) {
     EXPECT_TRUE(probe->awake);
     rt.Step(0.02f);
     EXPECT_EQ(rt.FindIncludingInactive("R"), nullptr);
+}
+
+// One line per object, depth first: name, active flag, local transform, components in order.
+std::string Describe(const GameObject& obj, const std::string& indent = "") {
+    const engine::Transform& t = obj.transform();
+    std::ostringstream out;
+    out << indent << obj.name << (obj.activeSelf() ? "" : " (inactive)") << " at " << t.localPosition.x << ","
+        << t.localPosition.y << "," << t.localPosition.z << " turned " << t.localRotation.x << ","
+        << t.localRotation.y << "," << t.localRotation.z << "," << t.localRotation.w << " sized "
+        << t.localScale.x << ":";
+    for (const auto& c : obj.components()) {
+        const engine::Component& component = *c;
+        out << " " << typeid(component).name() << (component.enabled() ? "" : "(off)");
+    }
+    out << "\n";
+    for (int i = 0; i < obj.childCount(); i++) out << Describe(*obj.GetChild(i), indent + "  ");
+    return out.str();
+}
+
+// A template's entry is read once; every copy must still come out whole and on its own.
+TEST_F(ObjectLoaderTest, EveryCopyOfATemplateIsBuiltAlikeAndPointsIntoItself) {
+    app::RegisterTemplate(rt, registry, R"({"name": "Kit", "components": [
+        {"type": "Probe", "target": "Arm/Hand", "renderer": {"object": "Arm", "component": "Renderer"}}],
+        "children": [
+          {"name": "Arm", "position": [1, 2, 3], "rotation": [0, 90, 0], "scale": [2, 2, 2],
+           "components": [{"type": "Renderer", "material": "Skin"}, {"type": "Text", "enabled": false}],
+           "children": [{"name": "Hand"}, {"name": "Glove", "active": false}]},
+          {"name": "Tail", "components": [{"type": "MeshFilter", "mesh": "Tail"}]}]})", "Kit.json");
+    GameObject& first = rt.Instantiate("Kit", {}, {});
+    GameObject& second = rt.Instantiate("Kit", {}, {});
+    EXPECT_EQ(Describe(first), Describe(second));
+    EXPECT_NE(Describe(first).find("Glove (inactive)"), std::string::npos) << Describe(first);
+    EXPECT_NE(Describe(first).find("(off)"), std::string::npos) << Describe(first);
+    for (GameObject* copy : {&first, &second}) {
+        auto* probe = copy->GetComponent<Probe>();
+        EXPECT_TRUE(probe->targetSetAtAwake);
+        EXPECT_EQ(probe->target.Get(), copy->FindChild("Hand"));
+        EXPECT_EQ(probe->renderer.Get(), copy->FindChild("Arm")->GetComponent<engine::Renderer>());
+        EXPECT_EQ(probe->renderer->material, "Skin");
+    }
+
+    // A field fault is no less a fault on a later copy.
+    app::RegisterTemplate(rt, registry, R"({"name": "Typo", "components": [{"type": "Renderer", "materal": 1}]})",
+                          "Typo.json");
+    for (int copy = 0; copy < 2; copy++) {
+        EXPECT_THROW(rt.Instantiate("Typo", {}, {}), std::runtime_error) << copy;
+        rt.EndBuild();
+    }
 }
 
 TEST_F(ObjectLoaderTest, TemplateFaultsSurfaceAtRegistrationAndInstantiation) {
