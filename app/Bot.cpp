@@ -245,7 +245,7 @@ private:
     static constexpr int kStyleSlots = 5;
 
     std::optional<std::string> MainChoice(const PlayerView& view, double now) {
-        std::vector<std::string> offers(std::begin(kOffers), std::end(kOffers));
+        static const std::vector<std::string> offers(std::begin(kOffers), std::end(kOffers));
         if (offersFirst_)
             if (std::optional<std::string> offer = Offer(view, now, offers)) return offer;
         for (const char* widget : {"ButBonus", "BuyFloorButton", "FloorUp"})

@@ -38,7 +38,8 @@ void LevelManager::Update() {
     // Real time: the level keeps running while game time is paused.
     remainingTime -= runtime().time.unscaledDeltaTime;
     if (remainingTime <= 0) NextLevel();
-    ShowProgress();
+    // The bar is only drawn (nothing in the game reads its fill), so an unwatched run skips it.
+    if (!runtime().unobserved) ShowProgress();
 }
 
 void LevelManager::OnApplicationPause(bool paused) {
