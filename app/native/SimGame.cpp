@@ -60,16 +60,23 @@ public:
     }
 
 private:
-    /// Records "name" (with `suffix`) once, when `seen` first reaches `value`; the text is
-    /// made only then, since this is asked every frame.
+    // Asked every frame: the checks stay small enough to inline, and a milestone's text is
+    // made only when it is recorded.
+
+    /// Records "name" (with `suffix`) once, when `seen` first reaches `value`.
     void Reach(int& seen, int value, const char* name, double now, const char* suffix = "") {
-        if (seen >= value) return;
-        seen = value;
-        out_.push_back({std::string(name) + suffix, now});
+        if (seen < value) Record(seen, value, name, now, suffix);
     }
     /// Records "prefix N" for every N above `seen` up to `value` (counters start at `from`).
     void ReachUpTo(int& seen, int value, const char* prefix, double now, int from = 1) {
         if (seen < from) seen = from;
+        if (seen < value) RecordUpTo(seen, value, prefix, now);
+    }
+    void Record(int& seen, int value, const char* name, double now, const char* suffix) {
+        seen = value;
+        out_.push_back({std::string(name) + suffix, now});
+    }
+    void RecordUpTo(int& seen, int value, const char* prefix, double now) {
         while (seen < value) {
             seen++;
             out_.push_back({prefix + std::to_string(seen), now});
