@@ -78,7 +78,7 @@ void IronSourceInterstitialManager::Start() {
 }
 
 void IronSourceInterstitialManager::Update() {
-    // The policy is looked up once a frame and handed on: this runs every frame.
+    // The policy is looked up once a frame and handed on to the show: this runs every frame.
     AdsManager* policy = AdsManager::Instance();
     if (!policy || policy->ADS_DISABLED) return;
     if (!IsCorrectInterstitialScene(*policy)) return;
@@ -95,7 +95,7 @@ void IronSourceInterstitialManager::Update() {
     if (!policy->currentAdParameter.AUTO_SHOW_INTERSTITIAL) return;
     interstitialTimer -= frameTime;
     if (Logger::InfoWanted()) Logger::LogInfo("Interstitial Timer: " + engine::json::FormatFloat(interstitialTimer));
-    ShowInterstitialAd(autoShowInterstitialReason);
+    ShowInterstitialAd(policy, autoShowInterstitialReason, false, false, {});
 }
 
 void IronSourceInterstitialManager::OnDestroy() {
@@ -146,7 +146,20 @@ void IronSourceInterstitialManager::LoadInterstitial(
 
 void IronSourceInterstitialManager::ShowInterstitialAd(const std::string& reason, bool forceTimer,
                                                        bool forceOnEnded, std::function<void()> OnEnded) {
-    if (IsInterstitialAvailable(forceTimer)) {
+    ShowInterstitialAd(AdsManager::Instance(), reason, forceTimer, forceOnEnded, std::move(OnEnded));
+}
+
+bool IronSourceInterstitialManager::IsInterstitialAvailable(bool forceTimer) {
+    return IsInterstitialAvailable(AdsManager::Instance(), forceTimer);
+}
+
+// The overloads below take the policy their caller looked up; their log lines carry the same
+// operation names as the public ones.
+
+void IronSourceInterstitialManager::ShowInterstitialAd(AdsManager* policy, const std::string& reason,
+                                                       bool forceTimer, bool forceOnEnded,
+                                                       std::function<void()> OnEnded) {
+    if (IsInterstitialAvailable(policy, forceTimer)) {
         adReason = reason;
         OnAdWatched = std::move(OnEnded);
         CurrentInterstitialAd()->ShowAd();
@@ -159,9 +172,8 @@ void IronSourceInterstitialManager::ShowInterstitialAd(const std::string& reason
     }
 }
 
-bool IronSourceInterstitialManager::IsInterstitialAvailable(bool forceTimer) {
+bool IronSourceInterstitialManager::IsInterstitialAvailable(AdsManager* policy, bool forceTimer) {
     // An absent policy is not "ads off": the guarded checks below report it.
-    AdsManager* policy = AdsManager::Instance();
     if (policy && policy->ADS_DISABLED) return false;
     Logger::LogInfo("Checking interstitial availability...");
     bool timeToShow = forceTimer || IsTimeToShowInterstitial();

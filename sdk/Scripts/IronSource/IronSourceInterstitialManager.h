@@ -85,7 +85,11 @@ public:
     void InterstitialOnAdReadyEvent(const platform::AdInfo& info);
 
 private:
-    // The scene checks against a policy already looked up.
+    // The show, the availability check and the scene checks with a policy already looked up
+    // (nullptr when there is none).
+    void ShowInterstitialAd(OrvelSDK::Ads::AdsManager* policy, const std::string& reason, bool forceTimer,
+                            bool forceOnEnded, std::function<void()> OnEnded);
+    bool IsInterstitialAvailable(OrvelSDK::Ads::AdsManager* policy, bool forceTimer);
     bool IsPassedAdsScene(const OrvelSDK::Ads::AdsManager& policy) const;
     bool IsCorrectInterstitialScene(const OrvelSDK::Ads::AdsManager& policy) const;
     void RestartCountdown();
