@@ -17,7 +17,8 @@ void Bonus::Start() {
 void Bonus::OnDisable() { EventManager::RemoveHandler(GameEvent::OnBonus, Handler0(this, &Bonus::OnBonus)); }
 
 void Bonus::Fill() {
-    bool opened = PlayerPrefsPro::GetInt("BonusOpened") == 1;
+    static const PlayerPrefsPro::Key kBonusOpened("BonusOpened");
+    bool opened = PlayerPrefsPro::GetInt(kBonusOpened) == 1;
     fillRate = 1 / (opened ? normalFillTimeInSeconds : firstTimeFillTimeInSeconds);
     if (!FillImage) return;
     float& fill = FillImage->fillAmount;

@@ -57,7 +57,8 @@ void FloorManager::SetBeginningFloor() {
 }
 
 void FloorManager::CheckButtonActivation() {
-    if (PlayerPrefsPro::GetInt("NextFloorAvailable") != 1 || !data) return;
+    static const PlayerPrefsPro::Key kNextFloorAvailable("NextFloorAvailable");
+    if (PlayerPrefsPro::GetInt(kNextFloorAvailable) != 1 || !data) return;
     SetArrowActive(ButtonFloorUp, data->FloorCount < kTopFloor);
     SetArrowActive(ButtonFloorDown, data->FloorCount > 1);
 }

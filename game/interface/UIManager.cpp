@@ -189,8 +189,10 @@ void UIManager::ButtonActivePassiveCheck() {
     SetInteractable(ButtonMerge, CanMerge());
     SetInteractable(ButtonAddKickStyle, CanAddKickStyle());
     SetInteractable(ButtonIncome, CanBuyIncome());
-    SetScaleShown(ShopButton, PlayerPrefsPro::GetInt("ShopAvailable") == 1);
-    SetScaleShown(SkyscraperImage, PlayerPrefsPro::GetInt("SkyscraperAvailable") == 1);
+    static const PlayerPrefsPro::Key kShopAvailable("ShopAvailable");
+    static const PlayerPrefsPro::Key kSkyscraperAvailable("SkyscraperAvailable");
+    SetScaleShown(ShopButton, PlayerPrefsPro::GetInt(kShopAvailable) == 1);
+    SetScaleShown(SkyscraperImage, PlayerPrefsPro::GetInt(kSkyscraperAvailable) == 1);
 }
 
 void UIManager::RwButtonCheck() {
@@ -214,17 +216,25 @@ void UIManager::EarnPerSecTextUpdate() {
     SetLabel(EarnPerSecText, FixedPoint(sum * (fill + 1), 2) + "/s");
 }
 
-void UIManager::StyleSlotCheck() { SetShown(StyleSlot, PlayerPrefsPro::GetInt("PatternBegin") == 1); }
+void UIManager::StyleSlotCheck() {
+    static const PlayerPrefsPro::Key kPatternBegin("PatternBegin");
+    SetShown(StyleSlot, PlayerPrefsPro::GetInt(kPatternBegin) == 1);
+}
 
 void UIManager::TutorialCheck() {
     if (!data || !manager) return;
     bool slotShown = StyleSlot && StyleSlot->activeInHierarchy();
-    auto due = [](const char* key, bool condition) { return PlayerPrefsPro::GetInt(key) == 0 && condition; };
-    SetShown(TutHandAddJuggle, due("TutHand1Done", Money() >= AddJugglePrice()));
+    static const PlayerPrefsPro::Key kDone[] = {
+        PlayerPrefsPro::Key("TutHand1Done"), PlayerPrefsPro::Key("TutHand2Done"),
+        PlayerPrefsPro::Key("TutHand3Done"), PlayerPrefsPro::Key("TutHand4Done")};
+    auto due = [](const PlayerPrefsPro::Key& key, bool condition) {
+        return PlayerPrefsPro::GetInt(key) == 0 && condition;
+    };
+    SetShown(TutHandAddJuggle, due(kDone[0], Money() >= AddJugglePrice()));
     // The merge cooldown is not consulted: the hand keeps pointing through a running merge.
-    SetShown(TutHandMerge, due("TutHand2Done", manager->_canMerge && Money() >= MergePrice()));
-    SetShown(TutHandAddStyle, due("TutHand3Done", slotShown && Money() >= KickStylePrice()));
-    SetShown(TutHandHeadKick, due("TutHand4Done", slotShown));
+    SetShown(TutHandMerge, due(kDone[1], manager->_canMerge && Money() >= MergePrice()));
+    SetShown(TutHandAddStyle, due(kDone[2], slotShown && Money() >= KickStylePrice()));
+    SetShown(TutHandHeadKick, due(kDone[3], slotShown));
 }
 
 // --- purchases with money ---------------------------------------------------------------------
@@ -421,7 +431,10 @@ bool UIManager::CanAddKickStyle() const {
 
 bool UIManager::CanBuyIncome() const { return data && Money() >= IncomePrice(); }
 
-bool UIManager::MergeTutorialDone() const { return PlayerPrefsPro::GetInt("TutHand2Done") == 1; }
+bool UIManager::MergeTutorialDone() const {
+    static const PlayerPrefsPro::Key kTutHand2Done("TutHand2Done");
+    return PlayerPrefsPro::GetInt(kTutHand2Done) == 1;
+}
 
 void UIManager::Pay(float price) { data->TotalMoney(data->TotalMoney() - price); }
 

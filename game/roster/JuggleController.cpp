@@ -76,7 +76,8 @@ void JuggleController::SetJuggleProperties() {
     for (size_t i = 0; i < AllBalls.size(); i++)
         if (AllBalls[i]) AllBalls[i]->SetActive(i == level);
     if (level < AllBalls.size()) CurrentBall = AllBalls[level];
-    if (PlayerPrefsPro::GetInt("PatternBegin") == 1 && anim) {
+    static const PlayerPrefsPro::Key kPatternBegin("PatternBegin");
+    if (PlayerPrefsPro::GetInt(kPatternBegin) == 1 && anim) {
         // Without a start time: a state already playing runs on undisturbed.
         PatternManager* patterns = PatternManager::Instance();
         anim->Play(patterns ? patterns->AnimType : std::string("JuggleKick"));
