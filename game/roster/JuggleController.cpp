@@ -16,9 +16,18 @@ namespace {
 engine::Animator* AnimatorOf(const engine::Ref<engine::GameObject>& obj) {
     return obj ? obj->GetComponent<engine::Animator>() : nullptr;
 }
-engine::Renderer* OutfitOf(const engine::Ref<engine::GameObject>& man) {
-    engine::GameObject* outfit = man ? man->GetChild(1) : nullptr;
-    return outfit ? outfit->GetComponent<engine::Renderer>() : nullptr;
+/// A player's outfit renderer, looked up while `found` holds none: like the players' animators,
+/// their outfits are the template's for the juggler's whole life.
+engine::Renderer* OutfitOf(const engine::Ref<engine::GameObject>& man, engine::Ref<engine::Renderer>& found) {
+    if (!found) {
+        engine::GameObject* outfit = man ? man->GetChild(1) : nullptr;
+        found = outfit ? outfit->GetComponent<engine::Renderer>() : nullptr;
+    }
+    return found.Get();
+}
+/// Writes a look's id only when it differs: most refreshes find the same one in place.
+void SetLook(std::string& field, const std::string& value) {
+    if (field != value) field = value;
 }
 }  // namespace
 
@@ -74,7 +83,7 @@ void JuggleController::SetJuggleProperties() {
     SetEarnAmount();
     auto level = static_cast<size_t>(juggleType);
     for (size_t i = 0; i < AllBalls.size(); i++)
-        if (AllBalls[i]) AllBalls[i]->SetActive(i == level);
+        if (engine::GameObject* ball = AllBalls[i].Get()) ball->SetActive(i == level);
     if (level < AllBalls.size()) CurrentBall = AllBalls[level];
     static const PlayerPrefsPro::Key kPatternBegin("PatternBegin");
     if (PlayerPrefsPro::GetInt(kPatternBegin) == 1 && anim) {
@@ -82,21 +91,28 @@ void JuggleController::SetJuggleProperties() {
         PatternManager* patterns = PatternManager::Instance();
         anim->Play(patterns ? patterns->AnimType : std::string("JuggleKick"));
     }
-    if (level < JuggleMaterials.size()) {
-        if (auto* r = OutfitOf(Man1)) r->material = JuggleMaterials[level];
-        if (auto* r = OutfitOf(Man2)) r->material = JuggleMaterials[level];
-    }
+    // The outfits are only ever looked at.
+    if (level >= JuggleMaterials.size() || runtime().unobserved) return;
+    if (auto* r = OutfitOf(Man1, outfit1_)) SetLook(r->material, JuggleMaterials[level]);
+    if (auto* r = OutfitOf(Man2, outfit2_)) SetLook(r->material, JuggleMaterials[level]);
 }
 
 void JuggleController::CheckBallType() {
+    // The skin is only ever looked at.
+    if (runtime().unobserved) return;
     ShopManager* shop = ShopManager::Instance();
     BallType skin = shop ? shop->BallTypeEnum : BallType::NormalBall;
     if (skin == BallType::NormalBall || !CurrentBall) return;
     auto index = static_cast<size_t>(skin);
-    if (auto* mesh = CurrentBall->GetComponent<engine::MeshFilter>(); mesh && index < AllBallMeshes.size())
-        mesh->mesh = AllBallMeshes[index];
-    if (auto* r = CurrentBall->GetComponent<engine::Renderer>(); r && index < AllBallMaterials.size())
-        r->material = AllBallMaterials[index];
+    if (skinnedBall_.Get() != CurrentBall.Get()) {
+        skinnedBall_ = CurrentBall;
+        ballMesh_ = CurrentBall->GetComponent<engine::MeshFilter>();
+        ballRenderer_ = CurrentBall->GetComponent<engine::Renderer>();
+    }
+    if (auto* mesh = ballMesh_.Get(); mesh && index < AllBallMeshes.size())
+        SetLook(mesh->mesh, AllBallMeshes[index]);
+    if (auto* r = ballRenderer_.Get(); r && index < AllBallMaterials.size())
+        SetLook(r->material, AllBallMaterials[index]);
 }
 
 void JuggleController::BounceEarnMoney() {
@@ -147,11 +163,11 @@ void JuggleController::ReOrganizePattern() {
 }
 
 void JuggleController::ParticleControl() {
-    if (!CurrentBall) return;
+    // The trail and its length are only ever looked at.
+    if (!CurrentBall || runtime().unobserved) return;
     engine::GameObject* trail = CurrentBall->GetChild(1);
     CurrentFireTrail = trail;
-    // The trail's length is only ever looked at.
-    if (!trail || runtime().unobserved) return;
+    if (!trail) return;
     float fill = SpeedFill();
     bool on = fill >= 0.5f;
     auto set = [](engine::GameObject* obj, float lifetime) {

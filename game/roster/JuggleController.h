@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/Animator.h"
+#include "engine/Rendering.h"
 #include "engine/Runtime.h"
 #include "engine/Ui.h"
 #include "game/state/GameData.h"
@@ -61,7 +62,12 @@ public:
 private:
     float SpeedFill() const;
 
-    engine::Ref<engine::GameObject> striker_;  ///< the player whose kick the ball flies from
+    engine::Ref<engine::GameObject> striker_;      ///< the player whose kick the ball flies from
+    engine::Ref<engine::Renderer> outfit1_;        ///< Man1's outfit, found at its first dressing
+    engine::Ref<engine::Renderer> outfit2_;        ///< Man2's outfit, found at its first dressing
+    engine::Ref<engine::GameObject> skinnedBall_;  ///< the ball whose components below were found
+    engine::Ref<engine::MeshFilter> ballMesh_;
+    engine::Ref<engine::Renderer> ballRenderer_;
 };
 
 }  // namespace Tamber
