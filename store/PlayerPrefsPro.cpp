@@ -360,17 +360,11 @@ struct ByNumber {
     }
 };
 
-/// The entry read through its checks. A clean read is remembered and handed back while its rows
-/// are unchanged, so the getters' many reads a frame cost one lookup; nothing, not even the
-/// default's text, is built before that. A read that warned is not remembered, so a damaged entry
-/// warns at every read; the bank's scratch read holds it, and an entry that reads as the zero value
-/// gives nullptr.
+/// The entry read through its checks, when no remembered read holds (see ReadValue). Kept out of
+/// line, so that the remembered read's path stays a few instructions.
 template <class Place, class WrapDefault>
-Read* ReadValue(int kind, const std::string& key, const Place& place, WrapDefault wrapDefault) {
-    CheckKey(key);
-    Bank& b = TheBank();
-    if (!b.loaded) LoadRecord();
-    if (Read* known = place.Find(b, kind); known && b.Holds(*known)) return known;
+[[gnu::noinline]] Read* ReadEntry(Bank& b, int kind, const std::string& key, const Place& place,
+                                  WrapDefault wrapDefault) {
     std::u16string name = EntryName(kind, key);
     Read read;
     read.layout = b.layout;
@@ -410,6 +404,20 @@ Read* ReadValue(int kind, const std::string& key, const Place& place, WrapDefaul
     if (two && keyMatches && (key.empty() || key[0] != '{')) return &(place.Slot(b, kind) = std::move(read));
     b.scratch = std::move(read);
     return &b.scratch;
+}
+
+/// The entry read through its checks. A clean read is remembered and handed back while its rows
+/// are unchanged, so the getters' many reads a frame cost one lookup; nothing, not even the
+/// default's text, is built before that. A read that warned is not remembered, so a damaged entry
+/// warns at every read; the bank's scratch read holds it, and an entry that reads as the zero value
+/// gives nullptr.
+template <class Place, class WrapDefault>
+Read* ReadValue(int kind, const std::string& key, const Place& place, WrapDefault wrapDefault) {
+    CheckKey(key);
+    Bank& b = TheBank();
+    if (!b.loaded) LoadRecord();
+    if (Read* known = place.Find(b, kind); known && b.Holds(*known)) return known;
+    return ReadEntry(b, kind, key, place, wrapDefault);
 }
 
 std::u16string WrapNumber(const std::string& number) { return u"{\"data\":" + U16(number) + u"}"; }
