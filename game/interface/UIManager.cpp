@@ -65,10 +65,17 @@ int64_t WholeAmount(float amount) {
     return static_cast<int64_t>(amount);
 }
 
-std::string PriceText(float price) {
-    if (!std::isfinite(price)) return "MAX";
-    return "$" + UIManager::prettyCurrency(WholeAmount(price));
+/// A price as its label shows it: the whole amount, or none when nothing is for sale ("MAX").
+std::optional<int64_t> PriceAmount(float price) {
+    if (!std::isfinite(price)) return std::nullopt;
+    return WholeAmount(price);
 }
+
+std::string PriceText(std::optional<int64_t> amount) {
+    return amount ? "$" + UIManager::prettyCurrency(*amount) : "MAX";
+}
+
+std::string MoneyText(std::optional<int64_t> amount) { return UIManager::prettyCurrency(amount.value_or(0)); }
 
 void SetKey(const char* key) {
     PlayerPrefsPro::SetInt(key, 1);
@@ -176,11 +183,14 @@ void UIManager::UpdateTapHint(float dt) {
 
 void UIManager::TextUpdate() {
     if (!data) return;
-    SetLabel(TotalMoneyText, prettyCurrency(WholeAmount(data->TotalMoney())));
-    SetLabel(MergeText, PriceText(MergePrice()));
-    SetLabel(IncomeText, PriceText(IncomePrice()));
-    SetLabel(AddJuggleText, JuggleCount() >= kMaxJuggles ? "MAX" : PriceText(AddJugglePrice()));
-    SetLabel(AddKickStyleText, data->StyleIndex() >= kMaxStyleIndex ? "MAX" : PriceText(KickStylePrice()));
+    ShowAmount(TotalMoneyText, shownMoney_, WholeAmount(data->TotalMoney()), MoneyText);
+    ShowAmount(MergeText, shownMergePrice_, PriceAmount(MergePrice()), PriceText);
+    ShowAmount(IncomeText, shownIncomePrice_, PriceAmount(IncomePrice()), PriceText);
+    ShowAmount(AddJuggleText, shownAddJugglePrice_,
+               JuggleCount() >= kMaxJuggles ? std::nullopt : PriceAmount(AddJugglePrice()), PriceText);
+    ShowAmount(AddKickStyleText, shownKickStylePrice_,
+               data->StyleIndex() >= kMaxStyleIndex ? std::nullopt : PriceAmount(KickStylePrice()),
+               PriceText);
 }
 
 void UIManager::ButtonActivePassiveCheck() {
@@ -444,6 +454,13 @@ void UIManager::SetJugglePropertiesAll() {
     for (auto& juggle : juggles)
         if (juggle)
             if (auto* controller = juggle->GetComponent<JuggleController>()) controller->SetJuggleProperties();
+}
+
+void UIManager::ShowAmount(const engine::Ref<engine::Text>& label, ShownAmount& shown,
+                           std::optional<int64_t> amount, std::string (*text)(std::optional<int64_t>)) {
+    if (!label || (shown.on == label && shown.amount == amount && label->text == shown.text)) return;
+    shown = {label, amount, text(amount)};
+    label->text = shown.text;
 }
 
 // The two links to the bonus meter and its countdown.

@@ -88,8 +88,9 @@ void JuggleController::SetJuggleProperties() {
     static const PlayerPrefsPro::Key kPatternBegin("PatternBegin");
     if (PlayerPrefsPro::GetInt(kPatternBegin) == 1 && anim) {
         // Without a start time: a state already playing runs on undisturbed.
+        static const std::string kJuggleKick = "JuggleKick";
         PatternManager* patterns = PatternManager::Instance();
-        anim->Play(patterns ? patterns->AnimType : std::string("JuggleKick"));
+        anim->Play(patterns ? patterns->AnimType : kJuggleKick);  // a reference either way, never a copy
     }
     // The outfits are only ever looked at.
     if (level >= JuggleMaterials.size() || runtime().unobserved) return;
