@@ -58,7 +58,8 @@ void FloorManager::SetBeginningFloor() {
 
 void FloorManager::CheckButtonActivation() {
     static const PlayerPrefsPro::Key kNextFloorAvailable("NextFloorAvailable");
-    if (PlayerPrefsPro::GetInt(kNextFloorAvailable) != 1 || !data) return;
+    // The arrows' highlight is only ever looked at.
+    if (PlayerPrefsPro::GetInt(kNextFloorAvailable) != 1 || !data || runtime().unobserved) return;
     SetArrowActive(ButtonFloorUp, data->FloorCount < kTopFloor);
     SetArrowActive(ButtonFloorDown, data->FloorCount > 1);
 }

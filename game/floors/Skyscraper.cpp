@@ -38,19 +38,24 @@ void Skyscraper::SetSprites() {
 void Skyscraper::SetIcon(int i) {
     engine::GameObject* icon = CompanySort[static_cast<size_t>(i)].Get();
     if (!icon) return;
-    bool owned = i < data->FloorIndex;
-    if (engine::GameObject* picture = icon->GetChild(0)) {
-        if (auto* image = picture->GetComponent<engine::Image>()) {
-            auto index = static_cast<size_t>(i);
-            if (!owned)
-                image->sprite = QuestionMartImage;
-            else if (index < SpriteSort.size())
-                image->sprite = SpriteSort[index];
-        }
-    }
+    // The logo and the highlight are only ever looked at: an unobserved game sets which icons show.
+    bool looked = !runtime().unobserved;
+    if (looked) SetLogo(*icon, i);
     icon->SetActive(i <= data->FloorIndex);
+    if (!looked) return;
     if (auto* animator = icon->GetComponent<engine::Animator>())
         animator->SetBool("Active", data->FloorCount == i + 1);
+}
+
+void Skyscraper::SetLogo(engine::GameObject& icon, int i) {
+    engine::GameObject* picture = icon.GetChild(0);
+    auto* image = picture ? picture->GetComponent<engine::Image>() : nullptr;
+    if (!image) return;
+    auto index = static_cast<size_t>(i);
+    if (i >= data->FloorIndex)
+        image->sprite = QuestionMartImage;
+    else if (index < SpriteSort.size())
+        image->sprite = SpriteSort[index];
 }
 
 }  // namespace Tamber

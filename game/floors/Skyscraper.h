@@ -36,6 +36,8 @@ public:
 
 private:
     void SetIcon(int i);
+    /// The company logo of floor i + 1 once owned, the question mark before.
+    void SetLogo(engine::GameObject& icon, int i);
 
 public:
     /// The fields a scene or template file may set.
