@@ -30,7 +30,9 @@ void Bonus::Fill() {
     if (manager && manager->data) manager->data->BonusFillAmount = fill;
 
     bool full = fill >= 1;
-    if (auto* button = gameObject().GetComponent<engine::Button>()) button->interactable = full;
+    // The button is the object's own for its whole life.
+    if (!button_) button_ = gameObject().GetComponent<engine::Button>();
+    if (auto* button = button_.Get()) button->interactable = full;
     if (animationImage) animationImage->SetActive(full);
     if (anim) anim->SetEnabled(full);
     if (TutorialClick) TutorialClick->SetActive(full && !opened);
