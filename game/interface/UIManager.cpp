@@ -24,31 +24,31 @@ constexpr int kSuffixCount = static_cast<int>(sizeof kSuffixes / sizeof kSuffixe
 
 constexpr float kNoPrice = std::numeric_limits<float>::infinity();
 
-/// Appends `value` with exactly `decimals` digits after a '.', rounded half away from zero. Built
-/// from integers so the text never follows the device's number format; in a buffer, as the labels
-/// are rewritten twenty times a second.
-void AppendFixedPoint(std::string& out, double value, int decimals) {
+/// Room for WriteFixedPoint's text: a sign, 19 whole digits, the point and 18 decimals.
+constexpr size_t kFixedPointRoom = 40;
+
+/// Writes `value` with exactly `decimals` (0 to 18) digits after a '.', rounded half away from
+/// zero, at `out`, and returns the end. Built from integers so the text never follows the device's
+/// number format; into a buffer, as the labels are rewritten many times a second.
+char* WriteFixedPoint(char* out, double value, int decimals) {
     static constexpr double kScales[] = {1, 10, 100, 1000};  // exactly std::pow(10, decimals)
     double scale = decimals >= 0 && decimals < 4 ? kScales[decimals] : std::pow(10.0, decimals);
     double scaled = std::round(std::fabs(value) * scale);
     if (!(scaled < 9.0e18)) scaled = 9.0e18;  // keeps the conversion defined
     auto units = static_cast<int64_t>(scaled);
     auto unit = static_cast<int64_t>(scale);
-    char whole[24], fraction[24];
-    char* wholeEnd = std::to_chars(whole, whole + sizeof whole, units / unit).ptr;
+    if (value < 0 && units != 0) *out++ = '-';
+    out = std::to_chars(out, out + 20, units / unit).ptr;
+    *out++ = '.';
+    char fraction[20];
     char* fractionEnd = std::to_chars(fraction, fraction + sizeof fraction, units % unit).ptr;
-    if (value < 0 && units != 0) out += '-';
-    out.append(whole, wholeEnd);
-    out += '.';
-    auto digits = static_cast<size_t>(fractionEnd - fraction);
-    if (digits < static_cast<size_t>(decimals)) out.append(static_cast<size_t>(decimals) - digits, '0');
-    out.append(fraction, fractionEnd);
+    for (auto digits = fractionEnd - fraction; digits < decimals; digits++) *out++ = '0';
+    return std::copy(fraction, fractionEnd, out);
 }
 
 std::string FixedPoint(double value, int decimals) {
-    std::string text;
-    AppendFixedPoint(text, value, decimals);
-    return text;
+    char text[kFixedPointRoom];
+    return std::string(text, WriteFixedPoint(text, value, decimals));
 }
 
 /// The price at `index`, clamped into the list.
@@ -398,10 +398,10 @@ std::string UIManager::prettyCurrency(int64_t cash) {
     static constexpr double kThousands[] = {1, 1e3, 1e6, 1e9, 1e12, 1e15, 1e18};
     static_assert(sizeof kThousands / sizeof kThousands[0] == kSuffixCount);
     double v = magnitude / kThousands[e];
-    std::string text;
-    AppendFixedPoint(text, v, 1);
-    text += kSuffixes[e];
-    return text;
+    char text[kFixedPointRoom + 2];
+    char* end = WriteFixedPoint(text, v, 1);
+    for (const char* suffix = kSuffixes[e]; *suffix; suffix++) *end++ = *suffix;
+    return std::string(text, end);
 }
 
 // --- prices and conditions --------------------------------------------------------------------

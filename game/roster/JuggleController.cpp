@@ -148,13 +148,17 @@ void JuggleController::BounceEarnMoney() {
 }
 
 void JuggleController::ManAnimTrigger(std::string_view whichMan) {
-    static const char* const kTriggers[] = {"FootKick", "HeadKick", "KneeKick", "FloorKick", "BicycleKick"};
+    static const std::string kTriggers[] = {"FootKick", "HeadKick", "KneeKick", "FloorKick", "BicycleKick"};
     if (whichMan.size() != 5 || whichMan[0] < '1' || whichMan[0] > '5') return;
     std::string_view who = whichMan.substr(1);
-    engine::Ref<engine::GameObject>* man = who == "Man1" ? &Man1 : (who == "Man2" ? &Man2 : nullptr);
-    if (!man) return;
-    striker_ = *man;
-    if (auto* a = AnimatorOf(*man)) a->SetTrigger(kTriggers[whichMan[0] - '1']);
+    bool first = who == "Man1";
+    if (!first && who != "Man2") return;
+    const engine::Ref<engine::GameObject>& man = first ? Man1 : Man2;
+    striker_ = man;
+    // The animator found at start, or before it (a kick in the frame the juggler was made) looked up.
+    engine::Animator* a = (first ? Man1Anim : Man2Anim).Get();
+    if (!a) a = AnimatorOf(man);
+    if (a) a->SetTrigger(kTriggers[whichMan[0] - '1']);
 }
 
 void JuggleController::ReOrganizePattern() {
@@ -165,7 +169,7 @@ void JuggleController::ReOrganizePattern() {
 
 void JuggleController::ParticleControl() {
     // The trail and its length are only ever looked at.
-    if (!CurrentBall || runtime().unobserved) return;
+    if (runtime().unobserved || !CurrentBall) return;
     engine::GameObject* trail = CurrentBall->GetChild(1);
     CurrentFireTrail = trail;
     if (!trail) return;

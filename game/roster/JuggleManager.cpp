@@ -188,8 +188,10 @@ const std::vector<JuggleManager::RosterEntry>& JuggleManager::Roster() {
     roster_.resize(juggles.size());
     for (size_t i = 0; i < juggles.size(); i++) {
         RosterEntry& entry = roster_[i];
-        // A juggler's controller is its template's for its whole life.
-        if (entry.id == juggles[i].Id() && entry.controller) continue;
+        // A juggler's controller is its template's for its whole life: once found, it is kept,
+        // and reads as gone with its juggler.
+        bool found = entry.controller.Id() == entry.id;
+        if (entry.id == juggles[i].Id() && found) continue;
         entry.id = juggles[i].Id();
         entry.controller = JuggleOf(juggles[i]);
     }
