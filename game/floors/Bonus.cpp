@@ -31,11 +31,12 @@ void Bonus::Fill() {
 
     bool full = fill >= 1;
     // The button is the object's own for its whole life.
-    if (!button_) button_ = gameObject().GetComponent<engine::Button>();
-    if (auto* button = button_.Get()) button->interactable = full;
-    if (animationImage) animationImage->SetActive(full);
+    engine::Button* button = button_.Get();
+    if (!button) button_ = button = gameObject().GetComponent<engine::Button>();
+    if (button) button->interactable = full;
+    if (engine::GameObject* decoration = animationImage.Get()) decoration->SetActive(full);
     if (anim) anim->SetEnabled(full);
-    if (TutorialClick) TutorialClick->SetActive(full && !opened);
+    if (engine::GameObject* hint = TutorialClick.Get()) hint->SetActive(full && !opened);
 }
 
 }  // namespace Tamber

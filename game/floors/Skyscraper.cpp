@@ -22,7 +22,9 @@ void Skyscraper::Start() {
 
 void Skyscraper::SetSprites() {
     if (!data) return;
-    for (size_t i = 0; i < CompanySort.size(); i++) SetIcon(static_cast<int>(i));
+    // The logos and the highlight are only ever looked at: an unobserved game sets which icons show.
+    bool looked = !runtime().unobserved;
+    for (size_t i = 0; i < CompanySort.size(); i++) SetIcon(static_cast<int>(i), looked);
     const float floors = static_cast<float>(FloorManager::kTopFloor);
     if (auto* own = gameObject().GetComponent<engine::Image>())
         own->fillAmount = static_cast<float>(data->FloorIndex + 1) / floors;
@@ -35,11 +37,9 @@ void Skyscraper::SetSprites() {
     }
 }
 
-void Skyscraper::SetIcon(int i) {
+void Skyscraper::SetIcon(int i, bool looked) {
     engine::GameObject* icon = CompanySort[static_cast<size_t>(i)].Get();
     if (!icon) return;
-    // The logo and the highlight are only ever looked at: an unobserved game sets which icons show.
-    bool looked = !runtime().unobserved;
     if (looked) SetLogo(*icon, i);
     icon->SetActive(i <= data->FloorIndex);
     if (!looked) return;

@@ -458,9 +458,12 @@ void UIManager::SetJugglePropertiesAll() {
 
 void UIManager::ShowAmount(const engine::Ref<engine::Text>& label, ShownAmount& shown,
                            std::optional<int64_t> amount, std::string (*text)(std::optional<int64_t>)) {
-    if (!label || (shown.on == label && shown.amount == amount && label->text == shown.text)) return;
+    engine::Text* written = label.Get();
+    if (!written) return;
+    // By id: the label shown before may be gone, and the ids of two objects never match.
+    if (shown.on.Id() == label.Id() && shown.amount == amount && written->text == shown.text) return;
     shown = {label, amount, text(amount)};
-    label->text = shown.text;
+    written->text = shown.text;
 }
 
 // The two links to the bonus meter and its countdown.
