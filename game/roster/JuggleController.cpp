@@ -89,7 +89,9 @@ void JuggleController::SetJuggleProperties() {
     if (PlayerPrefsPro::GetInt(kPatternBegin) == 1 && anim) {
         // Without a start time: a state already playing runs on undisturbed.
         static const std::string kJuggleKick = "JuggleKick";
-        PatternManager* patterns = PatternManager::Instance();
+        // The scene's pattern controller, asked for again only once the one kept is gone.
+        PatternManager* patterns = patterns_.Get();
+        if (!patterns) patterns_ = patterns = PatternManager::Instance();
         anim->Play(patterns ? patterns->AnimType : kJuggleKick);  // a reference either way, never a copy
     }
     // The outfits are only ever looked at.

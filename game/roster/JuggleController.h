@@ -13,6 +13,7 @@
 namespace Tamber {
 
 class GameManager;
+class PatternManager;
 
 /// One juggler: a pair of players kicking a ball across the roster's centre. It shows its
 /// level, earns money at every bounce and shows it as a floating text, drives the kick
@@ -68,6 +69,7 @@ private:
     engine::Ref<engine::GameObject> skinnedBall_;  ///< the ball whose components below were found
     engine::Ref<engine::MeshFilter> ballMesh_;
     engine::Ref<engine::Renderer> ballRenderer_;
+    engine::Ref<PatternManager> patterns_;  ///< PatternManager::Instance(), kept while it lives
 };
 
 }  // namespace Tamber
