@@ -234,17 +234,18 @@ void UIManager::StyleSlotCheck() {
 void UIManager::TutorialCheck() {
     if (!data || !manager) return;
     bool slotShown = StyleSlot && StyleSlot->activeInHierarchy();
-    static const PlayerPrefsPro::Key kDone[] = {
-        PlayerPrefsPro::Key("TutHand1Done"), PlayerPrefsPro::Key("TutHand2Done"),
-        PlayerPrefsPro::Key("TutHand3Done"), PlayerPrefsPro::Key("TutHand4Done")};
+    static const PlayerPrefsPro::Key kHand1Done("TutHand1Done");
+    static const PlayerPrefsPro::Key kHand2Done("TutHand2Done");
+    static const PlayerPrefsPro::Key kHand3Done("TutHand3Done");
+    static const PlayerPrefsPro::Key kHand4Done("TutHand4Done");
     auto due = [](const PlayerPrefsPro::Key& key, bool condition) {
         return PlayerPrefsPro::GetInt(key) == 0 && condition;
     };
-    SetShown(TutHandAddJuggle, due(kDone[0], Money() >= AddJugglePrice()));
+    SetShown(TutHandAddJuggle, due(kHand1Done, Money() >= AddJugglePrice()));
     // The merge cooldown is not consulted: the hand keeps pointing through a running merge.
-    SetShown(TutHandMerge, due(kDone[1], manager->_canMerge && Money() >= MergePrice()));
-    SetShown(TutHandAddStyle, due(kDone[2], slotShown && Money() >= KickStylePrice()));
-    SetShown(TutHandHeadKick, due(kDone[3], slotShown));
+    SetShown(TutHandMerge, due(kHand2Done, manager->_canMerge && Money() >= MergePrice()));
+    SetShown(TutHandAddStyle, due(kHand3Done, slotShown && Money() >= KickStylePrice()));
+    SetShown(TutHandHeadKick, due(kHand4Done, slotShown));
 }
 
 // --- purchases with money ---------------------------------------------------------------------
