@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cstdlib>
+#include <limits>
+#include <mutex>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -47,7 +49,8 @@ struct Bank {
     uint64_t writes = 0;
     /// A read that passed every check, and the getter's result made from it.
     struct Read {
-        uint64_t layout = 0;
+        /// Never a bank's layout: a slot no read has filled yet holds nothing.
+        uint64_t layout = std::numeric_limits<uint64_t>::max();
         int row = -1, sumRow = -1;  ///< -1: absent
         uint64_t stamp = 0, sumStamp = 0;
         bool isDefault = false;     ///< no entry: the caller's default applies
@@ -59,6 +62,10 @@ struct Bank {
     };
     /// Per kind, by key: the last clean read.
     std::unordered_map<std::string, Read> reads[3];
+    /// Per kind, by PlayerPrefsPro::Key number: the last clean read through that key.
+    std::vector<Read> keyedReads[3];
+    /// The read that was not remembered, until the next read.
+    Read scratch;
     /// Rows of the device storage failed verification since they were last kept aside: the next
     /// save keeps a copy of them first. Set by loads and reads, at most once per damaged entry.
     std::string damage;
@@ -329,17 +336,35 @@ bool ChecksumMatches(const std::u16string& name, const std::u16string& text, con
 
 using Read = Bank::Read;
 
-/// The entry read through its checks. A clean read is remembered and handed back while its rows
-/// are unchanged, so the getters' many reads a frame cost one lookup; nothing, not even the
-/// default's text, is built before that. A read that warned is not remembered, so a damaged entry
-/// warns at every read; `scratch` holds it, and an entry that reads as the zero value gives nullptr.
-template <class WrapDefault>
-Read* ReadValue(int kind, const std::string& key, WrapDefault wrapDefault, Read& scratch) {
-    CheckKey(key);
-    Bank& b = TheBank();
-    if (!b.loaded) LoadRecord();
-    auto& reads = b.reads[kind];
-    if (auto known = reads.find(key); known != reads.end() && b.Holds(known->second)) return &known->second;
+/// Where the remembered reads of a key name live.
+struct ByName {
+    const std::string& key;
+    Read* Find(Bank& b, int kind) const {
+        auto it = b.reads[kind].find(key);
+        return it == b.reads[kind].end() ? nullptr : &it->second;
+    }
+    Read& Slot(Bank& b, int kind) const { return b.reads[kind][key]; }
+};
+
+/// Where the remembered reads of a PlayerPrefsPro::Key live.
+struct ByNumber {
+    size_t number;
+    Read* Find(Bank& b, int kind) const {
+        std::vector<Read>& reads = b.keyedReads[kind];
+        return number < reads.size() ? &reads[number] : nullptr;
+    }
+    Read& Slot(Bank& b, int kind) const {
+        std::vector<Read>& reads = b.keyedReads[kind];
+        if (number >= reads.size()) reads.resize(number + 1);
+        return reads[number];
+    }
+};
+
+/// The entry read through its checks, when no remembered read holds (see ReadValue). Kept out of
+/// line, so that the remembered read's path stays a few instructions.
+template <class Place, class WrapDefault>
+[[gnu::noinline]] Read* ReadEntry(Bank& b, int kind, const std::string& key, const Place& place,
+                                  WrapDefault wrapDefault) {
     std::u16string name = EntryName(kind, key);
     Read read;
     read.layout = b.layout;
@@ -347,13 +372,14 @@ Read* ReadValue(int kind, const std::string& key, WrapDefault wrapDefault, Read&
     read.stamp = b.StampOf(read.row);
     if (read.row < 0) {
         read.isDefault = true;
-        return &(reads[key] = std::move(read));
+        return &(place.Slot(b, kind) = std::move(read));
     }
     const std::u16string& text = b.rows[static_cast<size_t>(read.row)].text;
     std::u16string defaultWrapped = wrapDefault();
     if (text == defaultWrapped) {
-        scratch.isDefault = true;
-        return &scratch;
+        b.scratch = Read();
+        b.scratch.isDefault = true;
+        return &b.scratch;
     }
     if (!b.inMemory) {
         read.sumRow = FindRow(name + u"_sys");
@@ -375,9 +401,23 @@ Read* ReadValue(int kind, const std::string& key, WrapDefault wrapDefault, Read&
     read.value = text.substr(from, next == std::u16string::npos ? std::u16string::npos : next - from);
     // A text that begins with the key and one separator never equals a wrapped default, which
     // begins with '{': unless the key does too, the remembered read holds for every default.
-    if (two && keyMatches && (key.empty() || key[0] != '{')) return &(reads[key] = std::move(read));
-    scratch = std::move(read);
-    return &scratch;
+    if (two && keyMatches && (key.empty() || key[0] != '{')) return &(place.Slot(b, kind) = std::move(read));
+    b.scratch = std::move(read);
+    return &b.scratch;
+}
+
+/// The entry read through its checks. A clean read is remembered and handed back while its rows
+/// are unchanged, so the getters' many reads a frame cost one lookup; nothing, not even the
+/// default's text, is built before that. A read that warned is not remembered, so a damaged entry
+/// warns at every read; the bank's scratch read holds it, and an entry that reads as the zero value
+/// gives nullptr.
+template <class Place, class WrapDefault>
+Read* ReadValue(int kind, const std::string& key, const Place& place, WrapDefault wrapDefault) {
+    CheckKey(key);
+    Bank& b = TheBank();
+    if (!b.loaded) LoadRecord();
+    if (Read* known = place.Find(b, kind); known && b.Holds(*known)) return known;
+    return ReadEntry(b, kind, key, place, wrapDefault);
 }
 
 std::u16string WrapNumber(const std::string& number) { return u"{\"data\":" + U16(number) + u"}"; }
@@ -585,14 +625,33 @@ T Parsed(Read& read, T Read::*field, T (*parse)(const std::u16string&)) {
     return read.*field;
 }
 
-}  // namespace
-
-int32_t PlayerPrefsPro::GetInt(const std::string& key, int32_t defaultValue) {
-    Read scratch;
-    Read* read = ReadValue(kIntKind, key, [&] { return WrapNumber(std::to_string(defaultValue)); }, scratch);
+template <class Place>
+int32_t ReadInt(const std::string& key, const Place& place, int32_t defaultValue) {
+    Read* read = ReadValue(kIntKind, key, place, [&] { return WrapNumber(std::to_string(defaultValue)); });
     if (!read) return 0;
     if (read->isDefault) return defaultValue;
     return Parsed(*read, &Read::asInt, ParseInt);
+}
+
+/// The number of a key name, the same for every Key of that name. Keys are made on every thread
+/// that runs a game, so the table is locked; it is consulted only when a Key is made.
+size_t NumberOf(const std::string& name) {
+    static std::mutex mutex;
+    static std::unordered_map<std::string, size_t> numbers;
+    std::lock_guard<std::mutex> lock(mutex);
+    return numbers.emplace(name, numbers.size()).first->second;
+}
+
+}  // namespace
+
+PlayerPrefsPro::Key::Key(std::string name) : name_(std::move(name)), number_(NumberOf(name_)) {}
+
+int32_t PlayerPrefsPro::GetInt(const std::string& key, int32_t defaultValue) {
+    return ReadInt(key, ByName{key}, defaultValue);
+}
+
+int32_t PlayerPrefsPro::GetInt(const Key& key, int32_t defaultValue) {
+    return ReadInt(key.name(), ByNumber{key.number()}, defaultValue);
 }
 
 void PlayerPrefsPro::SetFloat(const std::string& key, float value) {
@@ -600,9 +659,8 @@ void PlayerPrefsPro::SetFloat(const std::string& key, float value) {
 }
 
 float PlayerPrefsPro::GetFloat(const std::string& key, float defaultValue) {
-    Read scratch;
-    Read* read =
-        ReadValue(kFloatKind, key, [&] { return WrapNumber(engine::json::FormatFloat(defaultValue)); }, scratch);
+    Read* read = ReadValue(kFloatKind, key, ByName{key},
+                           [&] { return WrapNumber(engine::json::FormatFloat(defaultValue)); });
     if (!read) return 0;
     if (read->isDefault) return defaultValue;
     return Parsed(*read, &Read::asFloat, ParseFloat);
@@ -613,8 +671,7 @@ void PlayerPrefsPro::SetString(const std::string& key, const std::string& value)
 }
 
 std::string PlayerPrefsPro::GetString(const std::string& key, const std::string& defaultValue) {
-    Read scratch;
-    Read* read = ReadValue(kStringKind, key, [&] { return WrapString(U16(defaultValue)); }, scratch);
+    Read* read = ReadValue(kStringKind, key, ByName{key}, [&] { return WrapString(U16(defaultValue)); });
     if (!read) return {};
     if (read->isDefault) return defaultValue;
     return Parsed(*read, &Read::asString, ParseString);

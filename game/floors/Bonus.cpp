@@ -17,7 +17,8 @@ void Bonus::Start() {
 void Bonus::OnDisable() { EventManager::RemoveHandler(GameEvent::OnBonus, Handler0(this, &Bonus::OnBonus)); }
 
 void Bonus::Fill() {
-    bool opened = PlayerPrefsPro::GetInt("BonusOpened") == 1;
+    static const PlayerPrefsPro::Key kBonusOpened("BonusOpened");
+    bool opened = PlayerPrefsPro::GetInt(kBonusOpened) == 1;
     fillRate = 1 / (opened ? normalFillTimeInSeconds : firstTimeFillTimeInSeconds);
     if (!FillImage) return;
     float& fill = FillImage->fillAmount;
@@ -29,10 +30,13 @@ void Bonus::Fill() {
     if (manager && manager->data) manager->data->BonusFillAmount = fill;
 
     bool full = fill >= 1;
-    if (auto* button = gameObject().GetComponent<engine::Button>()) button->interactable = full;
-    if (animationImage) animationImage->SetActive(full);
+    // The button is the object's own for its whole life.
+    engine::Button* button = button_.Get();
+    if (!button) button_ = button = gameObject().GetComponent<engine::Button>();
+    if (button) button->interactable = full;
+    if (engine::GameObject* decoration = animationImage.Get()) decoration->SetActive(full);
     if (anim) anim->SetEnabled(full);
-    if (TutorialClick) TutorialClick->SetActive(full && !opened);
+    if (engine::GameObject* hint = TutorialClick.Get()) hint->SetActive(full && !opened);
 }
 
 }  // namespace Tamber

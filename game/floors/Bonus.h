@@ -29,6 +29,10 @@ public:
     /// Nothing to do on the bonus itself: the panel empties the meter.
     void OnBonus() {}
 
+private:
+    engine::Ref<engine::Button> button_;  ///< the object's button, found at the first fill
+
+public:
     /// The fields a scene or template file may set.
     ENGINE_SCENE_FIELDS(Bonus, FillImage, animationImage, TutorialClick, normalFillTimeInSeconds,
                         firstTimeFillTimeInSeconds)

@@ -57,7 +57,9 @@ void FloorManager::SetBeginningFloor() {
 }
 
 void FloorManager::CheckButtonActivation() {
-    if (PlayerPrefsPro::GetInt("NextFloorAvailable") != 1 || !data) return;
+    static const PlayerPrefsPro::Key kNextFloorAvailable("NextFloorAvailable");
+    // The arrows' highlight is only ever looked at.
+    if (PlayerPrefsPro::GetInt(kNextFloorAvailable) != 1 || !data || runtime().unobserved) return;
     SetArrowActive(ButtonFloorUp, data->FloorCount < kTopFloor);
     SetArrowActive(ButtonFloorDown, data->FloorCount > 1);
 }

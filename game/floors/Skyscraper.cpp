@@ -22,7 +22,9 @@ void Skyscraper::Start() {
 
 void Skyscraper::SetSprites() {
     if (!data) return;
-    for (size_t i = 0; i < CompanySort.size(); i++) SetIcon(static_cast<int>(i));
+    // The logos and the highlight are only ever looked at: an unobserved game sets which icons show.
+    bool looked = !runtime().unobserved;
+    for (size_t i = 0; i < CompanySort.size(); i++) SetIcon(static_cast<int>(i), looked);
     const float floors = static_cast<float>(FloorManager::kTopFloor);
     if (auto* own = gameObject().GetComponent<engine::Image>())
         own->fillAmount = static_cast<float>(data->FloorIndex + 1) / floors;
@@ -35,22 +37,25 @@ void Skyscraper::SetSprites() {
     }
 }
 
-void Skyscraper::SetIcon(int i) {
+void Skyscraper::SetIcon(int i, bool looked) {
     engine::GameObject* icon = CompanySort[static_cast<size_t>(i)].Get();
     if (!icon) return;
-    bool owned = i < data->FloorIndex;
-    if (engine::GameObject* picture = icon->GetChild(0)) {
-        if (auto* image = picture->GetComponent<engine::Image>()) {
-            auto index = static_cast<size_t>(i);
-            if (!owned)
-                image->sprite = QuestionMartImage;
-            else if (index < SpriteSort.size())
-                image->sprite = SpriteSort[index];
-        }
-    }
+    if (looked) SetLogo(*icon, i);
     icon->SetActive(i <= data->FloorIndex);
+    if (!looked) return;
     if (auto* animator = icon->GetComponent<engine::Animator>())
         animator->SetBool("Active", data->FloorCount == i + 1);
+}
+
+void Skyscraper::SetLogo(engine::GameObject& icon, int i) {
+    engine::GameObject* picture = icon.GetChild(0);
+    auto* image = picture ? picture->GetComponent<engine::Image>() : nullptr;
+    if (!image) return;
+    auto index = static_cast<size_t>(i);
+    if (i >= data->FloorIndex)
+        image->sprite = QuestionMartImage;
+    else if (index < SpriteSort.size())
+        image->sprite = SpriteSort[index];
 }
 
 }  // namespace Tamber

@@ -35,7 +35,10 @@ public:
     static constexpr float kRoofBase = 265.4f;
 
 private:
-    void SetIcon(int i);
+    /// Shows icon i when its floor is owned or next; `looked`: with its logo and highlight.
+    void SetIcon(int i, bool looked);
+    /// The company logo of floor i + 1 once owned, the question mark before.
+    void SetLogo(engine::GameObject& icon, int i);
 
 public:
     /// The fields a scene or template file may set.

@@ -16,7 +16,15 @@ void FPSCounter::Update() {
     // rounding from showing a steady 60 FPS as 59.
     bool paused = runtime().time.deltaTime <= 0 || dt <= 0;
     if (timer <= 0 && !paused) avgFramerate = std::floor(1.0f / dt + 1e-3f);
-    if (m_Text) m_Text->text = Label();
+    if (m_Text) Show(*m_Text);
+}
+
+void FPSCounter::Show(engine::Text& label) {
+    if (avgFramerate == shownRate_ && display == shownDisplay_ && label.text == shownText_) return;
+    shownRate_ = avgFramerate;
+    shownDisplay_ = display;
+    shownText_ = Label();
+    label.text = shownText_;
 }
 
 std::string FPSCounter::Label() const {

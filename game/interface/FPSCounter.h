@@ -1,5 +1,6 @@
 #pragma once
 
+#include <limits>
 #include <string>
 
 #include "engine/Runtime.h"
@@ -23,6 +24,16 @@ public:
     /// `display` with "{0}" replaced by the rate in plain digits.
     std::string Label() const;
 
+private:
+    /// Writes the label, whose text is made again only when the rate, the pattern or the label's
+    /// text changed: it is written every frame and changes a few times a second at most.
+    void Show(engine::Text& label);
+
+    float shownRate_ = std::numeric_limits<float>::quiet_NaN();  ///< the rate last shown; none yet
+    std::string shownDisplay_;                                   ///< the pattern last shown
+    std::string shownText_;                                      ///< the text last written
+
+public:
     /// The fields a scene or template file may set.
     ENGINE_SCENE_FIELDS(FPSCounter, refresh, display)
 };

@@ -24,31 +24,31 @@ constexpr int kSuffixCount = static_cast<int>(sizeof kSuffixes / sizeof kSuffixe
 
 constexpr float kNoPrice = std::numeric_limits<float>::infinity();
 
-/// Appends `value` with exactly `decimals` digits after a '.', rounded half away from zero. Built
-/// from integers so the text never follows the device's number format; in a buffer, as the labels
-/// are rewritten twenty times a second.
-void AppendFixedPoint(std::string& out, double value, int decimals) {
+/// Room for WriteFixedPoint's text: a sign, 19 whole digits, the point and 18 decimals.
+constexpr size_t kFixedPointRoom = 40;
+
+/// Writes `value` with exactly `decimals` (0 to 18) digits after a '.', rounded half away from
+/// zero, at `out`, and returns the end. Built from integers so the text never follows the device's
+/// number format; into a buffer, as the labels are rewritten many times a second.
+char* WriteFixedPoint(char* out, double value, int decimals) {
     static constexpr double kScales[] = {1, 10, 100, 1000};  // exactly std::pow(10, decimals)
     double scale = decimals >= 0 && decimals < 4 ? kScales[decimals] : std::pow(10.0, decimals);
     double scaled = std::round(std::fabs(value) * scale);
     if (!(scaled < 9.0e18)) scaled = 9.0e18;  // keeps the conversion defined
     auto units = static_cast<int64_t>(scaled);
     auto unit = static_cast<int64_t>(scale);
-    char whole[24], fraction[24];
-    char* wholeEnd = std::to_chars(whole, whole + sizeof whole, units / unit).ptr;
+    if (value < 0 && units != 0) *out++ = '-';
+    out = std::to_chars(out, out + 20, units / unit).ptr;
+    *out++ = '.';
+    char fraction[20];
     char* fractionEnd = std::to_chars(fraction, fraction + sizeof fraction, units % unit).ptr;
-    if (value < 0 && units != 0) out += '-';
-    out.append(whole, wholeEnd);
-    out += '.';
-    auto digits = static_cast<size_t>(fractionEnd - fraction);
-    if (digits < static_cast<size_t>(decimals)) out.append(static_cast<size_t>(decimals) - digits, '0');
-    out.append(fraction, fractionEnd);
+    for (auto digits = fractionEnd - fraction; digits < decimals; digits++) *out++ = '0';
+    return std::copy(fraction, fractionEnd, out);
 }
 
 std::string FixedPoint(double value, int decimals) {
-    std::string text;
-    AppendFixedPoint(text, value, decimals);
-    return text;
+    char text[kFixedPointRoom];
+    return std::string(text, WriteFixedPoint(text, value, decimals));
 }
 
 /// The price at `index`, clamped into the list.
@@ -65,10 +65,17 @@ int64_t WholeAmount(float amount) {
     return static_cast<int64_t>(amount);
 }
 
-std::string PriceText(float price) {
-    if (!std::isfinite(price)) return "MAX";
-    return "$" + UIManager::prettyCurrency(WholeAmount(price));
+/// A price as its label shows it: the whole amount, or none when nothing is for sale ("MAX").
+std::optional<int64_t> PriceAmount(float price) {
+    if (!std::isfinite(price)) return std::nullopt;
+    return WholeAmount(price);
 }
+
+std::string PriceText(std::optional<int64_t> amount) {
+    return amount ? "$" + UIManager::prettyCurrency(*amount) : "MAX";
+}
+
+std::string MoneyText(std::optional<int64_t> amount) { return UIManager::prettyCurrency(amount.value_or(0)); }
 
 void SetKey(const char* key) {
     PlayerPrefsPro::SetInt(key, 1);
@@ -176,11 +183,14 @@ void UIManager::UpdateTapHint(float dt) {
 
 void UIManager::TextUpdate() {
     if (!data) return;
-    SetLabel(TotalMoneyText, prettyCurrency(WholeAmount(data->TotalMoney())));
-    SetLabel(MergeText, PriceText(MergePrice()));
-    SetLabel(IncomeText, PriceText(IncomePrice()));
-    SetLabel(AddJuggleText, JuggleCount() >= kMaxJuggles ? "MAX" : PriceText(AddJugglePrice()));
-    SetLabel(AddKickStyleText, data->StyleIndex() >= kMaxStyleIndex ? "MAX" : PriceText(KickStylePrice()));
+    ShowAmount(TotalMoneyText, shownMoney_, WholeAmount(data->TotalMoney()), MoneyText);
+    ShowAmount(MergeText, shownMergePrice_, PriceAmount(MergePrice()), PriceText);
+    ShowAmount(IncomeText, shownIncomePrice_, PriceAmount(IncomePrice()), PriceText);
+    ShowAmount(AddJuggleText, shownAddJugglePrice_,
+               JuggleCount() >= kMaxJuggles ? std::nullopt : PriceAmount(AddJugglePrice()), PriceText);
+    ShowAmount(AddKickStyleText, shownKickStylePrice_,
+               data->StyleIndex() >= kMaxStyleIndex ? std::nullopt : PriceAmount(KickStylePrice()),
+               PriceText);
 }
 
 void UIManager::ButtonActivePassiveCheck() {
@@ -189,8 +199,10 @@ void UIManager::ButtonActivePassiveCheck() {
     SetInteractable(ButtonMerge, CanMerge());
     SetInteractable(ButtonAddKickStyle, CanAddKickStyle());
     SetInteractable(ButtonIncome, CanBuyIncome());
-    SetScaleShown(ShopButton, PlayerPrefsPro::GetInt("ShopAvailable") == 1);
-    SetScaleShown(SkyscraperImage, PlayerPrefsPro::GetInt("SkyscraperAvailable") == 1);
+    static const PlayerPrefsPro::Key kShopAvailable("ShopAvailable");
+    static const PlayerPrefsPro::Key kSkyscraperAvailable("SkyscraperAvailable");
+    SetScaleShown(ShopButton, PlayerPrefsPro::GetInt(kShopAvailable) == 1);
+    SetScaleShown(SkyscraperImage, PlayerPrefsPro::GetInt(kSkyscraperAvailable) == 1);
 }
 
 void UIManager::RwButtonCheck() {
@@ -214,17 +226,26 @@ void UIManager::EarnPerSecTextUpdate() {
     SetLabel(EarnPerSecText, FixedPoint(sum * (fill + 1), 2) + "/s");
 }
 
-void UIManager::StyleSlotCheck() { SetShown(StyleSlot, PlayerPrefsPro::GetInt("PatternBegin") == 1); }
+void UIManager::StyleSlotCheck() {
+    static const PlayerPrefsPro::Key kPatternBegin("PatternBegin");
+    SetShown(StyleSlot, PlayerPrefsPro::GetInt(kPatternBegin) == 1);
+}
 
 void UIManager::TutorialCheck() {
     if (!data || !manager) return;
     bool slotShown = StyleSlot && StyleSlot->activeInHierarchy();
-    auto due = [](const char* key, bool condition) { return PlayerPrefsPro::GetInt(key) == 0 && condition; };
-    SetShown(TutHandAddJuggle, due("TutHand1Done", Money() >= AddJugglePrice()));
+    static const PlayerPrefsPro::Key kHand1Done("TutHand1Done");
+    static const PlayerPrefsPro::Key kHand2Done("TutHand2Done");
+    static const PlayerPrefsPro::Key kHand3Done("TutHand3Done");
+    static const PlayerPrefsPro::Key kHand4Done("TutHand4Done");
+    auto due = [](const PlayerPrefsPro::Key& key, bool condition) {
+        return PlayerPrefsPro::GetInt(key) == 0 && condition;
+    };
+    SetShown(TutHandAddJuggle, due(kHand1Done, Money() >= AddJugglePrice()));
     // The merge cooldown is not consulted: the hand keeps pointing through a running merge.
-    SetShown(TutHandMerge, due("TutHand2Done", manager->_canMerge && Money() >= MergePrice()));
-    SetShown(TutHandAddStyle, due("TutHand3Done", slotShown && Money() >= KickStylePrice()));
-    SetShown(TutHandHeadKick, due("TutHand4Done", slotShown));
+    SetShown(TutHandMerge, due(kHand2Done, manager->_canMerge && Money() >= MergePrice()));
+    SetShown(TutHandAddStyle, due(kHand3Done, slotShown && Money() >= KickStylePrice()));
+    SetShown(TutHandHeadKick, due(kHand4Done, slotShown));
 }
 
 // --- purchases with money ---------------------------------------------------------------------
@@ -378,10 +399,10 @@ std::string UIManager::prettyCurrency(int64_t cash) {
     static constexpr double kThousands[] = {1, 1e3, 1e6, 1e9, 1e12, 1e15, 1e18};
     static_assert(sizeof kThousands / sizeof kThousands[0] == kSuffixCount);
     double v = magnitude / kThousands[e];
-    std::string text;
-    AppendFixedPoint(text, v, 1);
-    text += kSuffixes[e];
-    return text;
+    char text[kFixedPointRoom + 2];
+    char* end = WriteFixedPoint(text, v, 1);
+    for (const char* suffix = kSuffixes[e]; *suffix; suffix++) *end++ = *suffix;
+    return std::string(text, end);
 }
 
 // --- prices and conditions --------------------------------------------------------------------
@@ -421,7 +442,10 @@ bool UIManager::CanAddKickStyle() const {
 
 bool UIManager::CanBuyIncome() const { return data && Money() >= IncomePrice(); }
 
-bool UIManager::MergeTutorialDone() const { return PlayerPrefsPro::GetInt("TutHand2Done") == 1; }
+bool UIManager::MergeTutorialDone() const {
+    static const PlayerPrefsPro::Key kTutHand2Done("TutHand2Done");
+    return PlayerPrefsPro::GetInt(kTutHand2Done) == 1;
+}
 
 void UIManager::Pay(float price) { data->TotalMoney(data->TotalMoney() - price); }
 
@@ -431,6 +455,16 @@ void UIManager::SetJugglePropertiesAll() {
     for (auto& juggle : juggles)
         if (juggle)
             if (auto* controller = juggle->GetComponent<JuggleController>()) controller->SetJuggleProperties();
+}
+
+void UIManager::ShowAmount(const engine::Ref<engine::Text>& label, ShownAmount& shown,
+                           std::optional<int64_t> amount, std::string (*text)(std::optional<int64_t>)) {
+    engine::Text* written = label.Get();
+    if (!written) return;
+    // By id: the label shown before may be gone, and the ids of two objects never match.
+    if (shown.on.Id() == label.Id() && shown.amount == amount && written->text == shown.text) return;
+    shown = {label, amount, text(amount)};
+    written->text = shown.text;
 }
 
 // The two links to the bonus meter and its countdown.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "engine/SceneFields.h"
@@ -121,6 +122,18 @@ private:
 
     void SetBonusMeterFill(float fill);
     void StartBonusCountdown();
+
+    /// What an amount label last showed: its text is made again only when that changes, as the
+    /// labels are refreshed twenty times a second and their amounts change far less often.
+    struct ShownAmount {
+        engine::Ref<engine::Text> on;   ///< the label written; empty before the first write
+        std::optional<int64_t> amount;  ///< the whole amount shown, none for "MAX"
+        std::string text;               ///< the text written
+    };
+    /// Sets `label` to `text(amount)` unless it still shows the text written for that amount.
+    static void ShowAmount(const engine::Ref<engine::Text>& label, ShownAmount& shown,
+                           std::optional<int64_t> amount, std::string (*text)(std::optional<int64_t>));
+    ShownAmount shownMoney_, shownMergePrice_, shownIncomePrice_, shownAddJugglePrice_, shownKickStylePrice_;
 
 public:
     /// The fields a scene or template file may set.

@@ -11,7 +11,10 @@
 namespace Tamber {
 
 namespace {
-bool PatternsBegun() { return PlayerPrefsPro::GetInt("PatternBegin") == 1; }
+bool PatternsBegun() {
+    static const PlayerPrefsPro::Key kPatternBegin("PatternBegin");
+    return PlayerPrefsPro::GetInt(kPatternBegin) == 1;
+}
 
 // The layouts of these two patterns open the floor buttons and the shop.
 void OpenGate(const char* key) {

@@ -16,9 +16,18 @@ namespace {
 engine::Animator* AnimatorOf(const engine::Ref<engine::GameObject>& obj) {
     return obj ? obj->GetComponent<engine::Animator>() : nullptr;
 }
-engine::Renderer* OutfitOf(const engine::Ref<engine::GameObject>& man) {
-    engine::GameObject* outfit = man ? man->GetChild(1) : nullptr;
-    return outfit ? outfit->GetComponent<engine::Renderer>() : nullptr;
+/// A player's outfit renderer, looked up while `found` holds none: like the players' animators,
+/// their outfits are the template's for the juggler's whole life.
+engine::Renderer* OutfitOf(const engine::Ref<engine::GameObject>& man, engine::Ref<engine::Renderer>& found) {
+    if (!found) {
+        engine::GameObject* outfit = man ? man->GetChild(1) : nullptr;
+        found = outfit ? outfit->GetComponent<engine::Renderer>() : nullptr;
+    }
+    return found.Get();
+}
+/// Writes a look's id only when it differs: most refreshes find the same one in place.
+void SetLook(std::string& field, const std::string& value) {
+    if (field != value) field = value;
 }
 }  // namespace
 
@@ -74,28 +83,39 @@ void JuggleController::SetJuggleProperties() {
     SetEarnAmount();
     auto level = static_cast<size_t>(juggleType);
     for (size_t i = 0; i < AllBalls.size(); i++)
-        if (AllBalls[i]) AllBalls[i]->SetActive(i == level);
+        if (engine::GameObject* ball = AllBalls[i].Get()) ball->SetActive(i == level);
     if (level < AllBalls.size()) CurrentBall = AllBalls[level];
-    if (PlayerPrefsPro::GetInt("PatternBegin") == 1 && anim) {
+    static const PlayerPrefsPro::Key kPatternBegin("PatternBegin");
+    if (PlayerPrefsPro::GetInt(kPatternBegin) == 1 && anim) {
         // Without a start time: a state already playing runs on undisturbed.
-        PatternManager* patterns = PatternManager::Instance();
-        anim->Play(patterns ? patterns->AnimType : std::string("JuggleKick"));
+        static const std::string kJuggleKick = "JuggleKick";
+        // The scene's pattern controller, asked for again only once the one kept is gone.
+        PatternManager* patterns = patterns_.Get();
+        if (!patterns) patterns_ = patterns = PatternManager::Instance();
+        anim->Play(patterns ? patterns->AnimType : kJuggleKick);  // a reference either way, never a copy
     }
-    if (level < JuggleMaterials.size()) {
-        if (auto* r = OutfitOf(Man1)) r->material = JuggleMaterials[level];
-        if (auto* r = OutfitOf(Man2)) r->material = JuggleMaterials[level];
-    }
+    // The outfits are only ever looked at.
+    if (level >= JuggleMaterials.size() || runtime().unobserved) return;
+    if (auto* r = OutfitOf(Man1, outfit1_)) SetLook(r->material, JuggleMaterials[level]);
+    if (auto* r = OutfitOf(Man2, outfit2_)) SetLook(r->material, JuggleMaterials[level]);
 }
 
 void JuggleController::CheckBallType() {
+    // The skin is only ever looked at.
+    if (runtime().unobserved) return;
     ShopManager* shop = ShopManager::Instance();
     BallType skin = shop ? shop->BallTypeEnum : BallType::NormalBall;
     if (skin == BallType::NormalBall || !CurrentBall) return;
     auto index = static_cast<size_t>(skin);
-    if (auto* mesh = CurrentBall->GetComponent<engine::MeshFilter>(); mesh && index < AllBallMeshes.size())
-        mesh->mesh = AllBallMeshes[index];
-    if (auto* r = CurrentBall->GetComponent<engine::Renderer>(); r && index < AllBallMaterials.size())
-        r->material = AllBallMaterials[index];
+    if (skinnedBall_.Get() != CurrentBall.Get()) {
+        skinnedBall_ = CurrentBall;
+        ballMesh_ = CurrentBall->GetComponent<engine::MeshFilter>();
+        ballRenderer_ = CurrentBall->GetComponent<engine::Renderer>();
+    }
+    if (auto* mesh = ballMesh_.Get(); mesh && index < AllBallMeshes.size())
+        SetLook(mesh->mesh, AllBallMeshes[index]);
+    if (auto* r = ballRenderer_.Get(); r && index < AllBallMaterials.size())
+        SetLook(r->material, AllBallMaterials[index]);
 }
 
 void JuggleController::BounceEarnMoney() {
@@ -130,13 +150,17 @@ void JuggleController::BounceEarnMoney() {
 }
 
 void JuggleController::ManAnimTrigger(std::string_view whichMan) {
-    static const char* const kTriggers[] = {"FootKick", "HeadKick", "KneeKick", "FloorKick", "BicycleKick"};
+    static const std::string kTriggers[] = {"FootKick", "HeadKick", "KneeKick", "FloorKick", "BicycleKick"};
     if (whichMan.size() != 5 || whichMan[0] < '1' || whichMan[0] > '5') return;
     std::string_view who = whichMan.substr(1);
-    engine::Ref<engine::GameObject>* man = who == "Man1" ? &Man1 : (who == "Man2" ? &Man2 : nullptr);
-    if (!man) return;
-    striker_ = *man;
-    if (auto* a = AnimatorOf(*man)) a->SetTrigger(kTriggers[whichMan[0] - '1']);
+    bool first = who == "Man1";
+    if (!first && who != "Man2") return;
+    const engine::Ref<engine::GameObject>& man = first ? Man1 : Man2;
+    striker_ = man;
+    // The animator found at start, or before it (a kick in the frame the juggler was made) looked up.
+    engine::Animator* a = (first ? Man1Anim : Man2Anim).Get();
+    if (!a) a = AnimatorOf(man);
+    if (a) a->SetTrigger(kTriggers[whichMan[0] - '1']);
 }
 
 void JuggleController::ReOrganizePattern() {
@@ -146,11 +170,11 @@ void JuggleController::ReOrganizePattern() {
 }
 
 void JuggleController::ParticleControl() {
-    if (!CurrentBall) return;
+    // The trail and its length are only ever looked at.
+    if (runtime().unobserved || !CurrentBall) return;
     engine::GameObject* trail = CurrentBall->GetChild(1);
     CurrentFireTrail = trail;
-    // The trail's length is only ever looked at.
-    if (!trail || runtime().unobserved) return;
+    if (!trail) return;
     float fill = SpeedFill();
     bool on = fill >= 0.5f;
     auto set = [](engine::GameObject* obj, float lifetime) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/Animator.h"
+#include "engine/Rendering.h"
 #include "engine/Runtime.h"
 #include "engine/Ui.h"
 #include "game/state/GameData.h"
@@ -12,6 +13,7 @@
 namespace Tamber {
 
 class GameManager;
+class PatternManager;
 
 /// One juggler: a pair of players kicking a ball across the roster's centre. It shows its
 /// level, earns money at every bounce and shows it as a floating text, drives the kick
@@ -61,7 +63,13 @@ public:
 private:
     float SpeedFill() const;
 
-    engine::Ref<engine::GameObject> striker_;  ///< the player whose kick the ball flies from
+    engine::Ref<engine::GameObject> striker_;      ///< the player whose kick the ball flies from
+    engine::Ref<engine::Renderer> outfit1_;        ///< Man1's outfit, found at its first dressing
+    engine::Ref<engine::Renderer> outfit2_;        ///< Man2's outfit, found at its first dressing
+    engine::Ref<engine::GameObject> skinnedBall_;  ///< the ball whose components below were found
+    engine::Ref<engine::MeshFilter> ballMesh_;
+    engine::Ref<engine::Renderer> ballRenderer_;
+    engine::Ref<PatternManager> patterns_;  ///< PatternManager::Instance(), kept while it lives
 };
 
 }  // namespace Tamber

@@ -148,9 +148,9 @@ void JuggleManager::CheckJuggleTypes() {
     GameData::ResetList(counts);
     GameData::ResetList(data->JuggleTypeBools);
     // Jugglers in a merge animation count until they are destroyed.
-    for (const auto& j : manager->AllJuggles) {
-        JuggleController* juggle = JuggleOf(j);
-        if (!juggle || j->IsDestroyed()) continue;
+    for (const RosterEntry& entry : Roster()) {
+        JuggleController* juggle = entry.controller.Get();
+        if (!juggle || juggle->gameObject().IsDestroyed()) continue;
         auto level = static_cast<size_t>(juggle->juggleType);
         if (level < counts.size()) counts[level]++;
     }
@@ -182,6 +182,21 @@ void JuggleManager::ActivateAvailableMerge() { manager->_isAvailableToMerge = tr
 // --- helpers -----------------------------------------------------------------------------
 
 std::vector<int32_t>& JuggleManager::Counts() { return data->floors[static_cast<size_t>(loadIndex)].JuggleTypeCounts; }
+
+const std::vector<JuggleManager::RosterEntry>& JuggleManager::Roster() {
+    const auto& juggles = manager->AllJuggles;
+    roster_.resize(juggles.size());
+    for (size_t i = 0; i < juggles.size(); i++) {
+        RosterEntry& entry = roster_[i];
+        // A juggler's controller is its template's for its whole life: once found, it is kept,
+        // and reads as gone with its juggler.
+        bool found = entry.controller.Id() == entry.id;
+        if (entry.id == juggles[i].Id() && found) continue;
+        entry.id = juggles[i].Id();
+        entry.controller = JuggleOf(juggles[i]);
+    }
+    return roster_;
+}
 
 int JuggleManager::MergeLevel() const {
     const auto& bools = data->JuggleTypeBools;

@@ -10,6 +10,7 @@
 namespace Tamber {
 
 class GameManager;
+class JuggleController;
 
 /// The roster: builds the floor's jugglers from the record's per-level counts, adds one per
 /// purchase, merges three of a level into one of the next, rebuilds on every floor or state
@@ -62,7 +63,17 @@ private:
     void MergeEnd(const engine::Ref<engine::GameObject>& juggle, int level);
     void SpawnMerged(int level);
 
-    std::vector<Merge> merges_;  ///< merges under way
+    /// A juggler of the roster and its controller, found once: the counts are taken twenty times
+    /// a second.
+    struct RosterEntry {
+        engine::ObjectId id;
+        engine::Ref<JuggleController> controller;
+    };
+    /// The roster's entries in roster order, looked up again where the roster has changed.
+    const std::vector<RosterEntry>& Roster();
+
+    std::vector<Merge> merges_;        ///< merges under way
+    std::vector<RosterEntry> roster_;  ///< see Roster
 
 public:
     /// The fields a scene or template file may set.

@@ -8,7 +8,8 @@ void ShopButton::Start() { InvokeRepeating(&ShopButton::TutorialClickCheck, 0.0f
 
 void ShopButton::TutorialClickCheck() {
     // The key is written by the panel's shop opener.
-    if (tutorialClick) tutorialClick->SetActive(PlayerPrefsPro::GetInt("ShopButtonClicked") != 1);
+    static const PlayerPrefsPro::Key kShopButtonClicked("ShopButtonClicked");
+    if (tutorialClick) tutorialClick->SetActive(PlayerPrefsPro::GetInt(kShopButtonClicked) != 1);
 }
 
 }  // namespace Tamber

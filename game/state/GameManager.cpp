@@ -31,15 +31,16 @@ void GameManager::Start() {
 void GameManager::Update() {
     AllJuggles.erase(std::remove_if(AllJuggles.begin(), AllJuggles.end(), [](const auto& r) { return !r; }),
                      AllJuggles.end());
-    if (AllJuggles.size() > 3 && PlayerPrefsPro::GetInt("PatternBegin") == 0) {
+    static const PlayerPrefsPro::Key kPatternBegin("PatternBegin");
+    if (AllJuggles.size() > 3 && PlayerPrefsPro::GetInt(kPatternBegin) == 0) {
         EventManager::Broadcast(GameEvent::OnPatternBegin);
         PlayerPrefsPro::SetInt("PatternBegin", 1);
         PlayerPrefsPro::Save();
     }
     SpawnPointUpdate();
     bool bonus = gameStateEnum == GameState::BonusState;
-    if (Skyscraper) Skyscraper->SetActive(!bonus);
-    if (Stadium) Stadium->SetActive(bonus);
+    if (engine::GameObject* building = Skyscraper.Get()) building->SetActive(!bonus);
+    if (engine::GameObject* stadium = Stadium.Get()) stadium->SetActive(bonus);
 }
 
 void GameManager::OnDisable() {
@@ -48,10 +49,11 @@ void GameManager::OnDisable() {
 }
 
 void GameManager::SpawnPointUpdate() {
-    if (!SpawnPoint || !data) return;
-    engine::Vector3 p = SpawnPoint->transform().position();
+    engine::GameObject* spawn = SpawnPoint.Get();
+    if (!spawn || !data) return;
+    engine::Vector3 p = spawn->transform().position();
     p.y = gameStateEnum == GameState::BonusState ? 0.0f : static_cast<float>(data->FloorCount - 1) * kFloorHeight;
-    SpawnPoint->transform().SetPosition(p);
+    spawn->transform().SetPosition(p);
 }
 
 void GameManager::HideAllJuggles() {

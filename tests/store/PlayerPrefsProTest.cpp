@@ -304,6 +304,8 @@ TEST_F(PlayerPrefsProTest, DamagedEntriesReadAsZeroAndLogTheEntryWarning) {
         StoreBody(*storage, Body(c.rows));
         EXPECT_EQ(PlayerPrefsPro::GetInt("coins", 7), c.read);
         EXPECT_EQ(log().Count("<Hack_Error>: coins entry is corrupted"), c.warnings);
+        EXPECT_EQ(PlayerPrefsPro::GetInt(PlayerPrefsPro::Key("coins"), 7), c.read) << "read through a key";
+        EXPECT_EQ(log().Count("<Hack_Error>: coins entry is corrupted"), 2 * c.warnings);
         if (c.warnings > 0) {
             EXPECT_TRUE(log().Contains(LogSeverity::Info, "<Hack_Error>: coins entry is corrupted"));
         }
@@ -339,6 +341,47 @@ TEST_F(PlayerPrefsProTest, RepeatedReadsFollowEveryChangeAndADamagedEntryWarnsAt
     EXPECT_EQ(PlayerPrefsPro::GetInt("gems"), 5);
     EXPECT_EQ(PlayerPrefsPro::GetInt("gems"), 5);
     EXPECT_EQ(log().Count("<Hack_Error>: gems entry is corrupted"), 2);
+}
+
+TEST_F(PlayerPrefsProTest, AKeyReadsWhatItsNameReadsThroughEveryChange) {
+    const PlayerPrefsPro::Key coins("coins");
+    EXPECT_EQ(PlayerPrefsPro::Key("coins").number(), coins.number());
+    EXPECT_NE(PlayerPrefsPro::Key("gems").number(), coins.number());
+    auto read = [&](int32_t defaultValue) {
+        int32_t byKey = PlayerPrefsPro::GetInt(coins, defaultValue);
+        EXPECT_EQ(PlayerPrefsPro::GetInt("coins", defaultValue), byKey);
+        return byKey;
+    };
+    EXPECT_EQ(read(7), 7);
+    EXPECT_EQ(read(3), 3) << "an absent entry reads as each call's default";
+    PlayerPrefsPro::SetInt("coins", 5);
+    EXPECT_EQ(read(7), 5);
+    PlayerPrefsPro::SetInt("coins", 6);
+    PlayerPrefsPro::SetString("coins", "many");
+    EXPECT_EQ(read(7), 6);
+    PlayerPrefsPro::DeleteAll();
+    EXPECT_EQ(read(7), 7);
+    PlayerPrefsPro::SetInt("coins", 8);
+    PlayerPrefsPro::Save();
+    PlayerPrefsPro::SetInt("coins", 9);
+    Restart();
+    EXPECT_EQ(read(7), 8) << "a key made before the runtime reads its loaded bank";
+    PlayerPrefsPro::KeepInMemory(true);
+    PlayerPrefsPro::SetInt("coins", 10);
+    EXPECT_EQ(read(7), 10);
+
+    // A fresh bank whose rows carry the same layout and stamps as the last one's.
+    storage = std::make_shared<MemoryStorage>();
+    Start();
+    PlayerPrefsPro::SetInt("coins", 11);
+    EXPECT_EQ(PlayerPrefsPro::GetInt(coins), 11);
+    Start();
+    PlayerPrefsPro::SetInt("coins", 12);
+    EXPECT_EQ(PlayerPrefsPro::GetInt(coins), 12) << "remembered reads belong to their runtime";
+
+    EXPECT_EQ(PlayerPrefsPro::GetInt(PlayerPrefsPro::Key(""), 4), 4);
+    EXPECT_EQ(PlayerPrefsPro::GetInt(PlayerPrefsPro::Key(""), 4), 4);
+    EXPECT_EQ(log().Count("<PlayerPrefsPro Error>: keyNames cannot be null!"), 2);
 }
 
 TEST_F(PlayerPrefsProTest, DamagedStringReadsAsEmptyNotAsTheDefault) {

@@ -69,5 +69,15 @@ TEST_F(SkyscraperTest, PictureFollowsAPurchaseAndAMove) {
     EXPECT_EQ(sky->TopPart->transform().localPosition.y, 2 * 28.748f + 1 - 265.4f);
 }
 
+TEST_F(SkyscraperTest, AnUnobservedGameStillShowsTheOwnedIconsAndTheMeter) {
+    rt.unobserved = true;
+    Build(1, 1);
+    StepFrames(1);
+    data.FloorIndex = 2;
+    StepSeconds(0.1 + kDt);
+    for (int i = 0; i < 20; i++) EXPECT_EQ(Icon(i).activeSelf(), i <= 2) << i;
+    EXPECT_FLOAT_EQ(sky->SkyScraperSlider->fillAmount, 0.1f);
+}
+
 }  // namespace
 }  // namespace Tamber

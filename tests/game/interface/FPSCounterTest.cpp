@@ -47,6 +47,17 @@ TEST_F(FPSCounterTest, RateChangesOnlyAtTheRefresh) {
     EXPECT_EQ(label->text, "fps: 20");
 }
 
+TEST_F(FPSCounterTest, TheLabelFollowsANewPatternAndPutsRightAForeignText) {
+    rt.EndBuild();
+    Run(30, 1.0f / 60);
+    counter->display = "{0} Hz";
+    Run(1, 1.0f / 60);
+    EXPECT_EQ(label->text, "60 Hz");
+    label->text = "edited";
+    Run(1, 1.0f / 60);
+    EXPECT_EQ(label->text, "60 Hz");
+}
+
 TEST_F(FPSCounterTest, PausedFramesKeepTheLastRate) {
     rt.EndBuild();
     Run(30, 1.0f / 60);

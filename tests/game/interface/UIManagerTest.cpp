@@ -131,6 +131,27 @@ TEST_F(UIManagerTest, LabelsShowTruncatedMoneyAndDollarPrices) {
     EXPECT_EQ(ui->AddKickStyleText->text, "$400");
 }
 
+TEST_F(UIManagerTest, LabelsFollowEveryChangeOfTheirAmountAndPutRightAForeignText) {
+    data.totalMoney = 999.1f;
+    data.CostMerge = {2500, 2600};
+    data.styleIndex = 4;
+    Refresh();
+    data.totalMoney = 999.9f;
+    Refresh();
+    EXPECT_EQ(ui->TotalMoneyText->text, "999");
+    data.totalMoney = 1000.5f;
+    data.MergeIndex = 1;
+    data.styleIndex = 3;
+    data.CostAddKickStyle = {400};
+    Refresh();
+    EXPECT_EQ(ui->TotalMoneyText->text, "1.0k");
+    EXPECT_EQ(ui->MergeText->text, "$2.6k");
+    EXPECT_EQ(ui->AddKickStyleText->text, "$400") << "from MAX back to a price";
+    ui->MergeText->text = "edited";
+    Refresh();
+    EXPECT_EQ(ui->MergeText->text, "$2.6k");
+}
+
 TEST_F(UIManagerTest, RosterCeilingShowsMaxAndRefusesTheAdd) {
     PlayerPrefsPro::SetInt("TutHand2Done", 1);
     AddJuggles(23);

@@ -191,6 +191,27 @@ TEST_F(JuggleControllerTest, TheChosenSkinReachesEveryBallWithinATenthOfASecond)
     }
 }
 
+TEST_F(JuggleControllerTest, TheLooksFollowEveryLaterChangeOfLevelSkinAndLook) {
+    ShopManager& shop = Add<ShopManager>("Shop");
+    JuggleController& juggle = Spawn();
+    shop.BallTypeEnum = BallType::Tiger;
+    StepSeconds(0.1);
+    juggle.juggleType = JuggleType::ThirdLevel;  // another ball
+    shop.BallTypeEnum = BallType::Smiley;
+    StepSeconds(0.1);
+    EXPECT_EQ(OutfitOf(juggle.Man1), "Outfit2");
+    EXPECT_EQ(OutfitOf(juggle.Man2), "Outfit2");
+    ASSERT_TRUE(juggle.CurrentBall == juggle.AllBalls[2]);
+    auto* ball = juggle.CurrentBall->GetComponent<engine::Renderer>();
+    EXPECT_EQ(juggle.CurrentBall->GetComponent<engine::MeshFilter>()->mesh, "BallMesh3");
+    EXPECT_EQ(ball->material, "BallSkin3");
+    ball->material = "Painted";
+    juggle.Man1->GetChild(1)->GetComponent<engine::Renderer>()->material = "Painted";
+    StepSeconds(0.1);
+    EXPECT_EQ(ball->material, "BallSkin3") << "a look written from elsewhere is put right";
+    EXPECT_EQ(OutfitOf(juggle.Man1), "Outfit2");
+}
+
 TEST_F(JuggleControllerTest, OnlyAnAllowedJugglerAsksOnceForAResynchronisation) {
     ReorganizeSpy spy;
     JuggleController& juggle = Spawn();

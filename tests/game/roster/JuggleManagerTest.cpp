@@ -280,6 +280,22 @@ INSTANTIATE_TEST_SUITE_P(Moments, JuggleRebuildDuringMergeTest,
                          ::testing::Values(Moment::RunningToCentre, Moment::Spinning,
                                            Moment::RightAfterTheMergedOneAppears));
 
+TEST_F(JuggleManagerTest, CountsFollowEveryChangeOfTheRosterAndOfALevel) {
+    StartWith({2, 1, 0, 0, 0});
+    StepFrames(4);
+    Juggle(0).juggleType = JuggleType::FifthLevel;
+    StepFrames(3);
+    EXPECT_EQ(data.floors[1].JuggleTypeCounts, (Counts{1, 1, 0, 0, 1}));
+    manager->AllJuggles.erase(manager->AllJuggles.begin());  // still alive, no longer on the roster
+    StepFrames(3);
+    EXPECT_EQ(data.floors[1].JuggleTypeCounts, (Counts{1, 1, 0, 0, 0}));
+    data.floors[1].JuggleTypeCounts = {0, 0, 3, 0, 0};
+    EventManager::Broadcast(GameEvent::OnLoadJuggles);
+    StepFrames(4);
+    EXPECT_EQ(data.floors[1].JuggleTypeCounts, (Counts{0, 0, 3, 0, 0}));
+    EXPECT_EQ(data.JuggleTypeBools, (std::vector<bool>{false, false, true, false, false}));
+}
+
 TEST_F(JuggleManagerTest, TwoMergesInARowNeverTakeTheSameJugglers) {
     StartWith({6, 0, 0, 0, 0});
     StepFrames(4);
