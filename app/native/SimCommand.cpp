@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -161,7 +162,9 @@ public:
             if (stopRequested && stopRequested()) stop_ = true;
             if (stop_) break;
             progress(done_, static_cast<double>(frames_.load()) * static_cast<double>(setup_.dt));
-            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            // Woken early by the last game: a short sweep should not wait out a progress tick.
+            std::unique_lock<std::mutex> lock(mutex_);
+            wake_.wait_for(lock, std::chrono::milliseconds(250), [this] { return done_ >= specs_.size() || failed_; });
         }
         for (std::thread& t : workers) t.join();
         progress(done_, static_cast<double>(frames_.load()) * static_cast<double>(setup_.dt));
@@ -192,10 +195,15 @@ private:
                 // The others stop too: their tables would not be written.
                 failed_ = true;
                 stop_ = true;
+                wake_.notify_all();
                 return;
             }
             frames_ += frames % kBatch;
-            done_++;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                done_++;
+            }
+            wake_.notify_all();
         }
     }
 
@@ -209,6 +217,7 @@ private:
     std::atomic<bool> stop_{false};
     std::atomic<bool> failed_{false};
     std::mutex mutex_;
+    std::condition_variable wake_;  ///< a game ended or failed
     std::exception_ptr error_;
 };
 
