@@ -1,5 +1,6 @@
 #pragma once
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -35,6 +36,11 @@ public:
     void SetTrigger(const std::string& name);
     // By view: the game sets and the view reads these every frame for every juggler.
     void SetFloat(std::string_view name, float value);
+    /// SetFloat("speed", value) without the name: the game sets it every frame for every juggler.
+    void SetSpeedFloat(float value) {
+        if (speedSlot_ == kNoSlot) return AddSpeedFloat(value);
+        floats_[speedSlot_].second = value;
+    }
     float GetFloat(std::string_view name) const;
     void SetBool(std::string_view name, bool value);
     bool GetBool(std::string_view name) const;
@@ -63,7 +69,14 @@ private:
     static constexpr std::string_view kSpeed = "speed";
     static constexpr size_t kNoSlot = static_cast<size_t>(-1);
     size_t speedSlot_ = kNoSlot;  ///< index of "speed" in floats_
-    const float* SpeedFloat() const;
+    void AddSpeedFloat(float value);
+    const float* SpeedFloat() const { return speedSlot_ == kNoSlot ? nullptr : &floats_[speedSlot_].second; }
+    // Most frames no event falls due: the earliest position at which one can is kept, so such a
+    // frame only moves the position. Play forgets it, as does playing backwards.
+    static constexpr double kNoEventKnown = -std::numeric_limits<double>::infinity();
+    double nextEventAt_ = kNoEventKnown;
+    double NextEventAt(double position) const;
+    void FireEvents(double from, double to);
     Parameters<bool> bools_;
     std::string lastTrigger_;
     uint64_t triggerCount_ = 0;
