@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -82,9 +83,12 @@ public:
     void Destroy(GameObject& obj, float delay = 0);
     /// Keeps a root object alive across scene switches.
     void DontDestroyOnLoad(GameObject& obj);
-    bool IsAlive(ObjectId id) const {
-        return id.index < slots_.size() && slots_[id.index].object && slots_[id.index].generation == id.generation;
-    }
+    /// A slot's generation moves on as its object goes, and no id of a generation it has yet to
+    /// reach exists: a matching generation alone says the object is there.
+    bool IsAlive(ObjectId id) const { return id.index < slots_.size() && slots_[id.index].generation == id.generation; }
+    /// IsAlive for an id this runtime handed out, whose slot therefore exists (slots are never
+    /// taken away): a reference checks only the generation.
+    bool IsHandedOutAlive(ObjectId id) const { return slots_[id.index].generation == id.generation; }
     GameObject* Resolve(ObjectId id) const;
     /// The first object active in the hierarchy with this name, in creation order.
     GameObject* Find(std::string_view name) const;
@@ -188,7 +192,6 @@ private:
         ObjectId ownerId;
         std::string key;
         std::function<void()> fn;
-        double due;
         float period;  ///< < 0 for one-shot
         bool cancelled = false;
     };
@@ -246,6 +249,8 @@ private:
     void ActiveChanged(GameObject& obj, bool nowActive);
     void MarkDestroyed(GameObject& obj);
     void DeliverInput(const InputEvent& e);
+    void FireTimer(size_t i);
+    void EraseCancelledTimers();
     void ResumeRoutine(RoutineEntry& r);
     void ForEachAwakeComponent(const std::function<void(Component&)>& fn);
 
@@ -271,7 +276,11 @@ private:
     std::vector<Component*> pendingWake_;
     std::vector<GameObject*> destroyQueue_;
     std::vector<std::pair<ObjectId, double>> delayedDestroys_;
-    std::vector<Timer> timers_;
+    /// A deque, so that a timer stays where it is while its closure runs, even when it adds timers.
+    std::deque<Timer> timers_;
+    /// timers_[i]'s due time, apart from the rest: a frame reads these and touches only the due.
+    std::vector<double> timerDue_;
+    bool timersCancelled_ = false;  ///< some timer is cancelled and not yet erased
     std::vector<RoutineEntry> routines_;
     std::vector<Post_> posts_;
     std::vector<InputEvent> inputQueue_;
@@ -393,7 +402,7 @@ Ref<T>::Ref(T* target) {
 
 template <class T>
 T* Ref<T>::Get() const {
-    return runtime_ && runtime_->IsAlive(id_) ? ptr_ : nullptr;
+    return runtime_ && runtime_->IsHandedOutAlive(id_) ? ptr_ : nullptr;
 }
 
 template <class T>
