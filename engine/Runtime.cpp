@@ -199,7 +199,7 @@ void Runtime::FireTimers() {
 
 // Fires a due timer, more than once when it is far behind, up to a bound.
 void Runtime::FireTimer(size_t i) {
-    Timer& t = timers_[i];
+    Timer& t = *timers_[i];
     for (int fired = 0; fired < kMaxTimerFiresPerFrame; fired++) {
         if (t.cancelled || timerDue_[i] > time.time + 1e-9) return;
         if (!IsAlive(t.ownerId)) {
@@ -218,7 +218,7 @@ void Runtime::FireTimer(size_t i) {
         }
         // Keep the overshoot so the period does not drift with the frame time.
         timerDue_[i] += std::max(t.period, 1e-4f);
-        // Run in place: the deque keeps the timer where it is even when the closure adds timers.
+        // Run in place: the timer stays where it is even when the closure adds timers.
         if (active) t.fn();
     }
 }
@@ -226,7 +226,7 @@ void Runtime::FireTimer(size_t i) {
 void Runtime::EraseCancelledTimers() {
     size_t kept = 0;
     for (size_t i = 0; i < timers_.size(); i++) {
-        if (timers_[i].cancelled) continue;
+        if (timers_[i]->cancelled) continue;
         if (kept != i) {
             timers_[kept] = std::move(timers_[i]);
             timerDue_[kept] = timerDue_[i];
@@ -519,7 +519,7 @@ void Runtime::RemoveDestroyed() {
             if (same.empty()) byName_.erase(named);
         }
         for (auto& t : timers_)
-            if (gone(t.owner)) t.cancelled = timersCancelled_ = true;
+            if (gone(t->owner)) t->cancelled = timersCancelled_ = true;
         for (auto& r : routines_)
             if (gone(r.owner)) {
                 r.stopped = true;

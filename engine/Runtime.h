@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstring>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -276,8 +275,9 @@ private:
     std::vector<Component*> pendingWake_;
     std::vector<GameObject*> destroyQueue_;
     std::vector<std::pair<ObjectId, double>> delayedDestroys_;
-    /// A deque, so that a timer stays where it is while its closure runs, even when it adds timers.
-    std::deque<Timer> timers_;
+    /// Held by pointer, so that a timer stays where it is while its closure runs, even when it
+    /// adds timers.
+    std::vector<std::unique_ptr<Timer>> timers_;
     /// timers_[i]'s due time, apart from the rest: a frame reads these and touches only the due.
     std::vector<double> timerDue_;
     bool timersCancelled_ = false;  ///< some timer is cancelled and not yet erased
