@@ -59,13 +59,9 @@ void Animator::SetFloat(std::string_view name, float value) {
     Set(floats_, name, value);
 }
 
-void Animator::AddSpeedFloat(float value) {
-    speedSlot_ = floats_.size();
-    floats_.emplace_back(std::string(kSpeed), value);
-}
-
 float Animator::GetFloat(std::string_view name) const {
-    const float* value = name == kSpeed ? SpeedFloat() : Find(floats_, name);
+    if (name == kSpeed) return hasSpeedFloat_ ? speedFloat_ : 0.0f;
+    const float* value = Find(floats_, name);
     return value ? *value : 0.0f;
 }
 
@@ -79,19 +75,6 @@ bool Animator::GetBool(std::string_view name) const {
 float Animator::normalizedTime() const {
     if (clip_ && !clip_->loop) return static_cast<float>(std::fmin(position_, 1.0));
     return static_cast<float>(position_ - std::floor(position_));
-}
-
-void Animator::Advance(float dt) {
-    if (!clip_ || clip_->length <= 0) return;
-    const float* sp = SpeedFloat();
-    float rate = speed * (sp ? *sp : 1.0f);
-    double from = position_;
-    double to = from + static_cast<double>(dt) * rate / clip_->length;
-    if (!clip_->loop) to = std::fmin(to, 1.0);
-    position_ = to;
-    if (to < from) nextEventAt_ = kNoEventKnown;  // events behind may come due again
-    if (to <= nextEventAt_ || to <= from || clip_->events.empty()) return;
-    FireEvents(from, to);
 }
 
 // Sends the events at positions in [from, to), cycle by cycle.

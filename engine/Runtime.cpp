@@ -317,7 +317,7 @@ void Runtime::AdvanceTweens() { tweens_.Advance(*this, time.deltaTime, time.unsc
 void Runtime::AdvanceAnimators() {
     size_t n = animators_.size();
     for (size_t i = 0; i < n; i++)
-        if (Animator* a = animators_[i]; a->isActiveAndEnabled()) a->Advance(time.deltaTime);
+        if (Animator* a = animators_[i]; a->HasClip() && a->isActiveAndEnabled()) a->Advance(time.deltaTime);
 }
 
 // --- objects -----------------------------------------------------------------------------

@@ -299,6 +299,13 @@ private:
     /// [wanted class][component's class]: 1 is one, -1 is not, 0 not known yet. Components are
     /// looked for by class hundreds of times a frame; a cast runs once per pair of classes.
     mutable std::vector<std::vector<int8_t>> kinship_;
+    const std::vector<int8_t>* KinshipRow(ComponentTypeId wanted) const {
+        return wanted < kinship_.size() ? &kinship_[wanted] : nullptr;
+    }
+    /// As<T> for a component not of class T itself nor known not to be one; kept out of line so
+    /// that the common answers stay small enough to inline in every search.
+    template <class T>
+    [[gnu::noinline]] T* AsKin(Component* c, ComponentTypeId wanted) const;
     int activeScene_ = -1;
     int requestedScene_ = -1;
     int nextListener_ = 1;
@@ -330,16 +337,24 @@ T* Runtime::As(Component* c) const {
     } else {
         const ComponentTypeId wanted = ComponentTypeIdOf<T>();
         if (c->typeId_ == wanted) return static_cast<T*>(c);
-        if (kinship_.size() <= wanted) kinship_.resize(wanted + 1);
-        std::vector<int8_t>& row = kinship_[wanted];
-        if (row.size() <= c->typeId_) row.resize(c->typeId_ + 1, 0);
-        int8_t& kin = row[c->typeId_];
-        if (kin < 0) return nullptr;
-        // A class derived from T: the cast finds the T inside it.
-        T* t = dynamic_cast<T*>(c);
-        kin = t ? 1 : -1;
-        return t;
+        // Most components are known not to be one: answered inline, the rest out of line.
+        const std::vector<int8_t>* row = KinshipRow(wanted);
+        if (row && c->typeId_ < row->size() && (*row)[c->typeId_] < 0) return nullptr;
+        return AsKin<T>(c, wanted);
     }
+}
+
+template <class T>
+T* Runtime::AsKin(Component* c, ComponentTypeId wanted) const {
+    if (kinship_.size() <= wanted) kinship_.resize(wanted + 1);
+    std::vector<int8_t>& row = kinship_[wanted];
+    if (row.size() <= c->typeId_) row.resize(c->typeId_ + 1, 0);
+    int8_t& kin = row[c->typeId_];
+    if (kin < 0) return nullptr;
+    // A class derived from T: the cast finds the T inside it.
+    T* t = dynamic_cast<T*>(c);
+    kin = t ? 1 : -1;
+    return t;
 }
 
 template <class T>

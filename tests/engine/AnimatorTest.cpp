@@ -200,6 +200,7 @@ TEST_F(AnimatorTest, TriggersAreCountedAndParametersRead) {
     EXPECT_TRUE(animator->GetBool("Happy"));
     EXPECT_FALSE(animator->GetBool("Sad"));
     EXPECT_EQ(animator->GetFloat("missing"), 0);
+    EXPECT_EQ(animator->GetFloat("speed"), 0) << "not set yet, though playback runs at 1";
 }
 
 TEST_F(AnimatorTest, SpeedSetAmongOtherFloatsScalesPlaybackAndLeavesThemAlone) {
