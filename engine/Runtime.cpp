@@ -332,7 +332,7 @@ GameObject& Runtime::NewObject(std::string name, GameObject* parent) {
         slots_.push_back({});
     }
     Slot& slot = slots_[index];
-    slot.object = std::make_unique<GameObject>(*this, ObjectId{index, slot.generation}, std::move(name));
+    slot.object = std::make_unique<GameObject>(*this, ObjectId{index, *slot.generation}, std::move(name));
     GameObject& obj = *slot.object;
     objects_.push_back(&obj);
     byName_[obj.name].push_back(&obj);
@@ -532,7 +532,7 @@ void Runtime::RemoveDestroyed() {
         for (GameObject* obj : batch) {
             uint32_t index = obj->Id().index;
             Slot& slot = slots_[index];
-            slot.generation++;
+            ++*slot.generation;
             freeSlots_.push_back(index);
             slot.object.reset();
         }

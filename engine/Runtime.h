@@ -84,10 +84,7 @@ public:
     void DontDestroyOnLoad(GameObject& obj);
     /// A slot's generation moves on as its object goes, and no id of a generation it has yet to
     /// reach exists: a matching generation alone says the object is there.
-    bool IsAlive(ObjectId id) const { return id.index < slots_.size() && slots_[id.index].generation == id.generation; }
-    /// IsAlive for an id this runtime handed out, whose slot therefore exists (slots are never
-    /// taken away): a reference checks only the generation.
-    bool IsHandedOutAlive(ObjectId id) const { return slots_[id.index].generation == id.generation; }
+    bool IsAlive(ObjectId id) const { return id.index < slots_.size() && *slots_[id.index].generation == id.generation; }
     GameObject* Resolve(ObjectId id) const;
     /// The first object active in the hierarchy with this name, in creation order.
     GameObject* Find(std::string_view name) const;
@@ -181,10 +178,14 @@ public:
 private:
     friend class GameObject;
     friend class Component;
+    template <class T>
+    friend class Ref;
 
     struct Slot {
         std::unique_ptr<GameObject> object;
-        uint32_t generation = 1;
+        /// On the heap, so that a reference can keep its address and read it alone (slots are
+        /// never taken away, though the list of them moves as it grows).
+        std::unique_ptr<uint32_t> generation = std::make_unique<uint32_t>(1);
     };
     struct Timer {
         Component* owner;
@@ -406,18 +407,18 @@ template <class T>
 Ref<T>::Ref(T* target) {
     if (!target) return;
     ptr_ = target;
-    if constexpr (std::is_base_of_v<GameObject, T>) {
-        runtime_ = &target->runtime();
-        id_ = target->Id();
-    } else {
-        runtime_ = &target->gameObject().runtime();
-        id_ = target->gameObject().Id();
-    }
+    const GameObject* obj;
+    if constexpr (std::is_base_of_v<GameObject, T>)
+        obj = target;
+    else
+        obj = &target->gameObject();
+    id_ = obj->Id();
+    generation_ = obj->runtime().slots_[id_.index].generation.get();
 }
 
 template <class T>
 T* Ref<T>::Get() const {
-    return runtime_ && runtime_->IsHandedOutAlive(id_) ? ptr_ : nullptr;
+    return generation_ && *generation_ == id_.generation ? ptr_ : nullptr;
 }
 
 template <class T>
