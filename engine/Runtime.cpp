@@ -190,18 +190,20 @@ void Runtime::DestroyDueObjects() {
 }
 
 void Runtime::FireTimers() {
-    // Timers added meanwhile wait for the next frame. Negated: a NaN due time counts as due.
+    // Timers added meanwhile wait for the next frame. Negated: a NaN due time counts as due. The
+    // clock is read once, as only Step moves it.
+    const double now = time.time + 1e-9;
     const size_t n = timerDue_.size();
     for (size_t i = 0; i < n; i++)
-        if (!(timerDue_[i] > time.time + 1e-9)) FireTimer(i);
+        if (!(timerDue_[i] > now)) FireTimer(i, now);
     if (timersCancelled_) EraseCancelledTimers();
 }
 
 // Fires a due timer, more than once when it is far behind, up to a bound.
-void Runtime::FireTimer(size_t i) {
+void Runtime::FireTimer(size_t i, double now) {
     Timer& t = *timers_[i];
     for (int fired = 0; fired < kMaxTimerFiresPerFrame; fired++) {
-        if (t.cancelled || timerDue_[i] > time.time + 1e-9) return;
+        if (t.cancelled || timerDue_[i] > now) return;
         if (!IsAlive(t.ownerId)) {
             t.cancelled = timersCancelled_ = true;
             return;

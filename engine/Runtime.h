@@ -249,7 +249,7 @@ private:
     void ActiveChanged(GameObject& obj, bool nowActive);
     void MarkDestroyed(GameObject& obj);
     void DeliverInput(const InputEvent& e);
-    void FireTimer(size_t i);
+    void FireTimer(size_t i, double now);
     void EraseCancelledTimers();
     void ResumeRoutine(RoutineEntry& r);
     void ForEachAwakeComponent(const std::function<void(Component&)>& fn);
