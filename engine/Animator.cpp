@@ -15,6 +15,7 @@ void Animator::Play(const std::string& state, int /*layer*/, float normalizedTim
     state_ = state;
     clip_ = runtime().FindClip(state);
     position_ = normalizedTime;
+    nextEventAt_ = kNoEventKnown;
 }
 
 void Animator::Play(const std::string& state) {
@@ -54,20 +55,15 @@ void Set(std::vector<std::pair<std::string, V>>& parameters, std::string_view na
 }  // namespace
 
 void Animator::SetFloat(std::string_view name, float value) {
-    if (name != kSpeed) return Set(floats_, name, value);
-    if (speedSlot_ == kNoSlot) {
-        speedSlot_ = floats_.size();
-        floats_.emplace_back(std::string(kSpeed), value);
-    }
-    floats_[speedSlot_].second = value;
+    if (name == kSpeed) return SetSpeedFloat(value);
+    Set(floats_, name, value);
 }
 
 float Animator::GetFloat(std::string_view name) const {
-    const float* value = name == kSpeed ? SpeedFloat() : Find(floats_, name);
+    if (name == kSpeed) return hasSpeedFloat_ ? speedFloat_ : 0.0f;
+    const float* value = Find(floats_, name);
     return value ? *value : 0.0f;
 }
-
-const float* Animator::SpeedFloat() const { return speedSlot_ == kNoSlot ? nullptr : &floats_[speedSlot_].second; }
 
 void Animator::SetBool(std::string_view name, bool value) { Set(bools_, name, value); }
 
@@ -81,24 +77,17 @@ float Animator::normalizedTime() const {
     return static_cast<float>(position_ - std::floor(position_));
 }
 
-void Animator::Advance(float dt) {
-    if (!clip_ || clip_->length <= 0) return;
-    const float* sp = SpeedFloat();
-    float rate = speed * (sp ? *sp : 1.0f);
-    double from = position_;
-    double to = from + static_cast<double>(dt) * rate / clip_->length;
-    if (!clip_->loop) to = std::fmin(to, 1.0);
-    position_ = to;
-    if (to <= from || clip_->events.empty()) return;
+// Sends the events at positions in [from, to), cycle by cycle.
+void Animator::FireEvents(double from, double to) {
     // The clip may be replaced by an event handler: the first event due keeps this one alive and
     // notes the state, copies most frames (no event due) need not make.
     const AnimationClip* clip = clip_.get();
     std::shared_ptr<const AnimationClip> kept;
     std::string state;
-    // Events at times in [from, to), cycle by cycle.
-    double cycle = std::floor(from);
-    double last = std::fmax(cycle, std::floor(to) - kMaxCyclesPerFrame);
-    for (cycle = std::fmax(cycle, last); cycle <= to; cycle += 1) {
+    // A comparison picks the cycle std::fmax (a library call) would; with a NaN no cycle runs either way.
+    double first = std::floor(from);
+    double last = std::floor(to) - kMaxCyclesPerFrame;
+    for (double cycle = last > first ? last : first; cycle <= to; cycle += 1) {
         for (const auto& e : clip->events) {
             double at = cycle + e.time;
             if (at < from || at >= to) continue;
@@ -107,10 +96,26 @@ void Animator::Advance(float dt) {
                 state = state_;
             }
             gameObject().SendMessage(e.method, e.argument);
-            // A handler that restarts or changes the state ends this advance.
+            // A handler that restarts or changes the state ends this advance (and Play has
+            // forgotten the next event).
             if (state_ != state || position_ != to) return;
         }
     }
+    nextEventAt_ = NextEventAt(to);
+}
+
+// The least of cycle + time over the clip's events and the cycles from the current one on, at
+// or past `position`: the same sums FireEvents makes, so a frame ending at or before it fires none.
+double Animator::NextEventAt(double position) const {
+    double cycle = std::floor(position);
+    double next = std::numeric_limits<double>::infinity();
+    for (const auto& e : clip_->events) {
+        double at = cycle + e.time;
+        if (at < position) at = (cycle + 1) + e.time;
+        if (at < position) return position;  // a time outside 0..1: no shortcut
+        if (at < next) next = at;
+    }
+    return next;
 }
 
 }  // namespace engine

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -35,6 +37,11 @@ public:
     void SetTrigger(const std::string& name);
     // By view: the game sets and the view reads these every frame for every juggler.
     void SetFloat(std::string_view name, float value);
+    /// SetFloat("speed", value) without the name: the game sets it every frame for every juggler.
+    void SetSpeedFloat(float value) {
+        speedFloat_ = value;
+        hasSpeedFloat_ = true;
+    }
     float GetFloat(std::string_view name) const;
     void SetBool(std::string_view name, bool value);
     bool GetBool(std::string_view name) const;
@@ -42,6 +49,8 @@ public:
     float speed = 1;
 
     const std::string& currentState() const { return state_; }
+    /// Whether the current state has a clip to play (many animators never play one).
+    bool HasClip() const { return clip_ != nullptr; }
     /// Position within the current cycle, 0..1.
     float normalizedTime() const;
     /// Cycles played since the state began (including the start offset).
@@ -49,8 +58,18 @@ public:
     const std::string& lastTrigger() const { return lastTrigger_; }
     uint64_t triggerCount() const { return triggerCount_; }
 
-    /// Advances the state by `dt` seconds and sends the events it passes.
-    void Advance(float dt);
+    /// Advances the state by `dt` seconds and sends the events it passes. Inline: every animator
+    /// is advanced every frame, and in most frames it has no clip or no event due.
+    void Advance(float dt) {
+        if (!clip_ || clip_->length <= 0) return;
+        double from = position_;
+        double to = from + static_cast<double>(dt) * (speed * speedFloat_) / clip_->length;
+        if (!clip_->loop) to = std::fmin(to, 1.0);
+        position_ = to;
+        if (to < from) nextEventAt_ = kNoEventKnown;  // events behind may come due again
+        if (to <= nextEventAt_ || to <= from || clip_->events.empty()) return;
+        FireEvents(from, to);
+    }
 
 private:
     std::string state_;
@@ -59,11 +78,16 @@ private:
     template <class V>
     using Parameters = std::vector<std::pair<std::string, V>>;  ///< a handful each: a scan beats a tree
     Parameters<float> floats_;
-    // "speed" is set and read every frame for every juggler: its place is kept, not searched.
+    // "speed" is set and read every frame for every juggler: it is kept apart, not searched for.
     static constexpr std::string_view kSpeed = "speed";
-    static constexpr size_t kNoSlot = static_cast<size_t>(-1);
-    size_t speedSlot_ = kNoSlot;  ///< index of "speed" in floats_
-    const float* SpeedFloat() const;
+    float speedFloat_ = 1;        ///< the "speed" float; 1 (no change) until it is set
+    bool hasSpeedFloat_ = false;  ///< "speed" has been set (GetFloat reads 0 before)
+    // Most frames no event falls due: the earliest position at which one can is kept, so such a
+    // frame only moves the position. Play forgets it, as does playing backwards.
+    static constexpr double kNoEventKnown = -std::numeric_limits<double>::infinity();
+    double nextEventAt_ = kNoEventKnown;
+    double NextEventAt(double position) const;
+    void FireEvents(double from, double to);
     Parameters<bool> bools_;
     std::string lastTrigger_;
     uint64_t triggerCount_ = 0;

@@ -143,21 +143,24 @@ void Component::SetEnabled(bool value) {
 
 void Component::AddTimer(MethodKey key, std::function<void()> fn, float first, float period) {
     Runtime& rt = runtime();
-    rt.timers_.push_back({this, object_->Id(), std::move(key), std::move(fn), rt.time.time + first, period});
+    rt.timers_.push_back(std::make_unique<Runtime::Timer>(
+        Runtime::Timer{this, object_->Id(), std::move(key), std::move(fn), period}));
+    rt.timerDue_.push_back(rt.time.time + first);
 }
 
 void Component::InvokeLater(std::function<void()> fn, float delay) { AddTimer({}, std::move(fn), delay, -1); }
 
 void Component::CancelTimers(const MethodKey* key) {
-    for (auto& t : runtime().timers_)
-        if (t.owner == this && (!key || t.key == *key)) t.cancelled = true;
+    Runtime& rt = runtime();
+    for (auto& t : rt.timers_)
+        if (t->owner == this && (!key || t->key == *key)) t->cancelled = rt.timersCancelled_ = true;
 }
 
 void Component::CancelInvoke() { CancelTimers(nullptr); }
 
 bool Component::HasTimer(const MethodKey& key) const {
     for (const auto& t : runtime().timers_)
-        if (t.owner == this && !t.cancelled && t.key == key) return true;
+        if (t->owner == this && !t->cancelled && t->key == key) return true;
     return false;
 }
 

@@ -229,7 +229,7 @@ public:
     ObjectId Id() const { return id_; }
 
 private:
-    Runtime* runtime_ = nullptr;
+    const uint32_t* generation_ = nullptr;  ///< its object's slot's, which moves on as the object goes
     ObjectId id_;
     T* ptr_ = nullptr;
 };

@@ -40,6 +40,7 @@ Runtime::~Runtime() {
         if (r.handle) r.handle.destroy();
     routines_.clear();
     timers_.clear();
+    timerDue_.clear();
     globalSlots_.clear();
     globals_.clear();
     services_.clear();
@@ -189,38 +190,54 @@ void Runtime::DestroyDueObjects() {
 }
 
 void Runtime::FireTimers() {
-    size_t n = timers_.size();
-    for (size_t i = 0; i < n; i++) {
-        // Index access: a timer may add timers, which may move the vector.
-        for (int fired = 0; fired < kMaxTimerFiresPerFrame; fired++) {
-            Timer& t = timers_[i];
-            if (t.cancelled || t.due > time.time + 1e-9) break;
-            if (!IsAlive(t.ownerId)) {
-                t.cancelled = true;
-                break;
-            }
-            bool active = t.owner->isActiveAndEnabled();
-            if (t.period < 0) {
-                t.cancelled = true;
-                if (active) {
-                    auto fn = std::move(t.fn);
-                    fn();
-                }
-                break;
-            }
-            // Keep the overshoot so the period does not drift with the frame time.
-            t.due += std::max(t.period, 1e-4f);
+    // Timers added meanwhile wait for the next frame. Negated: a NaN due time counts as due. The
+    // clock is read once, as only Step moves it.
+    const double now = time.time + 1e-9;
+    const size_t n = timerDue_.size();
+    for (size_t i = 0; i < n; i++)
+        if (!(timerDue_[i] > now)) FireTimer(i, now);
+    if (timersCancelled_) EraseCancelledTimers();
+}
+
+// Fires a due timer, more than once when it is far behind, up to a bound.
+void Runtime::FireTimer(size_t i, double now) {
+    Timer& t = *timers_[i];
+    for (int fired = 0; fired < kMaxTimerFiresPerFrame; fired++) {
+        if (t.cancelled || timerDue_[i] > now) return;
+        if (!IsAlive(t.ownerId)) {
+            t.cancelled = timersCancelled_ = true;
+            return;
+        }
+        bool active = t.owner->isActiveAndEnabled();
+        if (t.period < 0) {
+            t.cancelled = timersCancelled_ = true;
             if (active) {
-                // Held aside while it runs, as a timer it adds may move the list; moved, not
-                // copied, since a copy allocates at every fire.
+                // Moved out, so that what the closure holds goes as soon as it has run.
                 auto fn = std::move(t.fn);
                 fn();
-                timers_[i].fn = std::move(fn);
             }
+            return;
         }
+        // Keep the overshoot so the period does not drift with the frame time.
+        timerDue_[i] += std::max(t.period, 1e-4f);
+        // Run in place: the timer stays where it is even when the closure adds timers.
+        if (active) t.fn();
     }
-    timers_.erase(std::remove_if(timers_.begin(), timers_.end(), [](const Timer& t) { return t.cancelled; }),
-                  timers_.end());
+}
+
+void Runtime::EraseCancelledTimers() {
+    size_t kept = 0;
+    for (size_t i = 0; i < timers_.size(); i++) {
+        if (timers_[i]->cancelled) continue;
+        if (kept != i) {
+            timers_[kept] = std::move(timers_[i]);
+            timerDue_[kept] = timerDue_[i];
+        }
+        kept++;
+    }
+    timers_.erase(timers_.begin() + static_cast<ptrdiff_t>(kept), timers_.end());
+    timerDue_.resize(kept);
+    timersCancelled_ = false;
 }
 
 RoutineId Runtime::StartRoutine(Component& owner, Routine routine) {
@@ -302,7 +319,7 @@ void Runtime::AdvanceTweens() { tweens_.Advance(*this, time.deltaTime, time.unsc
 void Runtime::AdvanceAnimators() {
     size_t n = animators_.size();
     for (size_t i = 0; i < n; i++)
-        if (Animator* a = animators_[i]; a->isActiveAndEnabled()) a->Advance(time.deltaTime);
+        if (Animator* a = animators_[i]; a->HasClip() && a->isActiveAndEnabled()) a->Advance(time.deltaTime);
 }
 
 // --- objects -----------------------------------------------------------------------------
@@ -317,7 +334,7 @@ GameObject& Runtime::NewObject(std::string name, GameObject* parent) {
         slots_.push_back({});
     }
     Slot& slot = slots_[index];
-    slot.object = std::make_unique<GameObject>(*this, ObjectId{index, slot.generation}, std::move(name));
+    slot.object = std::make_unique<GameObject>(*this, ObjectId{index, *slot.generation}, std::move(name));
     GameObject& obj = *slot.object;
     objects_.push_back(&obj);
     byName_[obj.name].push_back(&obj);
@@ -504,7 +521,7 @@ void Runtime::RemoveDestroyed() {
             if (same.empty()) byName_.erase(named);
         }
         for (auto& t : timers_)
-            if (gone(t.owner)) t.cancelled = true;
+            if (gone(t->owner)) t->cancelled = timersCancelled_ = true;
         for (auto& r : routines_)
             if (gone(r.owner)) {
                 r.stopped = true;
@@ -513,12 +530,11 @@ void Runtime::RemoveDestroyed() {
             }
         routines_.erase(std::remove_if(routines_.begin(), routines_.end(), [](const RoutineEntry& r) { return !r.handle; }),
                         routines_.end());
-        timers_.erase(std::remove_if(timers_.begin(), timers_.end(), [](const Timer& t) { return t.cancelled; }),
-                      timers_.end());
+        if (timersCancelled_) EraseCancelledTimers();
         for (GameObject* obj : batch) {
             uint32_t index = obj->Id().index;
             Slot& slot = slots_[index];
-            slot.generation++;
+            ++*slot.generation;
             freeSlots_.push_back(index);
             slot.object.reset();
         }

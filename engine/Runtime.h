@@ -82,9 +82,9 @@ public:
     void Destroy(GameObject& obj, float delay = 0);
     /// Keeps a root object alive across scene switches.
     void DontDestroyOnLoad(GameObject& obj);
-    bool IsAlive(ObjectId id) const {
-        return id.index < slots_.size() && slots_[id.index].object && slots_[id.index].generation == id.generation;
-    }
+    /// A slot's generation moves on as its object goes, and no id of a generation it has yet to
+    /// reach exists: a matching generation alone says the object is there.
+    bool IsAlive(ObjectId id) const { return id.index < slots_.size() && *slots_[id.index].generation == id.generation; }
     GameObject* Resolve(ObjectId id) const;
     /// The first object active in the hierarchy with this name, in creation order.
     GameObject* Find(std::string_view name) const;
@@ -178,17 +178,20 @@ public:
 private:
     friend class GameObject;
     friend class Component;
+    template <class T>
+    friend class Ref;
 
     struct Slot {
         std::unique_ptr<GameObject> object;
-        uint32_t generation = 1;
+        /// On the heap, so that a reference can keep its address and read it alone (slots are
+        /// never taken away, though the list of them moves as it grows).
+        std::unique_ptr<uint32_t> generation = std::make_unique<uint32_t>(1);
     };
     struct Timer {
         Component* owner;
         ObjectId ownerId;
         std::string key;
         std::function<void()> fn;
-        double due;
         float period;  ///< < 0 for one-shot
         bool cancelled = false;
     };
@@ -246,6 +249,8 @@ private:
     void ActiveChanged(GameObject& obj, bool nowActive);
     void MarkDestroyed(GameObject& obj);
     void DeliverInput(const InputEvent& e);
+    void FireTimer(size_t i, double now);
+    void EraseCancelledTimers();
     void ResumeRoutine(RoutineEntry& r);
     void ForEachAwakeComponent(const std::function<void(Component&)>& fn);
 
@@ -271,7 +276,12 @@ private:
     std::vector<Component*> pendingWake_;
     std::vector<GameObject*> destroyQueue_;
     std::vector<std::pair<ObjectId, double>> delayedDestroys_;
-    std::vector<Timer> timers_;
+    /// Held by pointer, so that a timer stays where it is while its closure runs, even when it
+    /// adds timers.
+    std::vector<std::unique_ptr<Timer>> timers_;
+    /// timers_[i]'s due time, apart from the rest: a frame reads these and touches only the due.
+    std::vector<double> timerDue_;
+    bool timersCancelled_ = false;  ///< some timer is cancelled and not yet erased
     std::vector<RoutineEntry> routines_;
     std::vector<Post_> posts_;
     std::vector<InputEvent> inputQueue_;
@@ -290,6 +300,13 @@ private:
     /// [wanted class][component's class]: 1 is one, -1 is not, 0 not known yet. Components are
     /// looked for by class hundreds of times a frame; a cast runs once per pair of classes.
     mutable std::vector<std::vector<int8_t>> kinship_;
+    const std::vector<int8_t>* KinshipRow(ComponentTypeId wanted) const {
+        return wanted < kinship_.size() ? &kinship_[wanted] : nullptr;
+    }
+    /// As<T> for a component not of class T itself nor known not to be one; kept out of line so
+    /// that the common answers stay small enough to inline in every search.
+    template <class T>
+    [[gnu::noinline]] T* AsKin(Component* c, ComponentTypeId wanted) const;
     int activeScene_ = -1;
     int requestedScene_ = -1;
     int nextListener_ = 1;
@@ -321,16 +338,24 @@ T* Runtime::As(Component* c) const {
     } else {
         const ComponentTypeId wanted = ComponentTypeIdOf<T>();
         if (c->typeId_ == wanted) return static_cast<T*>(c);
-        if (kinship_.size() <= wanted) kinship_.resize(wanted + 1);
-        std::vector<int8_t>& row = kinship_[wanted];
-        if (row.size() <= c->typeId_) row.resize(c->typeId_ + 1, 0);
-        int8_t& kin = row[c->typeId_];
-        if (kin < 0) return nullptr;
-        // A class derived from T: the cast finds the T inside it.
-        T* t = dynamic_cast<T*>(c);
-        kin = t ? 1 : -1;
-        return t;
+        // Most components are known not to be one: answered inline, the rest out of line.
+        const std::vector<int8_t>* row = KinshipRow(wanted);
+        if (row && c->typeId_ < row->size() && (*row)[c->typeId_] < 0) return nullptr;
+        return AsKin<T>(c, wanted);
     }
+}
+
+template <class T>
+T* Runtime::AsKin(Component* c, ComponentTypeId wanted) const {
+    if (kinship_.size() <= wanted) kinship_.resize(wanted + 1);
+    std::vector<int8_t>& row = kinship_[wanted];
+    if (row.size() <= c->typeId_) row.resize(c->typeId_ + 1, 0);
+    int8_t& kin = row[c->typeId_];
+    if (kin < 0) return nullptr;
+    // A class derived from T: the cast finds the T inside it.
+    T* t = dynamic_cast<T*>(c);
+    kin = t ? 1 : -1;
+    return t;
 }
 
 template <class T>
@@ -382,18 +407,18 @@ template <class T>
 Ref<T>::Ref(T* target) {
     if (!target) return;
     ptr_ = target;
-    if constexpr (std::is_base_of_v<GameObject, T>) {
-        runtime_ = &target->runtime();
-        id_ = target->Id();
-    } else {
-        runtime_ = &target->gameObject().runtime();
-        id_ = target->gameObject().Id();
-    }
+    const GameObject* obj;
+    if constexpr (std::is_base_of_v<GameObject, T>)
+        obj = target;
+    else
+        obj = &target->gameObject();
+    id_ = obj->Id();
+    generation_ = obj->runtime().slots_[id_.index].generation.get();
 }
 
 template <class T>
 T* Ref<T>::Get() const {
-    return runtime_ && runtime_->IsAlive(id_) ? ptr_ : nullptr;
+    return generation_ && *generation_ == id_.generation ? ptr_ : nullptr;
 }
 
 template <class T>

@@ -60,9 +60,9 @@ void JuggleController::Start() {
 
 void JuggleController::Update() {
     float speed = SpeedFill() + 1;
-    if (anim) anim->SetFloat("speed", speed);
-    if (auto* a = Man1Anim.Get()) a->SetFloat("speed", speed);
-    if (auto* a = Man2Anim.Get()) a->SetFloat("speed", speed);
+    if (anim) anim->SetSpeedFloat(speed);
+    if (auto* a = Man1Anim.Get()) a->SetSpeedFloat(speed);
+    if (auto* a = Man2Anim.Get()) a->SetSpeedFloat(speed);
 }
 
 void JuggleController::OnDisable() {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -143,6 +144,52 @@ TEST_F(AnimatorTest, HandlerThatSwitchesStateEndsTheAdvance) {
     EXPECT_EQ(animator->currentState(), "Idle");
 }
 
+// Frames with no event due skip the event scan: whatever moves the position back must bring the
+// events behind it due again.
+TEST_F(AnimatorTest, EventsComeDueAgainWhenThePositionMovesBack) {
+    struct Case {
+        const char* name;
+        std::function<void(Animator&)> moveBack;  ///< from 0.55 (Catch at 0.2 passed) to 0.1
+    };
+    const Case cases[] = {
+        {"restart at a time", [](Animator& a) { a.Play("Juggle", 0, 0.1f); }},
+        {"play backwards", [](Animator& a) {
+             a.SetSpeedFloat(-1);
+             a.Advance(0.45f);
+             a.SetSpeedFloat(1);
+         }},
+        {"other state and back", [](Animator& a) {
+             a.Play("Idle");
+             a.Advance(0.1f);
+             a.Play("Juggle", 0, 0.1f);
+         }},
+    };
+    for (const Case& c : cases) {
+        Runtime local;
+        local.RegisterClip({"Juggle", 1.0f, true, {{0.2f, "Catch", ""}, {0.7f, "Throw", "left"}}});
+        local.RegisterClip({"Idle", 2.0f, true, {}});
+        GameObject& man = local.CreateObject("man");
+        Hand& h = man.AddComponent<Hand>();
+        Animator& a = man.AddComponent<Animator>();
+        a.Play("Juggle", 0, 0.5f);
+        a.Advance(0.05f);  // learns that the Throw at 0.7 comes next
+        c.moveBack(a);
+        EXPECT_NEAR(a.cyclePosition(), 0.1, 1e-6) << c.name;
+        a.Advance(0.15f);
+        EXPECT_EQ(h.heard, (std::vector<std::string>{"Catch:"})) << c.name;
+    }
+}
+
+TEST_F(AnimatorTest, HandlerThatRestartsTheStateFiresItsEventsAgain) {
+    animator->Play("Juggle");
+    int restarts = 0;
+    hand->onCatch = [&] {
+        if (restarts++ == 0) animator->Play("Juggle", 0, 0);
+    };
+    rt.Advance(1.25, 0.25f);  // the restart at the first Catch puts the second one at 0.2 + 0.25 s
+    EXPECT_EQ(hand->heard, (std::vector<std::string>{"Catch:", "Catch:", "Throw:left"}));
+}
+
 TEST_F(AnimatorTest, TriggersAreCountedAndParametersRead) {
     animator->SetTrigger("Jump");
     animator->SetTrigger("Jump");
@@ -153,13 +200,14 @@ TEST_F(AnimatorTest, TriggersAreCountedAndParametersRead) {
     EXPECT_TRUE(animator->GetBool("Happy"));
     EXPECT_FALSE(animator->GetBool("Sad"));
     EXPECT_EQ(animator->GetFloat("missing"), 0);
+    EXPECT_EQ(animator->GetFloat("speed"), 0) << "not set yet, though playback runs at 1";
 }
 
 TEST_F(AnimatorTest, SpeedSetAmongOtherFloatsScalesPlaybackAndLeavesThemAlone) {
     animator->SetFloat("blend", 0.25f);
     animator->SetFloat("speed", 2);
     animator->SetFloat("lean", -1);
-    animator->SetFloat("speed", 4);
+    animator->SetSpeedFloat(4);
     EXPECT_EQ(animator->GetFloat("blend"), 0.25f);
     EXPECT_EQ(animator->GetFloat("lean"), -1);
     EXPECT_EQ(animator->GetFloat("speed"), 4);

@@ -186,6 +186,29 @@ TEST_F(SchedulerTest, TimerAddedFromATimerRunsOnALaterFrame) {
     EXPECT_EQ(clock.tocks, 8);
 }
 
+TEST_F(SchedulerTest, TimersDueTogetherFireInCreationOrderAroundCancelsAndAdditions) {
+    std::vector<std::string>& steps = clock.steps;
+    Clockwork& other = rt.CreateObject("other").AddComponent<Clockwork>();
+    clock.InvokeLater(
+        [&] {
+            steps.push_back("a");
+            other.CancelInvoke();
+            clock.InvokeLater([&] { steps.push_back("added"); }, 0);
+        },
+        0.25f);
+    other.InvokeLater([&] { steps.push_back("cancelled"); }, 0.25f);
+    clock.InvokeRepeating(&Clockwork::Tock, 0.25f, 0.25f);
+    clock.InvokeLater([&] { steps.push_back("b"); }, 0.25f);
+    rt.Step(kDt);
+    EXPECT_EQ(steps, (std::vector<std::string>{"a", "tock", "b"}));
+    EXPECT_EQ(rt.TimerCount(), 2u) << "the repeating one and the one added";
+    rt.Step(kDt);  // the survivors keep their order and their own due times
+    EXPECT_EQ(steps, (std::vector<std::string>{"a", "tock", "b", "tock", "added"}));
+    rt.Step(kDt);
+    EXPECT_EQ(steps.back(), "tock");
+    EXPECT_EQ(rt.TimerCount(), 1u);
+}
+
 TEST_F(SchedulerTest, ShortPeriodCatchUpIsBoundedPerFrame) {
     clock.InvokeRepeating(&Clockwork::Tick, 0, 0.001f);
     rt.Step(kDt);  // 250 periods are due
