@@ -383,6 +383,9 @@ void UIManager::OnBonusExit() {
     SetScaleShown(Main, true);
     if (ButBonus) ButBonus->gameObject().SetActive(true);
     SetBonusMeterFill(0);
+    // The meter makes the button pressable again only when it next runs, a frame later: a press
+    // landing in between would start another bonus on an empty meter.
+    if (ButBonus) ButBonus->interactable = false;
     SetShown(BonusTimer, false);
 }
 

@@ -488,12 +488,20 @@ TEST_F(UIManagerTest, BonusSwapsTheDisplayForTheCountdown) {
     EXPECT_FLOAT_EQ(manager->AllJuggles[0]->GetComponent<JuggleController>()->EarnAmount, 2.0f)
         << "earnings doubled at once";
 
-    StepSeconds(20.1);
+    double began = rt.time.time;
+    while (manager->gameStateEnum == GameState::BonusState && rt.time.time - began < 21) StepFrames(1);
+    EXPECT_NEAR(rt.time.time - began, 20, 1.5 * kDt);
     EXPECT_EQ(manager->gameStateEnum, GameState::NormalState);
     EXPECT_TRUE(ScaleShown(ui->Main));
     EXPECT_TRUE(ui->ButBonus->gameObject().activeSelf());
     EXPECT_FALSE(Shown(ui->BonusTimer));
     EXPECT_LT(meter.fillAmount, 0.001f);
+    // The button is back before the meter next runs: a press right then finds it not ready.
+    EXPECT_FALSE(ui->ButBonus->interactable);
+    EXPECT_FALSE(ui->ButBonus->Click());
+    StepFrames(1);
+    EXPECT_EQ(manager->gameStateEnum, GameState::NormalState);
+    EXPECT_FALSE(ui->ButBonus->interactable);
 }
 
 TEST_F(UIManagerTest, SettingsOpensACopyInsideThePanel) {
