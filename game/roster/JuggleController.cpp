@@ -40,8 +40,12 @@ void JuggleController::Awake() {
     gameObject().AddMessageHandler("ReOrganizePattern", this, [this](std::string_view) { ReOrganizePattern(); });
     SetJuggleProperties();
     InvokeRepeating(&JuggleController::SetJuggleProperties, 0.1f, 0.1f);
-    InvokeRepeating(&JuggleController::ParticleControl, 0.05f, 0.05f);
-    InvokeRepeating(&JuggleController::CheckBallType, 0.1f, 0.1f);
+    // The trail and the skin are only ever looked at: an unobserved game (the flag is set before
+    // the game boots, and nothing else asks for these timers) does without them and their fires.
+    if (!runtime().unobserved) {
+        InvokeRepeating(&JuggleController::ParticleControl, 0.05f, 0.05f);
+        InvokeRepeating(&JuggleController::CheckBallType, 0.1f, 0.1f);
+    }
     // Before the patterns begin, every juggler does plain kicks from the start of the cycle.
     if (PlayerPrefsPro::GetInt("PatternBegin") == 0 && anim) anim->Play("JuggleKick", 0, 0);
 }
@@ -60,6 +64,10 @@ void JuggleController::Start() {
 
 void JuggleController::Update() {
     float speed = SpeedFill() + 1;
+    // Nothing else writes these animators' speed: while it is the one stored, they hold it already.
+    if (speedStored_ && speed == storedSpeed_) return;
+    speedStored_ = true;
+    storedSpeed_ = speed;
     if (anim) anim->SetSpeedFloat(speed);
     if (auto* a = Man1Anim.Get()) a->SetSpeedFloat(speed);
     if (auto* a = Man2Anim.Get()) a->SetSpeedFloat(speed);

@@ -69,6 +69,8 @@ private:
     engine::Ref<engine::GameObject> skinnedBall_;  ///< the ball whose components below were found
     engine::Ref<engine::MeshFilter> ballMesh_;
     engine::Ref<engine::Renderer> ballRenderer_;
+    float storedSpeed_ = 0;     ///< the animation speed last stored in the animators
+    bool speedStored_ = false;  ///< storedSpeed_ holds one
     engine::Ref<PatternManager> patterns_;  ///< PatternManager::Instance(), kept while it lives
 };
 
