@@ -90,8 +90,13 @@ void JuggleController::SetEarnAmount() {
 void JuggleController::SetJuggleProperties() {
     SetEarnAmount();
     auto level = static_cast<size_t>(juggleType);
-    for (size_t i = 0; i < AllBalls.size(); i++)
-        if (engine::GameObject* ball = AllBalls[i].Get()) ball->SetActive(i == level);
+    // Nothing else shows or hides the balls: once shown for this level (and list), they stay so.
+    if (level != shownLevel_ || AllBalls.size() != shownBalls_) {
+        for (size_t i = 0; i < AllBalls.size(); i++)
+            if (engine::GameObject* ball = AllBalls[i].Get()) ball->SetActive(i == level);
+        shownLevel_ = level;
+        shownBalls_ = AllBalls.size();
+    }
     if (level < AllBalls.size()) CurrentBall = AllBalls[level];
     static const PlayerPrefsPro::Key kPatternBegin("PatternBegin");
     if (PlayerPrefsPro::GetInt(kPatternBegin) == 1 && anim) {
