@@ -1,5 +1,6 @@
 #include "store/PlayerPrefsPro.h"
 
+#include <atomic>
 #include <charconv>
 #include <cstdlib>
 #include <limits>
@@ -29,7 +30,16 @@ const std::u16string kTerminator(PlayerPrefsPro::Layout::kTerminator);
 constexpr size_t kRowStep = 100;
 constexpr long long kMaxChunks = 100000;
 
+/// Bumped whenever a bank is made or goes, in any runtime or thread: a bank remembered for a
+/// runtime (TheBank) still is that runtime's while the count has not moved.
+std::atomic<uint64_t> gBankChanges{0};
+
 struct Bank {
+    Bank() { gBankChanges.fetch_add(1, std::memory_order_acq_rel); }
+    ~Bank() { gBankChanges.fetch_add(1, std::memory_order_acq_rel); }
+    Bank(const Bank&) = delete;
+    Bank& operator=(const Bank&) = delete;
+
     std::vector<PlayerPrefsPro::Row> rows = std::vector<PlayerPrefsPro::Row>(kRowStep);
     int lastUsed = -1;
     bool loaded = false;
@@ -91,7 +101,30 @@ struct Bank {
     }
 };
 
-Bank& TheBank() { return engine::Runtime::Current()->Global<Bank>(); }
+/// The current runtime's bank. The getters run hundreds of times a frame, so the bank found last
+/// on this thread is kept with its runtime; a runtime gone and another made at its address made
+/// and removed banks meanwhile, which the count shows.
+struct FoundBank {
+    engine::Runtime* runtime = nullptr;
+    Bank* bank = nullptr;
+    uint64_t changes = 0;
+};
+thread_local FoundBank tFoundBank;
+
+/// Kept out of line, so that the remembered bank's path stays a few instructions.
+[[gnu::noinline]] Bank& FindBank(engine::Runtime* runtime) {
+    Bank& bank = runtime->Global<Bank>();
+    // Counted after: making the bank just now moved the count.
+    tFoundBank = {runtime, &bank, gBankChanges.load(std::memory_order_acquire)};
+    return bank;
+}
+
+Bank& TheBank() {
+    engine::Runtime* runtime = engine::Runtime::Current();
+    const FoundBank& found = tFoundBank;
+    if (runtime == found.runtime && gBankChanges.load(std::memory_order_acquire) == found.changes) return *found.bank;
+    return FindBank(runtime);
+}
 platform::KeyValueStorage* Storage() { return engine::Runtime::Current()->Service<platform::KeyValueStorage>(); }
 engine::Log& TheLog() { return engine::Runtime::Current()->log(); }
 

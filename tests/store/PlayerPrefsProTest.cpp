@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -382,6 +383,35 @@ TEST_F(PlayerPrefsProTest, AKeyReadsWhatItsNameReadsThroughEveryChange) {
     EXPECT_EQ(PlayerPrefsPro::GetInt(PlayerPrefsPro::Key(""), 4), 4);
     EXPECT_EQ(PlayerPrefsPro::GetInt(PlayerPrefsPro::Key(""), 4), 4);
     EXPECT_EQ(log().Count("<PlayerPrefsPro Error>: keyNames cannot be null!"), 2);
+}
+
+TEST(PlayerPrefsProBanks, EachRuntimeReadsItsOwnBankWhicheverWasCurrentLastAndWhereverItLives) {
+    auto storageA = std::make_shared<MemoryStorage>();
+    auto storageB = std::make_shared<MemoryStorage>();
+    engine::Runtime a;
+    a.SetService<platform::KeyValueStorage>(storageA);
+    PlayerPrefsPro::SetInt("coins", 1);
+    engine::Runtime b;
+    b.SetService<platform::KeyValueStorage>(storageB);
+    EXPECT_EQ(PlayerPrefsPro::GetInt("coins", 7), 7);
+    PlayerPrefsPro::SetInt("coins", 2);
+    a.MakeCurrent();
+    EXPECT_EQ(PlayerPrefsPro::GetInt("coins"), 1);
+    b.MakeCurrent();
+    EXPECT_EQ(PlayerPrefsPro::GetInt("coins"), 2);
+
+    // Runtimes made one after another in the same place: each starts with a bank of its own.
+    std::optional<engine::Runtime> same;
+    for (int32_t run = 0; run < 3; run++) {
+        same.emplace();
+        same->SetService<platform::KeyValueStorage>(std::make_shared<MemoryStorage>());
+        EXPECT_EQ(PlayerPrefsPro::GetInt("coins", -1), -1) << run;
+        PlayerPrefsPro::SetInt("coins", 10 + run);
+        EXPECT_EQ(PlayerPrefsPro::GetInt("coins"), 10 + run);
+        same.reset();
+    }
+    a.MakeCurrent();
+    EXPECT_EQ(PlayerPrefsPro::GetInt("coins"), 1);
 }
 
 TEST_F(PlayerPrefsProTest, DamagedStringReadsAsEmptyNotAsTheDefault) {
