@@ -212,6 +212,28 @@ TEST_F(JuggleControllerTest, TheLooksFollowEveryLaterChangeOfLevelSkinAndLook) {
     EXPECT_EQ(OutfitOf(juggle.Man1), "Outfit2");
 }
 
+TEST_F(JuggleControllerTest, TheSpeedAndTheBallShownFollowTheMeterAndLevelBackAndForth) {
+    engine::Image& meter = rt.CreateObject("SpeedSlider").AddComponent<engine::Image>();
+    JuggleController& juggle = Spawn(JuggleType::ThirdLevel);
+    juggle.SpeedSlider = meter;
+    std::vector<engine::Animator*> animators = {juggle.anim, juggle.Man1->GetComponent<engine::Animator>(),
+                                                juggle.Man2->GetComponent<engine::Animator>()};
+    const struct {
+        float fill;
+        JuggleType level;
+    } steps[] = {{0.3f, JuggleType::ThirdLevel}, {0.3f, JuggleType::FirstLevel}, {0, JuggleType::FirstLevel},
+                 {0.7f, JuggleType::ThirdLevel}, {0, JuggleType::ThirdLevel}};
+    for (const auto& step : steps) {
+        meter.fillAmount = step.fill;
+        juggle.juggleType = step.level;
+        StepSeconds(0.1);
+        auto shown = static_cast<size_t>(step.level);
+        SCOPED_TRACE(step.fill);
+        for (engine::Animator* a : animators) EXPECT_FLOAT_EQ(a->GetFloat("speed"), step.fill + 1);
+        for (size_t i = 0; i < juggle.AllBalls.size(); i++) EXPECT_EQ(juggle.AllBalls[i]->activeSelf(), i == shown) << i;
+    }
+}
+
 TEST_F(JuggleControllerTest, OnlyAnAllowedJugglerAsksOnceForAResynchronisation) {
     ReorganizeSpy spy;
     JuggleController& juggle = Spawn();
