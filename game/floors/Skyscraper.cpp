@@ -24,7 +24,12 @@ void Skyscraper::SetSprites() {
     if (!data) return;
     // The logos and the highlight are only ever looked at: an unobserved game sets which icons show.
     bool looked = !runtime().unobserved;
-    for (size_t i = 0; i < CompanySort.size(); i++) SetIcon(static_cast<int>(i), looked);
+    if (looked || !iconsSet_ || data->FloorIndex != iconsShownFor_ || CompanySort.size() != iconsShown_) {
+        for (size_t i = 0; i < CompanySort.size(); i++) SetIcon(static_cast<int>(i), looked);
+        iconsSet_ = true;
+        iconsShownFor_ = data->FloorIndex;
+        iconsShown_ = CompanySort.size();
+    }
     const float floors = static_cast<float>(FloorManager::kTopFloor);
     if (auto* own = gameObject().GetComponent<engine::Image>())
         own->fillAmount = static_cast<float>(data->FloorIndex + 1) / floors;

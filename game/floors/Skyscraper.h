@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -39,6 +41,11 @@ private:
     void SetIcon(int i, bool looked);
     /// The company logo of floor i + 1 once owned, the question mark before.
     void SetLogo(engine::GameObject& icon, int i);
+
+    // Nothing else shows or hides the icons: unobserved, they are set again only when these move.
+    bool iconsSet_ = false;      ///< the two below hold
+    int32_t iconsShownFor_ = 0;  ///< the FloorIndex the icons were last set for
+    size_t iconsShown_ = 0;      ///< CompanySort.size() then
 
 public:
     /// The fields a scene or template file may set.
