@@ -64,10 +64,6 @@ void JuggleController::Start() {
 
 void JuggleController::Update() {
     float speed = SpeedFill() + 1;
-    // Nothing else writes these animators' speed: while it is the one stored, they hold it already.
-    if (speedStored_ && speed == storedSpeed_) return;
-    speedStored_ = true;
-    storedSpeed_ = speed;
     if (anim) anim->SetSpeedFloat(speed);
     if (auto* a = Man1Anim.Get()) a->SetSpeedFloat(speed);
     if (auto* a = Man2Anim.Get()) a->SetSpeedFloat(speed);

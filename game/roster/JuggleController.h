@@ -72,8 +72,6 @@ private:
     engine::Ref<engine::Renderer> ballRenderer_;
     size_t shownLevel_ = SIZE_MAX;  ///< the level whose ball the balls were last set to show
     size_t shownBalls_ = 0;         ///< AllBalls.size() then
-    float storedSpeed_ = 0;     ///< the animation speed last stored in the animators
-    bool speedStored_ = false;  ///< storedSpeed_ holds one
     engine::Ref<PatternManager> patterns_;  ///< PatternManager::Instance(), kept while it lives
 };
 
