@@ -13,7 +13,9 @@ constexpr int kMaxCyclesPerFrame = 8;
 
 void Animator::Play(const std::string& state, int /*layer*/, float normalizedTime) {
     state_ = state;
+    const AnimationClip* before = clip_.get();
     clip_ = runtime().FindClip(state);
+    if (clip_.get() != before) foundFor_ = nullptr;  // a freed clip's address may come back
     position_ = normalizedTime;
     nextEventAt_ = kNoEventKnown;
 }
@@ -87,21 +89,36 @@ void Animator::FireEvents(double from, double to) {
     // A comparison picks the cycle std::fmax (a library call) would; with a NaN no cycle runs either way.
     double first = std::floor(from);
     double last = std::floor(to) - kMaxCyclesPerFrame;
+    GameObject& obj = gameObject();
     for (double cycle = last > first ? last : first; cycle <= to; cycle += 1) {
-        for (const auto& e : clip->events) {
+        for (size_t i = 0; i < clip->events.size(); i++) {
+            const AnimationEvent& e = clip->events[i];
             double at = cycle + e.time;
             if (at < from || at >= to) continue;
             if (!kept) {
                 kept = clip_;
                 state = state_;
             }
-            gameObject().SendMessage(e.method, e.argument);
+            if (foundFor_ != clip || foundVersion_ != obj.messageHandlersVersion()) FindHandlers(*clip);
+            const uint32_t* found = handlers_.data();
+            obj.SendFoundMessage(found + (i ? handlersEnd_[i - 1] : 0), found + handlersEnd_[i], e.method, e.argument);
             // A handler that restarts or changes the state ends this advance (and Play has
             // forgotten the next event).
             if (state_ != state || position_ != to) return;
         }
     }
     nextEventAt_ = NextEventAt(to);
+}
+
+void Animator::FindHandlers(const AnimationClip& clip) {
+    handlers_.clear();
+    handlersEnd_.clear();
+    for (const AnimationEvent& e : clip.events) {
+        gameObject().FindMessageHandlers(e.method, handlers_);
+        handlersEnd_.push_back(static_cast<uint32_t>(handlers_.size()));
+    }
+    foundFor_ = &clip;
+    foundVersion_ = gameObject().messageHandlersVersion();
 }
 
 // The least of cycle + time over the clip's events and the cycles from the current one on, at

@@ -113,16 +113,45 @@ GameObject* GameObject::FindChild(std::string_view childName) const {
 void GameObject::AddMessageHandler(std::string method, Component* owner,
                                    std::function<void(std::string_view)> handler) {
     messageHandlers_.push_back({std::move(method), owner, std::move(handler)});
+    handlersVersion_++;
 }
 
 bool GameObject::SendMessage(std::string_view method, std::string_view argument) {
+    return SendMessageFrom(0, method, argument);
+}
+
+// By index, and up to the current end: a handler may add handlers, and those named `method` are called too.
+bool GameObject::SendMessageFrom(size_t first, std::string_view method, std::string_view argument) {
     bool any = false;
-    for (size_t i = 0; i < messageHandlers_.size(); i++) {
+    for (size_t i = first; i < messageHandlers_.size(); i++) {
         auto& h = messageHandlers_[i];
         if (h.method != method) continue;
         if (h.owner && !h.owner->isActiveAndEnabled()) continue;
         any = true;
         h.fn(argument);
+    }
+    return any;
+}
+
+void GameObject::FindMessageHandlers(std::string_view method, std::vector<uint32_t>& out) const {
+    for (size_t i = 0; i < messageHandlers_.size(); i++)
+        if (messageHandlers_[i].method == method) out.push_back(static_cast<uint32_t>(i));
+}
+
+bool GameObject::SendFoundMessage(const uint32_t* first, const uint32_t* last, std::string_view method,
+                                  std::string_view argument) {
+    const uint32_t version = handlersVersion_;
+    bool any = false;
+    for (const uint32_t* at = first; at != last; ++at) {
+        auto& h = messageHandlers_[*at];
+        if (h.owner && !h.owner->isActiveAndEnabled()) continue;
+        any = true;
+        h.fn(argument);
+        // The handler added handlers: the rest are found by name, as SendMessage finds them.
+        if (handlersVersion_ != version) {
+            bool more = SendMessageFrom(*at + 1, method, argument);
+            return any || more;
+        }
     }
     return any;
 }

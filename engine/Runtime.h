@@ -294,8 +294,10 @@ private:
     std::unordered_map<std::type_index, std::shared_ptr<void>> services_;
     std::vector<std::pair<std::pair<const std::type_info*, std::type_index>, std::shared_ptr<void>>> globals_;
     std::vector<void*> globalSlots_;  ///< by GlobalSlotOf<T>(): the entries of globals_ already found
+    /// Global<T> the first time in this runtime; out of line, so that the lookup every later
+    /// call makes stays a few instructions, inlined where it is asked for.
     template <class T>
-    T& FindGlobal(size_t slot);
+    [[gnu::noinline]] T& FindGlobal(size_t slot);
     mutable Ref<Camera> mainCamera_;  ///< cached: many texts face the camera every frame
     /// [wanted class][component's class]: 1 is one, -1 is not, 0 not known yet. Components are
     /// looked for by class hundreds of times a frame; a cast runs once per pair of classes.
