@@ -16,6 +16,10 @@ void Animator::Play(const std::string& state, int /*layer*/, float normalizedTim
     const AnimationClip* before = clip_.get();
     clip_ = runtime().FindClip(state);
     if (clip_.get() != before) foundFor_ = nullptr;  // a freed clip's address may come back
+    if (clip_ && !listed_) {
+        listed_ = true;
+        runtime().ListAnimator(this);
+    }
     position_ = normalizedTime;
     nextEventAt_ = kNoEventKnown;
 }

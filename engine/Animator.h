@@ -89,6 +89,7 @@ private:
     double NextEventAt(double position) const;
     void FireEvents(double from, double to);
     Parameters<bool> bools_;
+    bool listed_ = false;  ///< in the runtime's list of animators to advance
     // Each event's message handlers, found by name once for the current clip and again when the
     // object gains handlers; Play forgets them when the clip changes.
     const AnimationClip* foundFor_ = nullptr;

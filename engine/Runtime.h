@@ -178,6 +178,7 @@ public:
 private:
     friend class GameObject;
     friend class Component;
+    friend class Animator;
     template <class T>
     friend class Ref;
 
@@ -272,7 +273,13 @@ private:
     std::vector<Component*> unstarted_;  ///< not started and not dormant, creation order
     std::vector<Component*> rewoken_;    ///< dormant ones made ready while StartComponents runs
     bool starting_ = false;
-    std::vector<Animator*> animators_;   ///< creation order
+    /// The animators that have had a clip, creation order: most never play one, and only these
+    /// are advanced each frame.
+    std::vector<Animator*> animators_;
+    size_t advancing_ = 0;    ///< while AdvanceAnimators runs: the index it is at
+    size_t advanceEnd_ = 0;   ///< while AdvanceAnimators runs: the end of the animators it visits
+    bool advancingAnimators_ = false;
+    void ListAnimator(Animator* a);
     std::vector<Component*> pendingWake_;
     std::vector<GameObject*> destroyQueue_;
     std::vector<std::pair<ObjectId, double>> delayedDestroys_;
