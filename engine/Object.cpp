@@ -17,11 +17,28 @@ ComponentTypeId detail::NextComponentTypeId() {
 
 // --- Transform ---------------------------------------------------------------------------
 
+// The parent's world place, rotation and scale in one walk up the hierarchy: asked for one by
+// one, each level would walk the levels above it again. The sums are the ones position(),
+// rotation() and lossyScale() would make, in the same order.
+struct Transform::World {
+    Vector3 position;
+    Quaternion rotation;
+    Vector3 scale;
+};
+
+Transform::World Transform::WorldOf(const Transform& t) {
+    GameObject* p = t.owner_.parent();
+    if (!p) return {t.localPosition, t.localRotation, t.localScale};
+    World up = WorldOf(p->transform());
+    return {up.position + up.rotation * Vector3::Scale(up.scale, t.localPosition), up.rotation * t.localRotation,
+            Vector3::Scale(up.scale, t.localScale)};
+}
+
 Vector3 Transform::position() const {
     GameObject* p = owner_.parent();
     if (!p) return localPosition;
-    const Transform& pt = p->transform();
-    return pt.position() + pt.rotation() * Vector3::Scale(pt.lossyScale(), localPosition);
+    World up = WorldOf(p->transform());
+    return up.position + up.rotation * Vector3::Scale(up.scale, localPosition);
 }
 
 void Transform::SetPosition(Vector3 world) {
@@ -30,9 +47,9 @@ void Transform::SetPosition(Vector3 world) {
         localPosition = world;
         return;
     }
-    const Transform& pt = p->transform();
-    Vector3 rel = pt.rotation().Inverse() * (world - pt.position());
-    Vector3 s = pt.lossyScale();
+    World up = WorldOf(p->transform());
+    Vector3 rel = up.rotation.Inverse() * (world - up.position);
+    Vector3 s = up.scale;
     auto inv = [](float v) { return std::fabs(v) < 1e-12f ? 0.0f : 1.0f / v; };
     localPosition = {rel.x * inv(s.x), rel.y * inv(s.y), rel.z * inv(s.z)};
 }

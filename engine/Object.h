@@ -65,6 +65,8 @@ public:
     Vector3 forward() const { return rotation() * Vector3{0, 0, 1}; }
 
 private:
+    struct World;
+    static World WorldOf(const Transform& t);
     GameObject& owner_;
 };
 
