@@ -321,6 +321,7 @@ void Runtime::AdvanceTweens() { tweens_.Advance(*this, time.deltaTime, time.unsc
 void Runtime::AdvanceAnimators() {
     advancingAnimators_ = true;
     advanceEnd_ = animators_.size();
+    advanceSerialEnd_ = nextSerial_;
     for (advancing_ = 0; advancing_ < advanceEnd_; advancing_++)
         if (Animator* a = animators_[advancing_]; a->HasClip() && a->isActiveAndEnabled()) a->Advance(time.deltaTime);
     advancingAnimators_ = false;
@@ -334,7 +335,7 @@ void Runtime::ListAnimator(Animator* a) {
                                [](const Animator* b, uint64_t serial) { return b->creationSerial_ < serial; });
     const auto place = static_cast<size_t>(at - animators_.begin());
     animators_.insert(at, a);
-    if (!advancingAnimators_ || place >= advanceEnd_) return;
+    if (!advancingAnimators_ || a->creationSerial_ >= advanceSerialEnd_) return;
     advanceEnd_++;
     if (place <= advancing_) advancing_++;
 }

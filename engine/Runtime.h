@@ -278,6 +278,7 @@ private:
     std::vector<Animator*> animators_;
     size_t advancing_ = 0;    ///< while AdvanceAnimators runs: the index it is at
     size_t advanceEnd_ = 0;   ///< while AdvanceAnimators runs: the end of the animators it visits
+    uint64_t advanceSerialEnd_ = 0;  ///< while AdvanceAnimators runs: components made from then on wait
     bool advancingAnimators_ = false;
     void ListAnimator(Animator* a);
     std::vector<Component*> pendingWake_;
