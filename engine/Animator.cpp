@@ -12,8 +12,16 @@ constexpr int kMaxCyclesPerFrame = 8;
 }
 
 void Animator::Play(const std::string& state, int /*layer*/, float normalizedTime) {
+    plays_++;
+    if (firing_ > 0 && clip_) replaced_.push_back(clip_);
     state_ = state;
+    const AnimationClip* before = clip_.get();
     clip_ = runtime().FindClip(state);
+    if (clip_.get() != before) foundFor_ = nullptr;  // a freed clip's address may come back
+    if (clip_ && !listed_) {
+        listed_ = true;
+        runtime().ListAnimator(this);
+    }
     position_ = normalizedTime;
     nextEventAt_ = kNoEventKnown;
 }
@@ -79,29 +87,46 @@ float Animator::normalizedTime() const {
 
 // Sends the events at positions in [from, to), cycle by cycle.
 void Animator::FireEvents(double from, double to) {
-    // The clip may be replaced by an event handler: the first event due keeps this one alive and
-    // notes the state, copies most frames (no event due) need not make.
+    // A handler may play another state, which would let this clip go: Play keeps the clips it
+    // replaces until the outermost FireEvents ends. The state is the clip's name until then.
     const AnimationClip* clip = clip_.get();
-    std::shared_ptr<const AnimationClip> kept;
-    std::string state;
+    const uint64_t plays = plays_;
+    firing_++;
+    struct Done {
+        Animator& animator;
+        ~Done() {
+            if (--animator.firing_ == 0) animator.replaced_.clear();
+        }
+    } done{*this};
     // A comparison picks the cycle std::fmax (a library call) would; with a NaN no cycle runs either way.
     double first = std::floor(from);
     double last = std::floor(to) - kMaxCyclesPerFrame;
+    GameObject& obj = gameObject();
     for (double cycle = last > first ? last : first; cycle <= to; cycle += 1) {
-        for (const auto& e : clip->events) {
+        for (size_t i = 0; i < clip->events.size(); i++) {
+            const AnimationEvent& e = clip->events[i];
             double at = cycle + e.time;
             if (at < from || at >= to) continue;
-            if (!kept) {
-                kept = clip_;
-                state = state_;
-            }
-            gameObject().SendMessage(e.method, e.argument);
+            if (foundFor_ != clip || foundVersion_ != obj.messageHandlersVersion()) FindHandlers(*clip);
+            const uint32_t* found = handlers_.data();
+            obj.SendFoundMessage(found + (i ? handlersEnd_[i - 1] : 0), found + handlersEnd_[i], e.method, e.argument);
             // A handler that restarts or changes the state ends this advance (and Play has
             // forgotten the next event).
-            if (state_ != state || position_ != to) return;
+            if (position_ != to || (plays_ != plays && state_ != clip->name)) return;
         }
     }
     nextEventAt_ = NextEventAt(to);
+}
+
+void Animator::FindHandlers(const AnimationClip& clip) {
+    handlers_.clear();
+    handlersEnd_.clear();
+    for (const AnimationEvent& e : clip.events) {
+        gameObject().FindMessageHandlers(e.method, handlers_);
+        handlersEnd_.push_back(static_cast<uint32_t>(handlers_.size()));
+    }
+    foundFor_ = &clip;
+    foundVersion_ = gameObject().messageHandlersVersion();
 }
 
 // The least of cycle + time over the clip's events and the cycles from the current one on, at

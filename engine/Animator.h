@@ -89,6 +89,17 @@ private:
     double NextEventAt(double position) const;
     void FireEvents(double from, double to);
     Parameters<bool> bools_;
+    uint64_t plays_ = 0;  ///< Play calls so far
+    int firing_ = 0;      ///< FireEvents calls under way (a handler may advance the animator)
+    std::vector<std::shared_ptr<const AnimationClip>> replaced_;  ///< by Play while firing: kept until it ends
+    bool listed_ = false;  ///< in the runtime's list of animators to advance
+    // Each event's message handlers, found by name once for the current clip and again when the
+    // object gains handlers; Play forgets them when the clip changes.
+    const AnimationClip* foundFor_ = nullptr;
+    uint32_t foundVersion_ = 0;
+    std::vector<uint32_t> handlers_;     ///< places in the object's handler list, event by event
+    std::vector<uint32_t> handlersEnd_;  ///< per event: the end of its run in handlers_
+    void FindHandlers(const AnimationClip& clip);
     std::string lastTrigger_;
     uint64_t triggerCount_ = 0;
 };

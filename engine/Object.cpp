@@ -17,11 +17,28 @@ ComponentTypeId detail::NextComponentTypeId() {
 
 // --- Transform ---------------------------------------------------------------------------
 
+// The parent's world place, rotation and scale in one walk up the hierarchy: asked for one by
+// one, each level would walk the levels above it again. The sums are the ones position(),
+// rotation() and lossyScale() would make, in the same order.
+struct Transform::World {
+    Vector3 position;
+    Quaternion rotation;
+    Vector3 scale;
+};
+
+Transform::World Transform::WorldOf(const Transform& t) {
+    GameObject* p = t.owner_.parent();
+    if (!p) return {t.localPosition, t.localRotation, t.localScale};
+    World up = WorldOf(p->transform());
+    return {up.position + up.rotation * Vector3::Scale(up.scale, t.localPosition), up.rotation * t.localRotation,
+            Vector3::Scale(up.scale, t.localScale)};
+}
+
 Vector3 Transform::position() const {
     GameObject* p = owner_.parent();
     if (!p) return localPosition;
-    const Transform& pt = p->transform();
-    return pt.position() + pt.rotation() * Vector3::Scale(pt.lossyScale(), localPosition);
+    World up = WorldOf(p->transform());
+    return up.position + up.rotation * Vector3::Scale(up.scale, localPosition);
 }
 
 void Transform::SetPosition(Vector3 world) {
@@ -30,9 +47,9 @@ void Transform::SetPosition(Vector3 world) {
         localPosition = world;
         return;
     }
-    const Transform& pt = p->transform();
-    Vector3 rel = pt.rotation().Inverse() * (world - pt.position());
-    Vector3 s = pt.lossyScale();
+    World up = WorldOf(p->transform());
+    Vector3 rel = up.rotation.Inverse() * (world - up.position);
+    Vector3 s = up.scale;
     auto inv = [](float v) { return std::fabs(v) < 1e-12f ? 0.0f : 1.0f / v; };
     localPosition = {rel.x * inv(s.x), rel.y * inv(s.y), rel.z * inv(s.z)};
 }
@@ -113,16 +130,45 @@ GameObject* GameObject::FindChild(std::string_view childName) const {
 void GameObject::AddMessageHandler(std::string method, Component* owner,
                                    std::function<void(std::string_view)> handler) {
     messageHandlers_.push_back({std::move(method), owner, std::move(handler)});
+    handlersVersion_++;
 }
 
 bool GameObject::SendMessage(std::string_view method, std::string_view argument) {
+    return SendMessageFrom(0, method, argument);
+}
+
+// By index, and up to the current end: a handler may add handlers, and those named `method` are called too.
+bool GameObject::SendMessageFrom(size_t first, std::string_view method, std::string_view argument) {
     bool any = false;
-    for (size_t i = 0; i < messageHandlers_.size(); i++) {
+    for (size_t i = first; i < messageHandlers_.size(); i++) {
         auto& h = messageHandlers_[i];
         if (h.method != method) continue;
         if (h.owner && !h.owner->isActiveAndEnabled()) continue;
         any = true;
         h.fn(argument);
+    }
+    return any;
+}
+
+void GameObject::FindMessageHandlers(std::string_view method, std::vector<uint32_t>& out) const {
+    for (size_t i = 0; i < messageHandlers_.size(); i++)
+        if (messageHandlers_[i].method == method) out.push_back(static_cast<uint32_t>(i));
+}
+
+bool GameObject::SendFoundMessage(const uint32_t* first, const uint32_t* last, std::string_view method,
+                                  std::string_view argument) {
+    const uint32_t version = handlersVersion_;
+    bool any = false;
+    for (const uint32_t* at = first; at != last; ++at) {
+        auto& h = messageHandlers_[*at];
+        if (h.owner && !h.owner->isActiveAndEnabled()) continue;
+        any = true;
+        h.fn(argument);
+        // The handler added handlers: the rest are found by name, as SendMessage finds them.
+        if (handlersVersion_ != version) {
+            bool more = SendMessageFrom(*at + 1, method, argument);
+            return any || more;
+        }
     }
     return any;
 }

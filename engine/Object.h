@@ -65,6 +65,8 @@ public:
     Vector3 forward() const { return rotation() * Vector3{0, 0, 1}; }
 
 private:
+    struct World;
+    static World WorldOf(const Transform& t);
     GameObject& owner_;
 };
 
@@ -115,11 +117,20 @@ public:
     void AddMessageHandler(std::string method, Component* owner, std::function<void(std::string_view)> handler);
     /// Calls the handler named `method` of this object's enabled components; false when none.
     bool SendMessage(std::string_view method, std::string_view argument = {});
+    /// Moves on whenever a handler is added: handlers found by name stay right until it does.
+    uint32_t messageHandlersVersion() const { return handlersVersion_; }
+    /// Appends the places of the handlers named `method`, in the order SendMessage calls them.
+    void FindMessageHandlers(std::string_view method, std::vector<uint32_t>& out) const;
+    /// SendMessage for handlers found by FindMessageHandlers at the current version: an animation
+    /// event is sent every bounce, and its handlers need not be looked for by name each time.
+    bool SendFoundMessage(const uint32_t* first, const uint32_t* last, std::string_view method,
+                          std::string_view argument);
 
 private:
     friend class Runtime;
     void AttachComponent(Component* c);
     void RefreshActive(bool parentActive);
+    bool SendMessageFrom(size_t first, std::string_view method, std::string_view argument);
 
     Runtime& runtime_;
     ObjectId id_;
@@ -136,7 +147,8 @@ private:
         Component* owner;
         std::function<void(std::string_view)> fn;
     };
-    std::vector<MessageHandler> messageHandlers_;
+    std::vector<MessageHandler> messageHandlers_;  ///< only ever added to
+    uint32_t handlersVersion_ = 0;
 };
 
 /// Base of every component. The lifecycle steps are called by the runtime in the frame order

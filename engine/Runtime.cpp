@@ -316,10 +316,28 @@ void Runtime::ResumeRoutines() {
 
 void Runtime::AdvanceTweens() { tweens_.Advance(*this, time.deltaTime, time.unscaledDeltaTime); }
 
+// Animators made meanwhile wait for the next frame; the loop's place is kept in members, as an
+// event handler may list an animator (see ListAnimator).
 void Runtime::AdvanceAnimators() {
-    size_t n = animators_.size();
-    for (size_t i = 0; i < n; i++)
-        if (Animator* a = animators_[i]; a->HasClip() && a->isActiveAndEnabled()) a->Advance(time.deltaTime);
+    advancingAnimators_ = true;
+    advanceEnd_ = animators_.size();
+    advanceSerialEnd_ = nextSerial_;
+    for (advancing_ = 0; advancing_ < advanceEnd_; advancing_++)
+        if (Animator* a = animators_[advancing_]; a->HasClip() && a->isActiveAndEnabled()) a->Advance(time.deltaTime);
+    advancingAnimators_ = false;
+}
+
+// An animator's first clip puts it in the list, in creation order. One listed while the animators
+// advance is visited this frame when it would have been with every animator listed: made before
+// the pass began and after the pass's place.
+void Runtime::ListAnimator(Animator* a) {
+    auto at = std::lower_bound(animators_.begin(), animators_.end(), a->creationSerial_,
+                               [](const Animator* b, uint64_t serial) { return b->creationSerial_ < serial; });
+    const auto place = static_cast<size_t>(at - animators_.begin());
+    animators_.insert(at, a);
+    if (!advancingAnimators_ || a->creationSerial_ >= advanceSerialEnd_) return;
+    advanceEnd_++;
+    if (place <= advancing_) advancing_++;
 }
 
 // --- objects -----------------------------------------------------------------------------
@@ -387,7 +405,6 @@ void Runtime::OnComponentAdded(Component* c, bool hasUpdate) {
     components_.push_back(c);
     if (hasUpdate) updating_.push_back(c);
     unstarted_.push_back(c);
-    if (auto* a = As<Animator>(c)) animators_.push_back(a);
     if (buildDepth_ > 0)
         pendingWake_.push_back(c);
     else

@@ -178,6 +178,7 @@ public:
 private:
     friend class GameObject;
     friend class Component;
+    friend class Animator;
     template <class T>
     friend class Ref;
 
@@ -272,7 +273,14 @@ private:
     std::vector<Component*> unstarted_;  ///< not started and not dormant, creation order
     std::vector<Component*> rewoken_;    ///< dormant ones made ready while StartComponents runs
     bool starting_ = false;
-    std::vector<Animator*> animators_;   ///< creation order
+    /// The animators that have had a clip, creation order: most never play one, and only these
+    /// are advanced each frame.
+    std::vector<Animator*> animators_;
+    size_t advancing_ = 0;    ///< while AdvanceAnimators runs: the index it is at
+    size_t advanceEnd_ = 0;   ///< while AdvanceAnimators runs: the end of the animators it visits
+    uint64_t advanceSerialEnd_ = 0;  ///< while AdvanceAnimators runs: components made from then on wait
+    bool advancingAnimators_ = false;
+    void ListAnimator(Animator* a);
     std::vector<Component*> pendingWake_;
     std::vector<GameObject*> destroyQueue_;
     std::vector<std::pair<ObjectId, double>> delayedDestroys_;
@@ -294,8 +302,10 @@ private:
     std::unordered_map<std::type_index, std::shared_ptr<void>> services_;
     std::vector<std::pair<std::pair<const std::type_info*, std::type_index>, std::shared_ptr<void>>> globals_;
     std::vector<void*> globalSlots_;  ///< by GlobalSlotOf<T>(): the entries of globals_ already found
+    /// Global<T> the first time in this runtime; out of line, so that the lookup every later
+    /// call makes stays a few instructions, inlined where it is asked for.
     template <class T>
-    T& FindGlobal(size_t slot);
+    [[gnu::noinline]] T& FindGlobal(size_t slot);
     mutable Ref<Camera> mainCamera_;  ///< cached: many texts face the camera every frame
     /// [wanted class][component's class]: 1 is one, -1 is not, 0 not known yet. Components are
     /// looked for by class hundreds of times a frame; a cast runs once per pair of classes.

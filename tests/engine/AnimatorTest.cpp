@@ -265,5 +265,65 @@ TEST_F(AnimatorTest, UnknownStateAndEmptyAnimatorDoNothing) {
     EXPECT_EQ(hand->catches, 0);
 }
 
+// Each event's handlers are found once: a handler added later, by a handler or between frames,
+// and a clip switched to must still be reached.
+TEST_F(AnimatorTest, EventsReachHandlersAddedLaterAndTheNewClipsHandlers) {
+    rt.RegisterClip({"Wave", 1.0f, true, {{0.5f, "Wave", "hi"}}});
+    std::vector<std::string> late;
+    animator->Play("Juggle");
+    rt.Advance(1, 1.0f / 60);  // the handlers of one cycle are found
+    GameObject& man = animator->gameObject();
+    man.AddMessageHandler("Catch", hand, [&](std::string_view) { late.push_back("between frames"); });
+    bool added = false;
+    hand->onCatch = [&] {
+        if (added) return;
+        added = true;
+        // Added while "Catch" is being sent: called in the same send, as SendMessage would.
+        man.AddMessageHandler("Catch", hand, [&](std::string_view) { late.push_back("during the send"); });
+    };
+    rt.Advance(1, 1.0f / 60);
+    EXPECT_EQ(late, (std::vector<std::string>{"between frames", "during the send"}));
+    EXPECT_EQ(hand->throws, 2) << "the other event's handler stays found";
+
+    man.AddMessageHandler("Wave", hand, [&](std::string_view arg) { late.push_back(std::string(arg)); });
+    animator->Play("Wave");
+    rt.Advance(1, 1.0f / 60);
+    EXPECT_EQ(late.back(), "hi");
+    EXPECT_EQ(hand->throws, 2) << "the old clip's handlers are not sent to";
+}
+
+// Only animators that have had a clip are advanced, yet one given its first clip by an event
+// handler is advanced that frame exactly when it would be were every animator walked: when it
+// was made before the pass and comes after the animator being advanced.
+TEST(AnimatorOrderTest, AnAnimatorGivenAClipByAHandlerMovesWhenItWouldHave) {
+    Runtime rt;
+    rt.RegisterClip({"Kick", 1.0f, true, {{0.5f, "Kick", ""}}});
+    rt.RegisterClip({"Idle", 1.0f, true, {}});
+    Animator& before = rt.CreateObject("before").AddComponent<Animator>();
+    GameObject& kicker = rt.CreateObject("kicker");
+    Animator& kick = kicker.AddComponent<Animator>();
+    Animator& after = rt.CreateObject("after").AddComponent<Animator>();
+    Animator* made = nullptr;
+    kicker.AddMessageHandler("Kick", nullptr, [&](std::string_view) {
+        before.Play("Idle");
+        after.Play("Idle");
+        made = &rt.CreateObject("made").AddComponent<Animator>();
+        made->Play("Idle");
+    });
+    kick.Play("Kick");
+    rt.Step(0.2f);
+    rt.Step(0.2f);
+    ASSERT_EQ(made, nullptr);
+    rt.Step(0.2f);  // the kick fires during the animators' pass
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(before.cyclePosition(), 0) << "already passed when it got its clip";
+    EXPECT_NEAR(after.cyclePosition(), 0.2, 1e-6) << "still ahead in the pass";
+    EXPECT_EQ(made->cyclePosition(), 0) << "made during the pass: waits for the next frame";
+    rt.Step(0.1f);
+    EXPECT_NEAR(before.cyclePosition(), 0.1, 1e-6);
+    EXPECT_NEAR(made->cyclePosition(), 0.1, 1e-6);
+    EXPECT_NEAR(after.cyclePosition(), 0.3, 1e-6);
+}
+
 }  // namespace
 }  // namespace engine
