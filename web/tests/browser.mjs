@@ -3,7 +3,9 @@
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { existsSync } from 'node:fs';
+import { after, before } from 'node:test';
 import { chromium } from 'playwright-core';
+import { serve } from '../serve.mjs';
 
 export const CHROMIUM_ARGS = [
   '--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
@@ -23,6 +25,22 @@ export function chromiumPath() {
 
 export function launch() {
   return chromium.launch({ executablePath: chromiumPath(), args: CHROMIUM_ARGS });
+}
+
+/** Serves web/dist and opens one browser for a test file's tests, closing both after them;
+ *  `ready` runs once both are up, for what the file's tests share. */
+export function servedBrowser(ready = async () => {}) {
+  const served = { url: '', browser: null, server: null };
+  before(async () => {
+    ({ server: served.server, url: served.url } = await serve(0));
+    served.browser = await launch();
+    await ready(served);
+  });
+  after(async () => {
+    await served.browser?.close();
+    served.server?.close();
+  });
+  return served;
 }
 
 /** A record with 24 jugglers on the first floor and the patterns begun (test pages only). */

@@ -2,30 +2,17 @@
 // information lines stay out of the browser's console (and off the bridge) unless the developer
 // console reads them, and that console opens only by a deliberate gesture.
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
-import { serve } from '../serve.mjs';
-import { answerConsent, gameUrl, launch, openGame } from './browser.mjs';
+import { describe, test } from 'node:test';
+import { answerConsent, gameUrl, openGame, servedBrowser } from './browser.mjs';
 
-let server;
-let url;
-let browser;
-
-before(async () => {
-  ({ server, url } = await serve(0));
-  browser = await launch();
-});
-
-after(async () => {
-  await browser?.close();
-  server?.close();
-});
+const served = servedBrowser();
 
 async function fresh(query = {}, setup = async () => {}) {
-  const context = await browser.newContext({ viewport: { width: 390, height: 844 }, hasTouch: false, deviceScaleFactor: 1 });
+  const context = await served.browser.newContext({ viewport: { width: 390, height: 844 }, hasTouch: false, deviceScaleFactor: 1 });
   await setup(context);
   const console = [];
   context.on('console', (m) => console.push({ type: m.type(), text: m.text() }));
-  const g = await openGame(context, gameUrl(url, query));
+  const g = await openGame(context, gameUrl(served.url, query));
   return { ...g, context, console };
 }
 

@@ -2,11 +2,10 @@
 import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import { serve } from '../serve.mjs';
 import {
-  amount, answerConsent, gameUrl, JUGGLERS_24, launch, openGame, renameWidget, requireWidgets, widgets,
+  amount, answerConsent, gameUrl, JUGGLERS_24, openGame, renameWidget, requireWidgets, servedBrowser, widgets,
 } from './browser.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -21,28 +20,17 @@ const CORE_GOAL_MS = 0.83;
  *  fault (work growing with the frame count, a per-frame allocation storm) gets past. */
 const CORE_BOUND_MS = 1000 / 60 / 2;
 
-let server;
-let url;
-let browser;
 let context;
 let game;
-
-before(async () => {
-  ({ server, url } = await serve(0));
-  browser = await launch();
+const served = servedBrowser(async ({ browser, url }) => {
   context = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 1, hasTouch: false });
   game = await openGame(context, url);
 });
 
-after(async () => {
-  await browser?.close();
-  server?.close();
-});
-
 /** A fresh context (its own storage) with the game open at `query`'s address. */
 async function freshGame(query = {}, options = {}) {
-  const ctx = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 1, hasTouch: false });
-  const g = await openGame(ctx, gameUrl(url, query), options);
+  const ctx = await served.browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 1, hasTouch: false });
+  const g = await openGame(ctx, gameUrl(served.url, query), options);
   return { ...g, context: ctx };
 }
 

@@ -5,10 +5,9 @@
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { dirname, join } from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import { serve } from '../serve.mjs';
-import { answerConsent, gameUrl, launch, openGame, widgets } from './browser.mjs';
+import { answerConsent, gameUrl, openGame, servedBrowser, widgets } from './browser.mjs';
 
 const results = join(dirname(fileURLToPath(import.meta.url)), '..', 'test-results');
 mkdirSync(results, { recursive: true });
@@ -131,26 +130,14 @@ async function clickWidget(page, name) {
   await page.locator(`[data-widget="${name}"]`).click();
 }
 
-let server;
-let url;
-let browser;
-
-before(async () => {
-  ({ server, url } = await serve(0));
-  browser = await launch();
-});
-
-after(async () => {
-  await browser?.close();
-  server?.close();
-});
+const served = servedBrowser();
 
 for (const vp of VIEWPORTS) {
   describe(`layout on ${vp.name} (${vp.viewport.width}x${vp.viewport.height})`, () => {
     test('a first start: no banner, no rewarded row', async () => {
-      const context = await browser.newContext({ viewport: vp.viewport, hasTouch: vp.hasTouch, isMobile: vp.isMobile, deviceScaleFactor: 1 });
+      const context = await served.browser.newContext({ viewport: vp.viewport, hasTouch: vp.hasTouch, isMobile: vp.isMobile, deviceScaleFactor: 1 });
       try {
-        const g = await openGame(context, gameUrl(url, { ads: 'no-fill' }));
+        const g = await openGame(context, gameUrl(served.url, { ads: 'no-fill' }));
         await g.page.waitForSelector('[data-service="consent"]:not(.hidden)', { timeout: 8000 });
         await checkLayout(g.page, `${vp.name}-consent`);
         await answerConsent(g.page, true, 8000);
@@ -166,9 +153,9 @@ for (const vp of VIEWPORTS) {
     });
 
     test('playing with the banner and the rewarded row, then each panel in turn', { timeout: 300000 }, async () => {
-      const context = await browser.newContext({ viewport: vp.viewport, hasTouch: vp.hasTouch, isMobile: vp.isMobile, deviceScaleFactor: 1 });
+      const context = await served.browser.newContext({ viewport: vp.viewport, hasTouch: vp.hasTouch, isMobile: vp.isMobile, deviceScaleFactor: 1 });
       try {
-        const g = await openGame(context, gameUrl(url, { seed: PLAYING }));
+        const g = await openGame(context, gameUrl(served.url, { seed: PLAYING }));
         const page = g.page;
         page.setDefaultTimeout(10000);
         await answerConsent(page, true, 8000);
@@ -257,7 +244,7 @@ for (const vp of VIEWPORTS) {
 
 describe('home screen', () => {
   test('the manifest opens the game full screen in portrait, with icons of the sizes it lists', async () => {
-    const manifestUrl = new URL('manifest.webmanifest', url).href;
+    const manifestUrl = new URL('manifest.webmanifest', served.url).href;
     const response = await fetch(manifestUrl);
     assert.match(response.headers.get('content-type'), /manifest\+json/);
     const manifest = await response.json();

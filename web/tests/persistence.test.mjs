@@ -2,28 +2,15 @@
 // failed saves are shown, a second tab waits its turn, and stored data that is not ours or
 // does not verify is never destroyed.
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
-import { serve } from '../serve.mjs';
-import { answerConsent, launch, openGame } from './browser.mjs';
+import { describe, test } from 'node:test';
+import { answerConsent, openGame, servedBrowser } from './browser.mjs';
 
-let server;
-let url;
-let browser;
-
-before(async () => {
-  ({ server, url } = await serve(0));
-  browser = await launch();
-});
-
-after(async () => {
-  await browser?.close();
-  server?.close();
-});
+const served = servedBrowser();
 
 /** A page of the game's origin that does not start the game (the server's 404 page). */
 async function originPage(context) {
   const page = await context.newPage();
-  await page.goto(new URL('no-game-here', url).href);
+  await page.goto(new URL('no-game-here', served.url).href);
   return page;
 }
 
@@ -66,9 +53,9 @@ function readDatabase(page) {
 
 describe('pause and quit', () => {
   test('the level timer\'s progress saved on pause and quit survives a reload', async () => {
-    const context = await browser.newContext();
+    const context = await served.browser.newContext();
     try {
-      const { page, errors } = await openGame(context, url);
+      const { page, errors } = await openGame(context, served.url);
       // Half-second frames run level 1 (60 s) to 0.6 of the bar, 22 s in, well before its
       // end, which would save by itself; until then only pause and quit store the timer.
       await page.evaluate(() => window.tamber.fixedStep(0.5));
@@ -96,9 +83,9 @@ describe('pause and quit', () => {
 
 describe('stored data that does not verify', () => {
   test('a flipped bit in the stored record is kept aside, with the oldest copies beyond five dropped, before the game saves over it', async () => {
-    const context = await browser.newContext();
+    const context = await served.browser.newContext();
     try {
-      const first = await openGame(context, url);
+      const first = await openGame(context, served.url);
       await first.page.waitForTimeout(300);  // past a few autosaves
       await first.page.close();
       const setup = await originPage(context);
@@ -130,7 +117,7 @@ describe('stored data that does not verify', () => {
       const warnings = [];
       const page = await context.newPage();
       page.on('console', (m) => { if (m.type() === 'warning') warnings.push(m.text()); });
-      await page.goto(url);
+      await page.goto(served.url);
       await page.waitForFunction(() => window.tamber?.stats?.frames > 5, null, { timeout: 30000 });
       const units = (value) => Array.from(Object.values(value.u));
       const { stores } = await eventually(async () => {
@@ -155,7 +142,7 @@ describe('stored data that does not verify', () => {
 
 describe('saving that fails', () => {
   test('a database left at a higher version by another build: the page plays, says progress is not saved, and leaves it as it was', async () => {
-    const context = await browser.newContext();
+    const context = await served.browser.newContext();
     try {
       const setup = await originPage(context);
       await setup.evaluate(() => new Promise((resolve, reject) => {
@@ -165,7 +152,7 @@ describe('saving that fails', () => {
         request.onerror = () => reject(request.error);
       }));
       const stored = await readDatabase(setup);
-      const { page, errors } = await openGame(context, url);
+      const { page, errors } = await openGame(context, served.url);
       const notice = page.locator('[data-notice="unsaved"]');
       await notice.waitFor({ state: 'visible', timeout: 15000 });
       assert.match(await notice.innerText(), /progress not saved/i);
@@ -181,9 +168,9 @@ describe('saving that fails', () => {
   });
 
   test('a newer build moving the database on while the page plays: the notice shows and the page stops writing', async () => {
-    const context = await browser.newContext();
+    const context = await served.browser.newContext();
     try {
-      const { page, errors } = await openGame(context, url);
+      const { page, errors } = await openGame(context, served.url);
       const setup = await originPage(context);
       // The game's page closes its connection when asked, so this upgrade goes through.
       await setup.evaluate(() => new Promise((resolve, reject) => {
@@ -204,7 +191,7 @@ describe('saving that fails', () => {
   });
 
   test('a database of the first layout is upgraded with its entries kept', async () => {
-    const context = await browser.newContext();
+    const context = await served.browser.newContext();
     try {
       const setup = await originPage(context);
       await setup.evaluate(() => new Promise((resolve, reject) => {
@@ -213,7 +200,7 @@ describe('saving that fails', () => {
         request.onsuccess = () => { request.result.close(); resolve(); };
         request.onerror = () => reject(request.error);
       }));
-      const { page, errors } = await openGame(context, url);
+      const { page, errors } = await openGame(context, served.url);
       await page.waitForTimeout(300);
       const { version, stores } = await readDatabase(setup);
       assert.equal(version, 2);
@@ -229,11 +216,11 @@ describe('saving that fails', () => {
 
 describe('one game per browser', () => {
   test('a second tab shows the other-tab screen and starts only once the first tab has gone', async () => {
-    const context = await browser.newContext();
+    const context = await served.browser.newContext();
     try {
-      const first = await openGame(context, url);
+      const first = await openGame(context, served.url);
       const second = await context.newPage();
-      await second.goto(url);
+      await second.goto(served.url);
       const screen = second.locator('[data-screen="other-tab"]');
       await screen.waitFor({ state: 'visible', timeout: 10000 });
       // Its core never started, so it cannot write.
@@ -250,9 +237,9 @@ describe('one game per browser', () => {
 
 describe('consent', () => {
   test('the console\'s consent reset shows the form again, and the new answer holds', async () => {
-    const context = await browser.newContext();
+    const context = await served.browser.newContext();
     try {
-      const { page, errors } = await openGame(context, url);
+      const { page, errors } = await openGame(context, served.url);
       const form = page.locator('[data-service="consent"]:not(.hidden)');
       // The SDK starts the ad network only once the consent flow has ended, form or not.
       const flowEnded = () => page.waitForFunction(() => {
