@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/Assets.h"
+#include "app/GameWatch.h"
 
 namespace app {
 
@@ -59,6 +60,7 @@ struct SimGameResult {
     double longestWaitStart = 0;///< played seconds at which that span began
     double played = 0;          ///< seconds of game time played
     double wallSeconds = 0;     ///< this machine's time for the game
+    WatchReport watch;          ///< stalls and broken invariants the game watch found
 };
 
 /// Plays one headless game on in-memory storage with the stand-in services, as `tamber run`

@@ -1,0 +1,7 @@
+#include "app/GameWatch.h"
+
+namespace app {
+
+void GameWatch::AfterFrame(Game&, double) {}
+
+}  // namespace app
