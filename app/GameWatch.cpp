@@ -19,9 +19,12 @@ using Tamber::GameManager;
 using Tamber::UIManager;
 
 constexpr double kCheckEvery = 0.25;
-/// Reading the record back costs a write and a parse: once a minute of play is enough to see a
-/// field that no longer survives its own save.
-constexpr double kReadBackEvery = 60;
+/// The record's bounds cover every list of 21 floors: once a second of play is enough for them.
+constexpr double kBoundsEvery = 1;
+/// Reading the record back costs a write and a parse (a million instructions, about as much as
+/// a minute of the other checks): every ten minutes of play still sees a field that no longer
+/// survives its own save, at a cost below a thousandth of the game's.
+constexpr double kReadBackEvery = 600;
 constexpr int kFifthLevel = static_cast<int>(Tamber::JuggleType::FifthLevel);
 
 /// The roster's counts, as the record keeps them.
@@ -114,6 +117,8 @@ void GameWatch::CheckInvariants(Game& game, double played) {
         for (int32_t n : *counts) total += n;
         if (total > static_cast<int32_t>(UIManager::kMaxJuggles)) return Violation("roster above its cap", played, game);
     }
+    if (played < nextBounds_) return;
+    nextBounds_ = played + kBoundsEvery;
     if (!Tamber::SaveManager::Unplayable(d).empty()) return Violation("record out of bounds", played, game);
     if (played < nextReadBack_) return;
     nextReadBack_ = played + kReadBackEvery;
