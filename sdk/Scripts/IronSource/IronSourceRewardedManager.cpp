@@ -109,7 +109,8 @@ void IronSourceRewardedManager::RewardedVideoOnAdClickedEvent(const platform::Ad
 void IronSourceRewardedManager::RewardedVideoOnAdClosedEvent(const platform::AdInfo&) {
     Logger::LogInfo("Rewarded Video Closed");
     isShowing = false;
-    OnAdEnded();
+    // No reward on the close: an ad closed early has not earned it. The callback stays pending,
+    // as the network may report the reward after the close.
     LoadRewarded();
 }
 
