@@ -63,9 +63,10 @@ void OrvelTrackingManager::InitializeGameAnalytics() {
 
 void OrvelTrackingManager::InitializeTrackingSDKs() {
     Logger::LogInfo("Initializing Tracking SDKs...");
-    // A failed step does not stop the sequence, but no success is logged for it; the retry
-    // routine only runs for a failure that escapes the steps.
-    if (InitializeIronSource()) Logger::LogInfo("Tracking SDKs initialized successfully.");
+    // A failed step does not stop the sequence, but no success is logged for it; the ad
+    // mediation step's success is logged when its start answers. The retry routine only runs
+    // for a failure that escapes the steps.
+    InitializeIronSource();
     if (InitializeFacebookSDK()) runtime().log().Info("Facebook SDK initialized successfully.");
     if (InitializeAdjust()) runtime().log().Info("Adjust SDK initialized successfully.");
     FinishOrRetry("InitializeTrackingSDKs");
@@ -157,6 +158,7 @@ void OrvelTrackingManager::OnIronSourceInitOutcome(bool started) {
     if (started) {
         mediationStart_ = MediationStart::Started;
         Logger::LogInfo("IronSource SDK initialized successfully.", "InitializeIronSource");
+        Logger::LogInfo("Tracking SDKs initialized successfully.", "InitializeTrackingSDKs");
         failedSteps.erase(std::remove(failedSteps.begin(), failedSteps.end(), "IronSource"), failedSteps.end());
     } else {
         mediationStart_ = MediationStart::Failed;

@@ -110,7 +110,6 @@ TEST_F(OrvelTrackingManagerTest, ConsentStartsEveryServiceOnceInOrderAndFinishes
         std::string(kTag) + "InitializeTracking: Advertising ID: " + *adId->id,
         std::string(kTag) + "InitializeTrackingSDKs: Initializing Tracking SDKs...",
         std::string(kTag) + "InitializeIronSource: Initializing IronSource SDK...",
-        std::string(kTag) + "InitializeTrackingSDKs: Tracking SDKs initialized successfully.",
         std::string(kTag) + "InitializeFacebookSDK: Initializing Facebook SDK...",
         std::string(kTag) + "InitializeFacebookSDK: Facebook SDK initialized successfully.",
         "Facebook SDK initialized successfully.",
@@ -120,6 +119,7 @@ TEST_F(OrvelTrackingManagerTest, ConsentStartsEveryServiceOnceInOrderAndFinishes
         // The ad mediation start answers on a later frame; the sequence ends with its success.
         "[OrvelSDK:OrvelSDKIronSourceManager] OnInitSuccess: IronSource initialization successful",
         std::string(kTag) + "InitializeIronSource: IronSource SDK initialized successfully.",
+        std::string(kTag) + "InitializeTrackingSDKs: Tracking SDKs initialized successfully.",
         std::string(kTag) + "OnInitialized: SDKs initialized successfully.",
     }));
     EXPECT_TRUE(Logged("Initialized the Facebook SDK"));
@@ -333,6 +333,7 @@ TEST_F(OrvelTrackingManagerTest, AFailedAdMediationStartIsNoSuccessAndItsLaterRe
         std::string(kTag) + "OnInitialized: SDK initialization ended with failed steps: IronSource",
     }));
     EXPECT_FALSE(Logged(std::string(kTag) + "InitializeIronSource: IronSource SDK initialized successfully."));
+    EXPECT_FALSE(Logged(std::string(kTag) + "InitializeTrackingSDKs: Tracking SDKs initialized successfully."));
     EXPECT_FALSE(Logged(std::string(kTag) + "OnInitialized: SDKs initialized successfully."));
     EXPECT_EQ(manager->failedSteps, std::vector<std::string>{"IronSource"});
 
