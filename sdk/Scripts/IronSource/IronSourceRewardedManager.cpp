@@ -28,6 +28,8 @@ std::shared_ptr<platform::RewardedAd> IronSourceRewardedManager::InitializeRewar
     Logger::LogInfo("Initializing rewarded ads");
     std::shared_ptr<platform::RewardedAd> rewardedAd = Client().CreateRewardedAd(adUnitId);
     Logger::LogInfo("Rewarded ad initialized");
+    // The object this one replaces is released, and whatever it showed with it.
+    isShowing = false;
     platform::RewardedAdListener listener;
     listener.OnAdClicked =
         engine::WeakCallback(this, &IronSourceRewardedManager::RewardedVideoOnAdClickedEvent);
