@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/Ui.h"
+#include "platform/standin/StandInAdMediation.h"
 
 namespace app {
 
@@ -73,6 +74,12 @@ std::optional<engine::Color> PlayerView::Tint(std::string_view widget) const {
 std::optional<double> PlayerView::Money(std::string_view widget) const {
     std::optional<std::string> label = Label(widget);
     return label ? ParseMoney(*label) : std::nullopt;
+}
+
+bool PlayerView::AdCovers() const {
+    // The network's overlay is not an object of the scene: the simulated network tells what it shows.
+    const auto* network = dynamic_cast<const platform::StandInAdMediation*>(runtime_.Service<platform::AdMediation>());
+    return network && network->CurrentShowing().has_value();
 }
 
 std::optional<double> PlayerView::ParseMoney(std::string_view label) {
@@ -318,9 +325,10 @@ private:
         return slots[random().Range(0, static_cast<int>(slots.size()))];
     }
 
-    /// A rewarded offer on screen, taken at most every half minute or so, as an ad would last.
+    /// A rewarded offer on screen, taken at most every half minute or so, as an ad would last,
+    /// and never while an ad covers the screen: a player cannot reach the offer then.
     std::optional<std::string> Offer(const PlayerView& view, double now, const std::vector<std::string>& candidates) {
-        if (now < nextOffer_) return std::nullopt;
+        if (now < nextOffer_ || view.AdCovers()) return std::nullopt;
         std::vector<std::string> shown;
         for (const std::string& offer : candidates)
             if (view.Clickable(offer)) shown.push_back(offer);
