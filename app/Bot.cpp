@@ -115,7 +115,9 @@ Bot::Bot(uint64_t seed) : random_(seed ^ kSeedSalt) {}
 
 void Bot::Act(engine::Runtime& runtime) {
     double now = runtime.time.time;
-    Play(runtime, now);
+    // A full-screen ad covers every widget and the play area: a player can only wait for it to
+    // close. A touch already under way still ends.
+    if (!PlayerView(runtime).AdCovers()) Play(runtime, now);
     while (!touch_.empty() && touch_.front().at <= now) {
         Queue(runtime, std::move(touch_.front().event));
         touch_.pop_front();

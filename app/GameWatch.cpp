@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/Game.h"
+#include "app/PlayStats.h"
 #include "engine/JsonRecord.h"
 #include "game/interface/UIManager.h"
 #include "game/state/GameData.h"
@@ -72,14 +73,17 @@ void GameWatch::Check(Game& game, double played) {
     Track(kMerge, playing && MergeAllowed(d) && money >= panel->MergePrice(), played, kStallSeconds, game);
     Track(kFloorUp, playing && d.FloorCount < d.FloorIndex, played, kStallSeconds, game);
     Track(kNewFloor, playing && NewFloorAffordable(d), played, kStallSeconds, game);
-    Track(kIncome, playing && money >= panel->IncomePrice(), played, kStallSeconds, game);
+    // Past the list's last price a level bought changes nothing: nobody wants it then.
+    bool incomeLeft = static_cast<size_t>(d.IncomeIndex) + 1 < d.CostIncome.size();
+    Track(kIncome, playing && incomeLeft && money >= panel->IncomePrice(), played, kStallSeconds, game);
     Track(kJuggler, playing && manager->AllJuggles.size() < UIManager::kMaxJuggles && money >= panel->AddJugglePrice(),
           played, kStallSeconds, game);
 }
 
 int32_t GameWatch::Made(Kind kind, const GameData& d) {
     switch (kind) {
-    case kMerge: return d.MergeIndex;
+    // Price indices stop at their list's last entry: merges are counted as the roster hears them.
+    case kMerge: return PlayStats::Instance() ? PlayStats::Instance()->merges : 0;
     case kFloorUp: return d.FloorCount;
     case kNewFloor: return d.FloorIndex;
     case kIncome: return d.IncomeIndex;

@@ -153,9 +153,10 @@ TEST(BotTest, GreedyBuysJugglersAndMergesAndOnlyPressesWhatIsOnScreenAndEnabled)
     EXPECT_GE(play.bot->Drags(), 1);
 }
 
-// A full-screen ad covers the rewarded buttons: a player cannot press one then, and the service
-// would refuse the show over a show (630).
-TEST(BotTest, NoRewardedOfferIsTakenWhileAnAdCoversTheScreen) {
+// A full-screen ad covers every button and the play area: a player cannot press anything then
+// (a rewarded offer would be refused as a show over a show, 630; a purchase under a rewarded ad
+// let its reward push the roster past its cap).
+TEST(BotTest, NothingIsPressedWhileAnAdCoversTheScreen) {
     std::shared_ptr<platform::StandInAdMediation> ads;
     GameOptions options = Seeded(1);
     options.installServices = [&ads](engine::Runtime& rt) {
@@ -169,8 +170,9 @@ TEST(BotTest, NoRewardedOfferIsTakenWhileAnAdCoversTheScreen) {
     int offers = 0;
     std::vector<std::string> covered;
     bot->onInput = [&](const engine::InputEvent& e) {
-        if (e.type != engine::InputEvent::Type::Click || e.target.rfind("RW", 0) != 0) return;
-        offers++;
+        using Type = engine::InputEvent::Type;
+        if (e.type != Type::Click && e.type != Type::PointerDown) return;
+        offers += e.type == Type::Click && e.target.rfind("RW", 0) == 0;
         if (ads->CurrentShowing()) covered.push_back(e.target + " at " + std::to_string(game.runtime().time.time));
     };
     for (int frame = 0; frame < 600 * 60; frame++) {
