@@ -135,9 +135,9 @@ int RunCommand(const std::vector<std::string>& args, CommandContext& context) {
     std::string assetsDir = DataFolder::ExistingAssetsFolder(options.assetsDir, context.executablePath);
     std::string dataDir = DataFolder::Choose(options.dataDir);
     DataFolder::Prepare(dataDir);
-    DataFolder::Lock lock(dataDir);
-    auto storage = std::make_shared<platform::SqliteStorage>(
-        DataFolder::PrefsPath(dataDir), [&context](const std::string& warning) { context.err << "[warning] " << warning << '\n'; });
+    auto warn = [&context](const std::string& warning) { context.err << "[warning] " << warning << '\n'; };
+    DataFolder::Lock lock(dataDir, warn);
+    auto storage = std::make_shared<platform::SqliteStorage>(DataFolder::PrefsPath(dataDir), warn);
 
     GameOptions gameOptions;
     gameOptions.seed = options.seed;

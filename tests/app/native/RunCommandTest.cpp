@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -199,7 +200,7 @@ pid_t StartRunInChild(const std::string& data, const std::string& assets, int& s
     return child;
 }
 
-TEST_F(RunCommandTest, ASecondRunOnTheSameFolderIsRefusedUntilTheFirstProcessDies) {
+TEST_F(RunCommandTest, ASecondRunOnTheSameFolderIsRefusedUntilTheFirstProcessDiesEvenWithoutItsLockFile) {
     ASSERT_EQ(Run("0.1").code, kExitOk);
     int started = -1;
     pid_t first = StartRunInChild(data, Assets(), started);
@@ -219,6 +220,16 @@ TEST_F(RunCommandTest, ASecondRunOnTheSameFolderIsRefusedUntilTheFirstProcessDie
     testing::CommandResult clear = Tamber({"author", "clear-prefs", "--data", data});
     EXPECT_EQ(clear.code, kExitFailure);
     EXPECT_NE(clear.err.find("is in use by another tamber"), std::string::npos) << clear.err;
+    // The lock is the folder's: its label file deleted or replaced under the game changes nothing.
+    const std::string label = data + "/run.lock";
+    for (const char* how : {"deleted", "replaced"}) {
+        std::filesystem::remove(label);
+        if (std::string(how) == "replaced") std::ofstream(label) << "1\n";
+        testing::CommandResult again = Run("0.1");
+        EXPECT_EQ(again.code, kExitFailure) << how;
+        EXPECT_NE(again.err.find("is in use by another tamber"), std::string::npos) << how << ": " << again.err;
+        EXPECT_EQ(again.out, "") << how;
+    }
 
     // The kernel drops the lock of a process that dies, however it dies.
     ASSERT_EQ(::kill(first, SIGKILL), 0);
@@ -226,6 +237,31 @@ TEST_F(RunCommandTest, ASecondRunOnTheSameFolderIsRefusedUntilTheFirstProcessDie
     ASSERT_EQ(::waitpid(first, &status, 0), first);
     testing::CommandResult third = Run("0.1");
     EXPECT_EQ(third.code, kExitOk) << third.err;
+}
+
+TEST_F(RunCommandTest, ALockLabelThatIsALinkOrAFolderIsReportedAndTheGameStillRuns) {
+    ASSERT_EQ(Run("0.1").code, kExitOk);
+    const std::string label = data + "/run.lock";
+    const std::string target = (root / "precious.txt").string();
+    std::ofstream(target) << "keep me";
+    std::filesystem::remove(label);
+    std::filesystem::create_symlink(target, label);
+    testing::CommandResult linked = Run("0.1");
+    EXPECT_EQ(linked.code, kExitOk) << linked.err;
+    EXPECT_NE(linked.err.find("[warning] " + label + " is a symbolic link; it and its target are left alone"),
+              std::string::npos)
+        << linked.err;
+    std::ifstream in(target);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "keep me");
+
+    std::filesystem::remove(label);
+    std::filesystem::create_directory(label);
+    testing::CommandResult folder = Run("0.1");
+    EXPECT_EQ(folder.code, kExitOk) << folder.err;
+    EXPECT_NE(folder.err.find("is a folder, so no pid is noted; remove it (rmdir " + label + ")"),
+              std::string::npos)
+        << folder.err;
 }
 
 // --- every way out saves what the game saves on pause and quit -------------------------------
