@@ -10,6 +10,7 @@
 #include "app/Game.h"
 #include "app/StatusLine.h"
 #include "app/native/DataFolder.h"
+#include "app/native/DataFolderCopies.h"
 #include "app/native/FrameStep.h"
 #include "app/StandInServices.h"
 #include "platform/native/JsonLinesEventLog.h"
@@ -137,7 +138,10 @@ int RunCommand(const std::vector<std::string>& args, CommandContext& context) {
     DataFolder::Prepare(dataDir);
     auto warn = [&context](const std::string& warning) { context.err << "[warning] " << warning << '\n'; };
     DataFolder::Lock lock(dataDir, warn);
-    auto storage = std::make_shared<platform::SqliteStorage>(DataFolder::PrefsPath(dataDir), warn);
+    AssetSource assets = DataFolder::FolderAssets(assetsDir);
+    engine::Log keysLog;  // the game's own boot reports a bad key setting
+    auto storage = std::make_shared<platform::SqliteStorage>(
+        DataFolder::PrefsPath(dataDir), warn, DataFolderCopies::Judge(Game::ReadStoreKeys(assets, keysLog)));
 
     GameOptions gameOptions;
     gameOptions.seed = options.seed;
@@ -146,7 +150,6 @@ int RunCommand(const std::vector<std::string>& args, CommandContext& context) {
     gameOptions.logSink = [&err](const engine::LogLine& line) { err << SeverityTag(line.severity) << line.text << '\n'; };
     // Information lines nobody asked for are never formatted.
     gameOptions.logSinkLeast = verbose ? engine::LogSeverity::Info : engine::LogSeverity::Warning;
-    AssetSource assets = DataFolder::FolderAssets(assetsDir);
     auto events = std::make_shared<platform::JsonLinesEventLog>(platform::JsonLinesEventLog::PathIn(dataDir));
     std::shared_ptr<platform::NativeReachability> reachability;
     auto lifecycle = std::make_shared<platform::NativeAppLifecycle>();

@@ -137,7 +137,7 @@ TEST_F(SaveCommandTest, DamagedRecordIsKeptBeforeTheGameSavesOverItAndCanBeResto
 
     testing::CommandResult list = Save("list");
     EXPECT_EQ(list.code, kExitOk);
-    ASSERT_EQ(Lines(list.out).size(), 1u) << list.out;
+    ASSERT_EQ(Lines(list.out).size(), 2u) << list.out;
     EXPECT_EQ(list.out.rfind("prefs.kept-", 0), 0u) << list.out;
     EXPECT_NE(list.out.find("problems: the body's checksum does not match"), std::string::npos) << list.out;
 
@@ -148,7 +148,7 @@ TEST_F(SaveCommandTest, DamagedRecordIsKeptBeforeTheGameSavesOverItAndCanBeResto
     const platform::MemoryStorage restored = ReadStorageSnapshot(Prefs());
     EXPECT_EQ(restored.Keys(), damaged.Keys());
     for (const std::u16string& key : damaged.Keys()) EXPECT_TRUE(*restored.Find(key) == *damaged.Find(key));
-    EXPECT_EQ(Lines(Save("list").out).size(), 2u);
+    EXPECT_EQ(Lines(Save("list").out).size(), 3u);
 
     testing::CommandResult wrong = Tamber({"save", "restore", "prefs.kept-19700101-000000.sqlite", "--data", data});
     EXPECT_EQ(wrong.code, kExitFailure);
