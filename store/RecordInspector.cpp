@@ -222,6 +222,10 @@ RecordReport RecordInspector::Inspect(platform::KeyValueStorage& storage, int32_
     std::set<std::u16string> recordKeys{PlayerPrefsPro::HeaderKey(k2)};
     for (long long n = 0; n < report.chunkCount + report.staleChunks; n++)
         recordKeys.insert(PlayerPrefsPro::ChunkKey(static_cast<int>(n), k1));
+    // The record's second copy, when the device keeps it beside the first.
+    recordKeys.insert(PlayerPrefsPro::SecondHeaderKey(k2));
+    for (int n = 0; storage.HasKey(PlayerPrefsPro::SecondChunkKey(n, k1)); n++)
+        recordKeys.insert(PlayerPrefsPro::SecondChunkKey(n, k1));
     for (const std::u16string& key : allKeys)
         if (recordKeys.count(key) == 0) report.plainKeys.push_back(Utf8(key));
     return report;

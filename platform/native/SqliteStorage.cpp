@@ -638,6 +638,21 @@ std::string SqliteStorage::KeepAside(const std::string& reason) {
     return kept;
 }
 
+KeyValueStorage& SqliteStorage::SecondCopy() {
+    if (second || secondRefused) return second ? *second : static_cast<KeyValueStorage&>(*this);
+    const fs::path file(path);
+    const std::string secondPath =
+        (file.parent_path() / (file.stem().string() + ".second" + file.extension().string())).string();
+    try {
+        second = std::make_unique<SqliteStorage>(secondPath, warn, CopyValue{}, io);
+    } catch (const std::runtime_error& e) {
+        secondRefused = true;
+        if (warn) warn(std::string(e.what()) + "; the second copy of the record is kept in " + path + " instead");
+        return *this;
+    }
+    return *second;
+}
+
 std::vector<std::string> SqliteStorage::KeptCopies(const std::string& path) {
     const std::string prefix = KeptPrefix(path);
     const std::string extension = fs::path(path).extension().string();

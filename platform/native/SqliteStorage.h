@@ -73,6 +73,9 @@ public:
     /// trims the copies (TrimKept); the kept file's name, or empty on failure. Rows equal to a
     /// copy kept already are not kept twice: that copy's name is returned.
     std::string KeepAside(const std::string& reason) override;
+    /// A storage of its own beside the file, `<stem>.second<extension>`, opened at the first
+    /// call: damage to this file does not reach it. This storage itself when it cannot be opened.
+    KeyValueStorage& SecondCopy() override;
 
     /// The kept copies beside the storage file `path`, full paths, oldest first.
     static std::vector<std::string> KeptCopies(const std::string& path);
@@ -129,6 +132,8 @@ private:
     MemoryStorage cache;                         // committed rows of the file plus the writes not yet flushed
     std::string lastError;
     bool foundDamage = false;  // the last failed write found the file malformed
+    std::unique_ptr<SqliteStorage> second;  // SecondCopy, once opened
+    bool secondRefused = false;              // SecondCopy could not be opened
 };
 
 }  // namespace platform
