@@ -13,6 +13,7 @@
 #include "app/native/DataFolderCopies.h"
 #include "app/native/FrameStep.h"
 #include "app/StandInServices.h"
+#include "game/state/SaveManager.h"
 #include "platform/native/JsonLinesEventLog.h"
 #include "platform/native/NativeAppLifecycle.h"
 #include "platform/native/NativeReachability.h"
@@ -202,6 +203,8 @@ int RunCommand(const std::vector<std::string>& args, CommandContext& context) {
             context.out << status.Render(game, wallSeconds()) << std::endl;
     }
     startup.End();
+    // The autosave stores the record every 0.1 s; one last save stores what the line reports.
+    Tamber::SaveManager::SaveData(game.data());
     // The line reports the play; the frames that end the app come after it.
     std::string last = status.Render(game, wallSeconds());
     EndLikeAnApp(game);
