@@ -22,10 +22,12 @@ double Paid(const std::vector<float>& prices, int32_t bought) {
 }  // namespace
 
 std::optional<double> DataFolderCopies::Worth(platform::MemoryStorage& rows, const StoreKeys& keys) {
+    // The game reads a record that fails verification entry by entry: a game record entry that
+    // verifies on its own is worth what it holds.
     RecordReport report = RecordInspector::Inspect(rows, keys.k1, keys.k2);
-    if (!report.present || !report.Ok()) return std::nullopt;
-    auto entry = std::find_if(report.entries.begin(), report.entries.end(),
-                              [](const RecordEntry& e) { return e.kind == "str" && e.key == "GameData"; });
+    auto entry = std::find_if(report.entries.begin(), report.entries.end(), [](const RecordEntry& e) {
+        return e.kind == "str" && e.key == "GameData" && e.checksumOk;
+    });
     Tamber::GameData data;
     if (entry == report.entries.end() || !engine::json::Overwrite(entry->value, data)) return std::nullopt;
     double worth = data.totalMoney + Paid(data.CostMerge, data.MergeIndex) +

@@ -14,7 +14,8 @@ namespace app {
 class DataFolderCopies {
 public:
     /// The progress of the game record the rows hold, as money: the money held plus what the
-    /// upgrades, floors and jugglers bought cost. nullopt when the record does not verify.
+    /// upgrades, floors and jugglers bought cost. nullopt when its game record entry does not
+    /// verify (the rest of the record may not).
     static std::optional<double> Worth(platform::MemoryStorage& rows, const StoreKeys& keys);
     /// Worth as the storage's judge of kept copies.
     static platform::SqliteStorage::CopyValue Judge(const StoreKeys& keys);

@@ -148,7 +148,7 @@ CopyVerdict Judge(const std::string& path, const StoreKeys& keys) {
         if (report.Ok()) return {"record ok", DataFolderCopies::Worth(storage, keys)};
         return {std::to_string(report.problems.size()) +
                     (report.problems.size() == 1 ? " problem" : " problems") + ": " + report.problems[0],
-                {}};
+                DataFolderCopies::Worth(storage, keys)};
     } catch (const std::runtime_error&) {
         return {"not a readable database", {}};
     }
@@ -176,7 +176,7 @@ int List(const std::string& path, const StoreKeys& keys, std::ostream& out) {
             << Pad(std::to_string(bytes) + " bytes", 14) << verdicts[n].words
             << (worth.empty() ? "" : ", " + worth) << (n == most ? "  <- most progress" : "") << '\n';
     }
-    if (!copies.empty() && std::filesystem::exists(path, error)) {
+    if (std::filesystem::exists(path, error)) {
         std::string worth = WorthText(Judge(path, keys).worth);
         out << "in use: " << std::filesystem::path(path).filename().string()
             << (worth.empty() ? "" : ", " + worth) << '\n';
