@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -248,6 +249,12 @@ constexpr int CHECKPOINT_PAGES = 128;
 constexpr int WRITER_CHECKPOINT_PAGES = 256;
 // A log that has started over is cut back to this many bytes.
 constexpr int LOG_SIZE_LIMIT = 4 << 20;
+// Below this much free space the writer copies the log and cuts it every few pages instead, so
+// that a small disk never has to hold a log of several MB.
+constexpr uintmax_t LOW_SPACE_BYTES = 16u << 20;
+constexpr int LOW_SPACE_CHECKPOINT_PAGES = 8;
+// Flushes between two looks at the free space while there is room: about ten seconds of autosaves.
+constexpr int SPACE_CHECK_FLUSHES = 100;
 
 }  // namespace
 
@@ -286,12 +293,14 @@ public:
     /// Copies the log on the writer's own connection, once a background copy running now has
     /// ended: two checkpoints cannot run at once, and only one that starts between the
     /// writer's commits can catch up with all of them.
-    void RunOn(sqlite3* writer) {
+    /// `cut`: the log is also cut to nothing once copied, for a disk with little room.
+    void RunOn(sqlite3* writer, bool cut) {
         std::unique_lock<std::mutex> lock(mutex);
         idle.wait(lock, [this] { return !running; });
         requested = false;  // only the writer requests, and it is here
         lock.unlock();
-        sqlite3_wal_checkpoint_v2(writer, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        sqlite3_wal_checkpoint_v2(writer, nullptr, cut ? SQLITE_CHECKPOINT_TRUNCATE : SQLITE_CHECKPOINT_PASSIVE,
+                                  nullptr, nullptr);
     }
 
 private:
@@ -506,8 +515,15 @@ bool SqliteStorage::Flush() {
     if (!WriteTransaction() && !(foundDamage && StartAfresh() && WriteTransaction())) return false;
     cache.Flush();
     lastError.clear();
-    if (logPages >= WRITER_CHECKPOINT_PAGES) {
-        checkpointer->RunOn(db);
+    if (flushesToSpaceCheck-- <= 0) {
+        // A log of a few MB does not fit a nearly full disk: there it is copied and cut often.
+        struct statvfs disk {};
+        lowSpace = ::statvfs(FolderOf(path).c_str(), &disk) == 0 &&
+                   static_cast<uintmax_t>(disk.f_bavail) * disk.f_frsize < LOW_SPACE_BYTES;
+        flushesToSpaceCheck = lowSpace ? 0 : SPACE_CHECK_FLUSHES;
+    }
+    if (logPages >= (lowSpace ? LOW_SPACE_CHECKPOINT_PAGES : WRITER_CHECKPOINT_PAGES)) {
+        checkpointer->RunOn(db, lowSpace);
         logPages = 0;
     }
     return true;

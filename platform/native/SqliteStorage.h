@@ -127,6 +127,8 @@ private:
     sqlite3_stmt* deleteStatement = nullptr;
     sqlite3_stmt* deleteAllStatement = nullptr;
     int logPages = 0;                            // pages in the log after the last commit
+    int flushesToSpaceCheck = 0;                 // flushes until the disk's free space is looked at
+    bool lowSpace = false;                       // little free space: the log is cut often
     std::unique_ptr<Checkpointer> checkpointer;  // moves the log into the file off the main thread
     std::set<std::u16string> unreadableKeys;     // rows found at open whose value could not be read
     MemoryStorage cache;                         // committed rows of the file plus the writes not yet flushed

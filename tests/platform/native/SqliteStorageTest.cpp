@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -543,6 +544,29 @@ TEST_F(SqliteStorageTest, LogStaysWithinAFewMegabytesAtAnyPace) {
 
 // A killed run leaves its log; the next open copies it into the file and cuts it to nothing,
 // so a nearly full disk does not have to hold it beside the new commits.
+// A 4 MB disk used to stop taking saves at second 24: the log needs 4.2 MB before it starts over.
+TEST_F(SqliteStorageTest, ASmallDiskKeepsTakingFlushesOfAChangingRecord) {
+    const std::string disk = directory + "/disk";
+    std::filesystem::create_directory(disk);
+    if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=4m") != 0) GTEST_SKIP() << "no tmpfs of 4 MB can be mounted here";
+    struct Unmount {
+        std::string at;
+        ~Unmount() { ::umount(at.c_str()); }
+    } unmount{disk};
+    {
+        SqliteStorage storage(disk + "/store.db");
+        // Three chunks of a 48 KB record, each changed at every flush as the autosave changes them.
+        std::u16string chunk = AllUnits(10000);
+        for (int n = 0; n < 3000; ++n) {
+            for (int c = 0; c < 3; ++c) {
+                chunk[static_cast<size_t>(n % 10000)] = char16_t(n + c);
+                storage.SetString(u"chunk" + std::u16string(1, char16_t(u'0' + c)), chunk);
+            }
+            ASSERT_TRUE(storage.Flush()) << "flush " << n << ": " << storage.LastError();
+        }
+    }
+}
+
 TEST_F(SqliteStorageTest, LogLeftByAKilledRunIsCutAtTheNextOpen) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
