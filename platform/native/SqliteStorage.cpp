@@ -503,6 +503,9 @@ void SqliteStorage::DeleteKey(const std::u16string& key) { cache.DeleteKey(key);
 void SqliteStorage::DeleteAll() { cache.DeleteAll(); }
 
 bool SqliteStorage::Flush() {
+    // The second copy's pending writes first: a wipe of both must never leave the second copy
+    // alone to bring the wiped record back.
+    if (second) second->Flush();
     if (cache.Pending().Empty()) return true;
     // Writes to a file whose folder was removed succeed, into a file nobody will open again.
     struct stat file {};

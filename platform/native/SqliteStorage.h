@@ -65,6 +65,7 @@ public:
     /// holds the write lock) returns false, keeps them pending and sets LastError; logs nothing.
     /// A file found malformed on the way is moved aside with a warning and every value held in
     /// memory is written into a new one.
+    /// The second copy's writes (SecondCopy) are flushed first, on their own.
     bool Flush() override;
 
     /// Why the last failed Flush or KeepAside failed; empty after a successful flush.

@@ -440,6 +440,26 @@ TEST_F(SqliteStorageTest, AKillAtEveryCallOfARestoreLosesNothing) {
     }
 }
 
+TEST_F(SqliteStorageTest, TheSecondCopyLivesInAFileOfItsOwnAndIsFlushedWithTheFirst) {
+    {
+        auto storage = Open();
+        storage->SetString(u"k", u"first");
+        storage->SecondCopy().SetString(u"k", u"second");
+        ASSERT_TRUE(storage->Flush());
+        EXPECT_NE(&storage->SecondCopy(), storage.get());
+    }
+    EXPECT_EQ(SqliteStorage::ReadCopy(path).GetString(u"k"), u"first");
+    EXPECT_EQ(SqliteStorage::ReadCopy(directory + "/store.second.db").GetString(u"k"), u"second");
+    {
+        // A wipe of both, as the designers' clear-prefs makes it, reaches both files.
+        auto storage = Open();
+        storage->DeleteAll();
+        storage->SecondCopy().DeleteAll();
+        ASSERT_TRUE(storage->Flush());
+    }
+    EXPECT_TRUE(SqliteStorage::ReadCopy(directory + "/store.second.db").Keys().empty());
+}
+
 // A row damaged in its kind or value reads as absent, and the game writes its key afresh.
 TEST_F(SqliteStorageTest, UnreadableRowIsKeptBeforeAWriteReplacesIt) {
     Open().reset();
