@@ -352,9 +352,11 @@ void SqliteStorage::OpenAndLoad() {
             if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) ==
                 SQLITE_OK)
                 LoadAll();
-        } catch (...) {
+        } catch (const DamagedFile&) {
             Close();
             throw;
+        } catch (const std::runtime_error&) {
+            // Not readable without writing: the writing open below reads it, or says why not.
         }
         Close();
         cache = MemoryStorage();
