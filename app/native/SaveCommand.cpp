@@ -189,7 +189,8 @@ int Restore(const std::string& dataDir, const std::string& name, const StoreKeys
     std::vector<std::string> copies = platform::SqliteStorage::KeptCopies(path);
     if (copies.empty()) throw std::runtime_error("no kept copies beside " + path);
     // No game may start on the folder meanwhile.
-    DataFolder::Lock lock(dataDir, [&out](const std::string& warning) { out << "warning: " << warning << '\n'; });
+    DataFolder::Lock lock(dataDir,
+                          [&out](const std::string& warning) { out << "warning: " << warning << '\n'; });
     const std::string chosen = name.empty() ? copies.back() : name;
     const std::string previous =
         platform::SqliteStorage::Restore(path, chosen, DataFolderCopies::Judge(keys));

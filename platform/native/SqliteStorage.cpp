@@ -11,7 +11,6 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <condition_variable>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -299,8 +298,8 @@ public:
         idle.wait(lock, [this] { return !running; });
         requested = false;  // only the writer requests, and it is here
         lock.unlock();
-        sqlite3_wal_checkpoint_v2(writer, nullptr, cut ? SQLITE_CHECKPOINT_TRUNCATE : SQLITE_CHECKPOINT_PASSIVE,
-                                  nullptr, nullptr);
+        sqlite3_wal_checkpoint_v2(
+            writer, nullptr, cut ? SQLITE_CHECKPOINT_TRUNCATE : SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     }
 
 private:
@@ -668,7 +667,8 @@ KeyValueStorage& SqliteStorage::SecondCopy() {
         second = std::make_unique<SqliteStorage>(secondPath, warn, CopyValue{}, io);
     } catch (const std::runtime_error& e) {
         secondRefused = true;
-        if (warn) warn(std::string(e.what()) + "; the second copy of the record is kept in " + path + " instead");
+        if (warn)
+            warn(std::string(e.what()) + "; the second copy of the record is kept in " + path + " instead");
         return *this;
     }
     return *second;

@@ -134,9 +134,9 @@ private:
     std::set<std::u16string> unreadableKeys;     // rows found at open whose value could not be read
     MemoryStorage cache;                         // committed rows of the file plus the writes not yet flushed
     std::string lastError;
-    bool foundDamage = false;  // the last failed write found the file malformed
+    bool foundDamage = false;               // the last failed write found the file malformed
     std::unique_ptr<SqliteStorage> second;  // SecondCopy, once opened
-    bool secondRefused = false;              // SecondCopy could not be opened
+    bool secondRefused = false;             // SecondCopy could not be opened
 };
 
 }  // namespace platform

@@ -228,7 +228,8 @@ TEST_F(RunCommandTest, ASecondRunOnTheSameFolderIsRefusedUntilTheFirstProcessDie
         if (std::string(how) == "replaced") std::ofstream(label) << "1\n";
         testing::CommandResult again = Run("0.1");
         EXPECT_EQ(again.code, kExitFailure) << how;
-        EXPECT_NE(again.err.find("is in use by another tamber"), std::string::npos) << how << ": " << again.err;
+        EXPECT_NE(again.err.find("is in use by another tamber"), std::string::npos)
+            << how << ": " << again.err;
         EXPECT_EQ(again.out, "") << how;
     }
 
@@ -383,19 +384,22 @@ std::string JsonField(const std::string& line, const std::string& name) {
 
 /// `tamber run` in a child process that sends itself `signal` after a few seconds of play;
 /// its stdout.
-std::string RunUntilSignal(const std::string& data, const std::string& assets, int signal, const std::string& outPath) {
+std::string RunUntilSignal(const std::string& data, const std::string& assets, int signal,
+                           const std::string& outPath) {
     pid_t child = ::fork();
     if (child == 0) {
         StopSignal::Install();
         std::ofstream out(outPath);
         std::ostringstream err;
         int64_t checks = 0;
-        CommandContext context{out, err, [&] {
-            if (++checks == 500) ::raise(signal);
-            return StopSignal::Requested();
-        }, "", StopSignal::SetStartingUp};
-        int code = RunTamber({"run", "--data", data, "--assets", assets, "--seconds", "100000", "--bot", "greedy",
-                              "--consent", "yes"},
+        CommandContext context{out, err,
+                               [&] {
+                                   if (++checks == 500) ::raise(signal);
+                                   return StopSignal::Requested();
+                               },
+                               "", StopSignal::SetStartingUp};
+        int code = RunTamber({"run", "--data", data, "--assets", assets, "--seconds", "100000", "--bot",
+                              "greedy", "--consent", "yes"},
                              context);
         out.flush();
         ::_exit(code);

@@ -1,14 +1,12 @@
-#include "platform/native/SqliteStorage.h"
-
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -16,6 +14,8 @@
 #include <optional>
 #include <set>
 #include <vector>
+
+#include "platform/native/SqliteStorage.h"
 
 namespace {
 
@@ -259,6 +259,23 @@ TEST_F(SqliteStorageTest, FileThatIsNoDatabaseIsKeptAsideAndANewOneStarted) {
     EXPECT_EQ(Open()->GetString(u"k"), u"v");
 }
 
+std::string Bytes(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Copies made by moving a file aside were not counted: seven in a row left seven.
+TEST_F(SqliteStorageTest, EveryFileMovedAsideCountsAsItIsKept) {
+    for (int n = 0; n < SqliteStorage::kMaxKeptCopies + 2; n++) {
+        std::ofstream(path, std::ios::trunc) << "no database, take " << n;
+        SqliteStorage storage(path);
+        EXPECT_LE(SqliteStorage::KeptCopies(path).size(), size_t(SqliteStorage::kMaxKeptCopies)) << n;
+    }
+    const std::vector<std::string> copies = SqliteStorage::KeptCopies(path);
+    ASSERT_EQ(copies.size(), size_t(SqliteStorage::kMaxKeptCopies));
+    EXPECT_EQ(Bytes(copies.back()), "no database, take " + std::to_string(SqliteStorage::kMaxKeptCopies + 1));
+}
+
 TEST_F(SqliteStorageTest, RestorePutsACopyBackAndKeepsTheCurrentFileAside) {
     std::string copy;
     {
@@ -275,11 +292,6 @@ TEST_F(SqliteStorageTest, RestorePutsACopyBackAndKeepsTheCurrentFileAside) {
     EXPECT_EQ(Open()->GetString(u"k"), u"old");
     EXPECT_EQ(SqliteStorage(previous).GetString(u"k"), u"new");
     EXPECT_EQ(SqliteStorage::KeptCopies(path).size(), 2u);
-}
-
-std::string Bytes(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
 }
 
 /// Overwrites the page of the key index: the rows still read at open, but a write fails with
@@ -568,7 +580,8 @@ TEST_F(SqliteStorageTest, LogStaysWithinAFewMegabytesAtAnyPace) {
 TEST_F(SqliteStorageTest, ASmallDiskKeepsTakingFlushesOfAChangingRecord) {
     const std::string disk = directory + "/disk";
     std::filesystem::create_directory(disk);
-    if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=4m") != 0) GTEST_SKIP() << "no tmpfs of 4 MB can be mounted here";
+    if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=4m") != 0)
+        GTEST_SKIP() << "no tmpfs of 4 MB can be mounted here";
     struct Unmount {
         std::string at;
         ~Unmount() { ::umount(at.c_str()); }
