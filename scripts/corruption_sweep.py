@@ -74,7 +74,7 @@ def damages(size, flips, rng):
         yield f"bit {bit} of byte {offset}", lambda p, o=min(offset, size - 1), b=bit: flip(p, o, b)
 
 
-def sweep(tamber, base, flips, rng):
+def sweep(tamber, base, flips, rng, damaged="prefs.sqlite"):
     with tempfile.TemporaryDirectory() as folder:
         played = progress_read(tamber, shutil.copytree(base, Path(folder) / "played"))
         second = Path(folder) / "second"
@@ -82,14 +82,14 @@ def sweep(tamber, base, flips, rng):
         (second / "prefs.sqlite").unlink()
         second = progress_read(tamber, second)
         default = progress_read(tamber, Path(folder) / "default")
-    size = (base / "prefs.sqlite").stat().st_size
+    size = (base / damaged).stat().st_size
     counts = {"cut": {}, "bit": {}}
     worst = []
     for what, damage in damages(size, flips, rng):
         with tempfile.TemporaryDirectory() as folder:
             trial = Path(folder) / "data"
             shutil.copytree(base, trial)
-            damage(trial / "prefs.sqlite")
+            damage(trial / damaged)
             got = progress_read(tamber, trial)
         outcome = ("same" if got == played else "second copy" if got == second
                    else "default" if got == default else "other")
@@ -125,13 +125,14 @@ def main():
     parser.add_argument("--flips", type=int, default=400)
     parser.add_argument("--rounds", type=int, default=10)
     parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--file", default="prefs.sqlite", help="the file of the folder the single damages hit")
     options = parser.parse_args()
     rng = random.Random(options.seed)
     with tempfile.TemporaryDirectory() as folder:
         base = Path(folder) / "base"
         line, _ = run(options.tamber, base, options.seconds)
-        played, second, default, size, counts, worst = sweep(options.tamber, base, options.flips, rng)
-        print(f"played {options.seconds} s (status line money {line['money']}); prefs.sqlite {size} bytes")
+        played, second, default, size, counts, worst = sweep(options.tamber, base, options.flips, rng, options.file)
+        print(f"played {options.seconds} s (status line money {line['money']}); {options.file} {size} bytes")
         for name, read in (("played", played), ("second copy", second), ("default", default)):
             print(f"  {name}: " + ", ".join(f"{k} {v}" for k, v in zip(PROGRESS, read)))
         for kind, outcomes in counts.items():
