@@ -45,6 +45,10 @@ public:
         (void)reason;
         return {};
     }
+
+    /// Where the preference store keeps the second copy of its record: a storage that damage to
+    /// this one does not reach (a file of its own), or this one. The store flushes it itself.
+    virtual KeyValueStorage& SecondCopy() { return *this; }
 };
 
 }  // namespace platform

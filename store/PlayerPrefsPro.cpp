@@ -6,6 +6,7 @@
 #include <limits>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -29,6 +30,8 @@ const std::u16string kBodySeparator(PlayerPrefsPro::Layout::kBodySeparator);
 const std::u16string kTerminator(PlayerPrefsPro::Layout::kTerminator);
 constexpr size_t kRowStep = 100;
 constexpr long long kMaxChunks = 100000;
+// Game seconds between two writes of the record's second copy: what a damaged record loses.
+constexpr double kSecondCopyEvery = 5;
 
 /// Bumped whenever a bank is made or goes, in any runtime or thread: a bank remembered for a
 /// runtime (TheBank) still is that runtime's while the count has not moved.
@@ -81,6 +84,7 @@ struct Bank {
     std::string damage;
     std::unordered_set<std::u16string> damagedEntries;
     bool keepRefusedLogged = false;
+    std::optional<double> secondCopyAt;  ///< game time the second copy of the record was last written
     PlayerPrefsPro::SaveHealth health;
     bool inMemory = false;  ///< no checksums, nothing written to the device storage
     int32_t k1 = PlayerPrefsPro::kDefaultK1;
@@ -182,10 +186,6 @@ void CheckKey(const std::string& key) {
     if (key.empty()) TheLog().Error("<PlayerPrefsPro Error>: keyNames cannot be null!");
 }
 
-std::u16string ReadStorage(const std::u16string& key) {
-    auto* s = Storage();
-    return s ? s->GetString(key) : std::u16string();
-}
 void DeleteStorage(const std::u16string& key) {
     if (auto* s = Storage()) s->DeleteKey(key);
 }
@@ -492,81 +492,176 @@ bool ParseDecimal(const std::u16string& text, long long& out) {
     return true;
 }
 
-void LoadRecord() {
+/// Where one copy of the record lies in the device storage.
+struct RecordPlace {
+    std::u16string (*headerKey)(int32_t k2);
+    std::u16string (*chunkKey)(int n, int32_t k1);
+};
+const RecordPlace kFirstCopy{&PlayerPrefsPro::HeaderKey, &PlayerPrefsPro::ChunkKey};
+const RecordPlace kSecondCopy{&PlayerPrefsPro::SecondHeaderKey, &PlayerPrefsPro::SecondChunkKey};
+
+/// What one copy of the stored record gave.
+struct StoredRecord {
+    enum class State { Absent, Sound, Damaged } state = State::Absent;
+    bool parsed = false;                  ///< the body gave its list of strings, sound or not
+    std::vector<std::u16string> strings;  ///< entry name, entry text, ... when parsed
+    bool chunksMissing = false;           ///< a header without its chunks
+};
+
+/// Reads one copy of the record. The first copy warns of each fault as it always has and
+/// sweeps the chunks an earlier longer save left; the second copy is read quietly.
+StoredRecord ReadStoredRecord(platform::KeyValueStorage* storage, const RecordPlace& place, bool first) {
     Bank& b = TheBank();
-    std::u16string header = ReadStorage(PlayerPrefsPro::HeaderKey(b.k2));
-    std::u16string joined;
-    if (!header.empty()) {
-        std::u16string plain = PlayerPrefsPro::Scramble(header, b.K12());
-        size_t at = plain.find(u'_');
-        bool two = at != std::u16string::npos && plain.find(u'_', at + 1) == std::u16string::npos;
-        std::u16string countText = plain.substr(0, at);
-        if (!two || Md5U16(countText) != plain.substr(at + 1)) LogRecordWarning();
-        long long count = 0;
-        // A count beyond any record this store writes is a damaged header, not a reason to
-        // read millions of chunks at start-up.
-        if (!ParseDecimal(countText, count) || count > kMaxChunks) {
-            // A header that names no chunk count is a damaged record.
-            LogRecordWarning();
-            return;
-        }
+    StoredRecord record;
+    auto read = [storage](const std::u16string& key) {
+        return storage ? storage->GetString(key) : std::u16string();
+    };
+    auto damaged = [&] {
+        if (first) LogRecordWarning();
+        record.state = StoredRecord::State::Damaged;
+        return record;
+    };
+    std::u16string header = read(place.headerKey(b.k2));
+    if (header.empty()) return record;
+    std::u16string plain = PlayerPrefsPro::Scramble(header, b.K12());
+    size_t at = plain.find(u'_');
+    bool two = at != std::u16string::npos && plain.find(u'_', at + 1) == std::u16string::npos;
+    std::u16string countText = plain.substr(0, at);
+    if (!(two && Md5U16(countText) == plain.substr(at + 1)) && first) LogRecordWarning();
+    long long count = 0;
+    // A count beyond any record this store writes is a damaged header, not a reason to
+    // read millions of chunks at start-up; a header that names no count is a damaged record.
+    if (!ParseDecimal(countText, count) || count > kMaxChunks) return damaged();
+    if (first) {
         // Chunks left over by an earlier, longer save.
         for (long long n = count;; n++) {
-            std::u16string key = PlayerPrefsPro::ChunkKey(static_cast<int>(n), b.k1);
-            bool empty = ReadStorage(key).empty();
+            std::u16string key = place.chunkKey(static_cast<int>(n), b.k1);
+            bool empty = read(key).empty();
             DeleteStorage(key);
             if (empty) break;
         }
-        for (long long n = 0; n < count; n++) joined += ReadStorage(PlayerPrefsPro::ChunkKey(static_cast<int>(n), b.k1));
-        // No save leaves a header without its chunks: a damaged row of the device did. It reads
-        // as no stored data, quietly, but is kept before the header is written over.
-        if (joined.empty() && count > 0) NoteDamage("the stored record's chunks are missing");
     }
+    std::u16string joined;
+    for (long long n = 0; n < count; n++) joined += read(place.chunkKey(static_cast<int>(n), b.k1));
     if (joined.empty()) {
-        b.loaded = true;
-        return;
+        record.chunksMissing = count > 0;
+        return record;
     }
-    if (joined.size() < kTerminator.size()) {
+    if (joined.size() < kTerminator.size()) return damaged();
+    if (joined.compare(joined.size() - kTerminator.size(), kTerminator.size(), kTerminator) != 0 && first)
         LogRecordWarning();
-        return;
-    }
-    if (joined.compare(joined.size() - kTerminator.size(), kTerminator.size(), kTerminator) != 0) LogRecordWarning();
     std::u16string body = PlayerPrefsPro::Scramble(
         std::u16string_view(joined).substr(0, joined.size() - kTerminator.size()), b.K12());
-    size_t at = body.find(kBodySeparator);
-    bool two = at != std::u16string::npos &&
-               body.find(kBodySeparator, at + kBodySeparator.size()) == std::u16string::npos;
-    if (!two || Md5U16(std::u16string_view(body).substr(0, at)) != body.substr(at + kBodySeparator.size())) {
-        LogRecordWarning();
-        return;
-    }
-    U16Reader r(std::u16string_view(body).substr(0, at));
-    std::vector<std::u16string> strings;
+    at = body.find(kBodySeparator);
+    two = at != std::u16string::npos &&
+          body.find(kBodySeparator, at + kBodySeparator.size()) == std::u16string::npos;
+    bool bodyOk =
+        two && Md5U16(std::u16string_view(body).substr(0, at)) == body.substr(at + kBodySeparator.size());
+    U16Reader r(std::u16string_view(body).substr(0, at == std::u16string::npos ? body.size() : at));
     bool ok = r.OpenDataWrapper() && r.Eat(u'[');
     if (ok && !r.Eat(u']')) {
         do {
-            auto s = r.String();
-            if (!s) {
+            auto text = r.String();
+            if (!text) {
                 ok = false;
                 break;
             }
-            strings.push_back(std::move(*s));
+            record.strings.push_back(std::move(*text));
         } while (r.Eat(u','));
         ok = ok && r.Eat(u']');
     }
-    ok = ok && r.CloseWrapper();
-    if (!ok) {
-        LogRecordWarning();
-        return;
+    record.parsed = ok && r.CloseWrapper();
+    if (!record.parsed) record.strings.clear();
+    if (!bodyOk || !record.parsed) return damaged();
+    // A faulty header or terminator around a sound body has warned, and the body is read.
+    record.state = StoredRecord::State::Sound;
+    return record;
+}
+
+/// The entries of `from` that verify on their own (a value entry and its checksum entry), as
+/// pairs of rows, each entry once; `taken` holds the names already taken.
+void TakeSoundEntries(const std::vector<std::u16string>& from, std::set<std::u16string>& taken,
+                      std::vector<PlayerPrefsPro::Row>& rows) {
+    std::unordered_map<std::u16string, const std::u16string*> texts;
+    for (size_t i = 0; i + 1 < from.size(); i += 2) texts.emplace(from[i], &from[i + 1]);
+    for (size_t i = 0; i + 1 < from.size(); i += 2) {
+        const std::u16string& name = from[i];
+        if (name.size() >= 4 && name.compare(name.size() - 4, 4, u"_sys") == 0) continue;
+        auto sum = texts.find(name + u"_sys");
+        if (sum == texts.end() || Md5U16(from[i + 1]) != *sum->second || !taken.insert(name).second) continue;
+        rows.push_back({name, from[i + 1]});
+        rows.push_back({sum->first, *sum->second});
     }
-    size_t n = strings.size();
-    b.rows.assign((n / kRowStep) * kRowStep + kRowStep, {});
-    b.lastUsed = -1;
-    for (size_t i = 0; i < n / 2; i++) b.rows[i] = {std::move(strings[2 * i]), std::move(strings[2 * i + 1])};
-    b.lastUsed = static_cast<int>(n / 2) - 1;
+}
+
+void FillBank(std::vector<PlayerPrefsPro::Row> rows) {
+    Bank& b = TheBank();
+    size_t n = rows.size();
+    b.rows.assign((2 * n / kRowStep) * kRowStep + kRowStep, {});
+    for (size_t i = 0; i < n; i++) b.rows[i] = std::move(rows[i]);
+    b.lastUsed = static_cast<int>(n) - 1;
     b.index.clear();
     for (int i = 0; i <= b.lastUsed; i++) b.index.emplace(b.rows[static_cast<size_t>(i)].name, i);  // first one wins
     b.layout++;
+    b.loaded = true;
+}
+
+std::vector<PlayerPrefsPro::Row> RowsOf(std::vector<std::u16string>& strings) {
+    std::vector<PlayerPrefsPro::Row> rows;
+    rows.reserve(strings.size() / 2);
+    for (size_t i = 0; i + 1 < strings.size(); i += 2)
+        rows.push_back({std::move(strings[i]), std::move(strings[i + 1])});
+    return rows;
+}
+
+/// A first copy that did not verify: its entries that still verify one by one, and for the
+/// others the second copy's, so that only what both copies lost resets. False when neither
+/// gave an entry: the bank stays as it was, unloaded.
+bool RecoverRecord(const StoredRecord& first) {
+    platform::KeyValueStorage* storage = Storage();
+    StoredRecord second =
+        storage ? ReadStoredRecord(&storage->SecondCopy(), kSecondCopy, false) : StoredRecord();
+    const bool secondSound = second.state == StoredRecord::State::Sound;
+    if (!first.parsed && !secondSound) return false;
+    std::set<std::u16string> taken;
+    std::vector<PlayerPrefsPro::Row> rows;
+    TakeSoundEntries(first.strings, taken, rows);
+    const size_t fromFirst = taken.size();
+    if (secondSound) TakeSoundEntries(second.strings, taken, rows);
+    const size_t fromSecond = taken.size() - fromFirst;
+    TheLog().Warning("<PlayerPrefsPro>: the stored record did not verify; read it entry by entry, " +
+                     std::to_string(fromFirst) + " from it and " +
+                     (secondSound ? std::to_string(fromSecond) + " from its second copy"
+                                  : "none from a second copy (there is none)"));
+    FillBank(std::move(rows));
+    return true;
+}
+
+void LoadRecord() {
+    Bank& b = TheBank();
+    platform::KeyValueStorage* storage = Storage();
+    StoredRecord first = ReadStoredRecord(storage, kFirstCopy, true);
+    if (first.state == StoredRecord::State::Sound) {
+        FillBank(RowsOf(first.strings));
+        return;
+    }
+    if (first.state == StoredRecord::State::Damaged) {
+        RecoverRecord(first);
+        return;
+    }
+    // No record: a first start, or one whose file was lost (kept aside as damaged): the second
+    // copy, when there is one, holds the game of a few seconds ago.
+    StoredRecord second =
+        storage ? ReadStoredRecord(&storage->SecondCopy(), kSecondCopy, false) : StoredRecord();
+    if (second.state == StoredRecord::State::Sound) {
+        TheLog().Warning("<PlayerPrefsPro>: the stored record is missing; read its second copy");
+        NoteDamage("the stored record was missing");
+        FillBank(RowsOf(second.strings));
+        return;
+    }
+    // No save leaves a header without its chunks: a damaged row of the device did. It reads
+    // as no stored data, quietly, but is kept before the header is written over.
+    if (first.chunksMissing) NoteDamage("the stored record's chunks are missing");
     b.loaded = true;
 }
 
@@ -593,6 +688,40 @@ bool KeepDamagedRows(platform::KeyValueStorage& storage) {
     b.damage.clear();
     b.keepRefusedLogged = false;
     return true;
+}
+
+/// Writes one copy of the record: `scrambled` is the scrambled body with its terminator, cut
+/// into `chunks` chunks, the last with the terminator; chunks of an earlier, longer copy go.
+void PutRecord(platform::KeyValueStorage& storage, const RecordPlace& place, const std::u16string& scrambled,
+               size_t chunks) {
+    Bank& b = TheBank();
+    if (chunks == 1) {
+        storage.SetString(place.chunkKey(0, b.k1), scrambled);
+    } else {
+        for (size_t n = 0; n < chunks; n++) {
+            const size_t length = n + 1 == chunks ? std::u16string::npos : PlayerPrefsPro::kChunkLength;
+            storage.SetString(place.chunkKey(static_cast<int>(n), b.k1),
+                              scrambled.substr(n * PlayerPrefsPro::kChunkLength, length));
+        }
+    }
+    std::u16string count = U16(std::to_string(chunks));
+    storage.SetString(place.headerKey(b.k2), PlayerPrefsPro::Scramble(count + u"_" + Md5U16(count), b.K12()));
+    // The first copy's stale chunks are swept at the next load, as they always were.
+    if (&place != &kSecondCopy) return;
+    for (int n = static_cast<int>(chunks); storage.HasKey(place.chunkKey(n, b.k1)); n++)
+        storage.DeleteKey(place.chunkKey(n, b.k1));
+}
+
+/// Removes one copy of the record: its header, then its chunks up to the first missing one.
+void DeleteRecord(platform::KeyValueStorage& storage, const RecordPlace& place) {
+    Bank& b = TheBank();
+    storage.DeleteKey(place.headerKey(b.k2));
+    for (int n = 0;; n++) {
+        std::u16string key = place.chunkKey(n, b.k1);
+        bool empty = storage.GetString(key).empty();
+        storage.DeleteKey(key);
+        if (empty) break;
+    }
 }
 
 void NoteSaveOutcome(bool ok, platform::KeyValueStorage& storage) {
@@ -733,12 +862,9 @@ void PlayerPrefsPro::Save() {
         return;
     }
     if (b.lastUsed < 0) {
-        DeleteStorage(HeaderKey(b.k2));
-        for (int n = 0;; n++) {
-            std::u16string key = ChunkKey(n, b.k1);
-            bool empty = ReadStorage(key).empty();
-            DeleteStorage(key);
-            if (empty) break;
+        if (storage) {
+            DeleteRecord(*storage, kFirstCopy);
+            DeleteRecord(storage->SecondCopy(), kSecondCopy);
         }
         b.Reset();
         return;
@@ -766,29 +892,38 @@ void PlayerPrefsPro::Save() {
     if (!storage) return;
     std::u16string& scrambled = body;
     ScrambleInPlace(scrambled, b.K12());
+    scrambled += kTerminator;
     // A body of an exact multiple of the chunk length still ends with a full chunk that
     // carries the terminator.
-    size_t chunks = (scrambled.size() + kChunkLength - 1) / kChunkLength;
-    if (chunks == 1) {
-        scrambled += kTerminator;
-        storage->SetString(ChunkKey(0, b.k1), scrambled);
-    } else {
-        for (size_t n = 0; n < chunks; n++) {
-            std::u16string chunk = scrambled.substr(n * kChunkLength, kChunkLength);
-            if (n + 1 == chunks) chunk += kTerminator;
-            storage->SetString(ChunkKey(static_cast<int>(n), b.k1), chunk);
+    const size_t chunks = (scrambled.size() - kTerminator.size() + kChunkLength - 1) / kChunkLength;
+    PutRecord(*storage, kFirstCopy, scrambled, chunks);
+    // The second copy is a few seconds old at most, and written beside the first only after
+    // that one reached the device: a record that did.
+    const double now = engine::Runtime::Current()->time.time;
+    platform::KeyValueStorage& second = storage->SecondCopy();
+    const bool secondDue =
+        !b.secondCopyAt || now - *b.secondCopyAt >= kSecondCopyEvery || now < *b.secondCopyAt;
+    if (secondDue && &second == storage) PutRecord(second, kSecondCopy, scrambled, chunks);
+    const bool saved = storage->Flush();
+    NoteSaveOutcome(saved, *storage);
+    if (secondDue && saved) {
+        if (&second != storage) {
+            PutRecord(second, kSecondCopy, scrambled, chunks);
+            second.Flush();
         }
+        b.secondCopyAt = now;
     }
-    std::u16string count = U16(std::to_string(chunks));
-    storage->SetString(HeaderKey(b.k2), Scramble(count + u"_" + Md5U16(count), b.K12()));
-    NoteSaveOutcome(storage->Flush(), *storage);
 }
 
 PlayerPrefsPro::SaveHealth PlayerPrefsPro::Health() { return TheBank().health; }
 
 void PlayerPrefsPro::DeleteAll() {
-    if (auto* s = Storage()) s->DeleteAll();
+    if (auto* s = Storage()) {
+        s->DeleteAll();
+        if (&s->SecondCopy() != s) s->SecondCopy().DeleteAll();
+    }
     TheBank().Reset();
+    TheBank().secondCopyAt.reset();
 }
 
 void PlayerPrefsPro::KeepInMemory(bool inMemory) { TheBank().inMemory = inMemory; }
@@ -820,4 +955,11 @@ std::u16string PlayerPrefsPro::HeaderKey(int32_t k2) { return Scramble(u"rsv_lin
 std::u16string PlayerPrefsPro::ChunkKey(int n, int32_t k1) {
     int32_t k = static_cast<int32_t>((static_cast<int64_t>(n) + 1 + k1) / 2);
     return Scramble(u"rsv_line" + U16(std::to_string(n)), k);
+}
+
+std::u16string PlayerPrefsPro::SecondHeaderKey(int32_t k2) { return Scramble(u"rsv_linex_2", k2); }
+
+std::u16string PlayerPrefsPro::SecondChunkKey(int n, int32_t k1) {
+    int32_t k = static_cast<int32_t>((static_cast<int64_t>(n) + 1 + k1) / 2);
+    return Scramble(u"rsv_line_2_" + U16(std::to_string(n)), k);
 }

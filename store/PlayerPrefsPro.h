@@ -85,6 +85,11 @@ public:
     static std::u16string Scramble(std::u16string_view text, int32_t k);
     static std::u16string HeaderKey(int32_t k2);
     static std::u16string ChunkKey(int n, int32_t k1);
+    /// Where the second copy of the record lies (KeyValueStorage::SecondCopy): the same header
+    /// and chunks, written every few seconds, read when the first copy fails verification or is
+    /// gone. Builds that do not know it leave these keys alone.
+    static std::u16string SecondHeaderKey(int32_t k2);
+    static std::u16string SecondChunkKey(int n, int32_t k1);
     static constexpr size_t kChunkLength = 10000;
     /// The separators of the stored texts, for the store, the save tools and the tests alike.
     struct Layout {

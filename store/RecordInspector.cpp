@@ -116,17 +116,23 @@ private:
             std::u16string_view(joined).substr(0, joined.size() - kTerminator.size()), K12());
         size_t at = body.find(kBodySeparator);
         if (at == std::u16string::npos) {
-            Problem("the body has no checksum separator: the game ignores the whole record");
+            Problem(
+                "the body has no checksum separator: the game reads the entries that verify on their own, "
+                "the others from the second copy");
             return std::nullopt;
         }
         size_t sumAt = at + kBodySeparator.size();
         size_t second = body.find(kBodySeparator, sumAt);
         if (second != std::u16string::npos)
-            Problem("the body has more than one checksum separator: the game ignores the whole record");
+            Problem(
+                "the body has more than one checksum separator: the game reads the entries that verify on "
+                "their own, the others from the second copy");
         std::u16string_view json = std::u16string_view(body).substr(0, at);
         std::u16string_view sum = std::u16string_view(body).substr(sumAt, second == std::u16string::npos ? std::u16string::npos : second - sumAt);
         if (Md5Of(json) != Utf8(sum))
-            Problem("the body's checksum does not match its text: the game ignores the whole record");
+            Problem(
+                "the body's checksum does not match its text: the game reads the entries that verify on "
+                "their own, the others from the second copy");
         return Utf8(json);
     }
 
@@ -222,6 +228,10 @@ RecordReport RecordInspector::Inspect(platform::KeyValueStorage& storage, int32_
     std::set<std::u16string> recordKeys{PlayerPrefsPro::HeaderKey(k2)};
     for (long long n = 0; n < report.chunkCount + report.staleChunks; n++)
         recordKeys.insert(PlayerPrefsPro::ChunkKey(static_cast<int>(n), k1));
+    // The record's second copy, when the device keeps it beside the first.
+    recordKeys.insert(PlayerPrefsPro::SecondHeaderKey(k2));
+    for (int n = 0; storage.HasKey(PlayerPrefsPro::SecondChunkKey(n, k1)); n++)
+        recordKeys.insert(PlayerPrefsPro::SecondChunkKey(n, k1));
     for (const std::u16string& key : allKeys)
         if (recordKeys.count(key) == 0) report.plainKeys.push_back(Utf8(key));
     return report;

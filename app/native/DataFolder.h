@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "app/Assets.h"
@@ -21,19 +22,25 @@ public:
     /// The device storage file of a data folder.
     static std::string PrefsPath(const std::string& dir);
 
-    /// One game per data folder: an advisory lock on DIR/run.lock, held while the object lives
-    /// and released by the kernel when the process dies however it dies.
+    /// One game per data folder: an advisory lock on the folder itself (and on DIR/run.lock,
+    /// the label naming the holder's pid, which older builds lock), held while the object
+    /// lives and released by the kernel when the process dies however it dies.
     class Lock {
     public:
+        /// Receives what to do about a label that cannot be written; the lock holds regardless.
+        using Warn = std::function<void(const std::string&)>;
         /// Takes the lock; throws std::runtime_error naming the holder's pid when another
-        /// process holds it.
-        explicit Lock(const std::string& dir);
+        /// process holds it. run.lock is opened without following a link.
+        explicit Lock(const std::string& dir, const Warn& warn = {});
         ~Lock();
         Lock(const Lock&) = delete;
         Lock& operator=(const Lock&) = delete;
 
     private:
-        int fd_ = -1;
+        void Release();
+
+        int folderFd_ = -1;  // holds the lock
+        int labelFd_ = -1;   // run.lock, when it is a regular file we could open
     };
 
     /// The assets folder: `flag` when given, else $TAMBER_ASSETS, else the source tree's

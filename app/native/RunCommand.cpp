@@ -11,8 +11,10 @@
 #include "app/GameWatch.h"
 #include "app/StatusLine.h"
 #include "app/native/DataFolder.h"
+#include "app/native/DataFolderCopies.h"
 #include "app/native/FrameStep.h"
 #include "app/StandInServices.h"
+#include "game/state/SaveManager.h"
 #include "platform/native/JsonLinesEventLog.h"
 #include "platform/native/NativeAppLifecycle.h"
 #include "platform/native/NativeReachability.h"
@@ -158,9 +160,12 @@ int RunCommand(const std::vector<std::string>& args, CommandContext& context) {
     std::string assetsDir = DataFolder::ExistingAssetsFolder(options.assetsDir, context.executablePath);
     std::string dataDir = DataFolder::Choose(options.dataDir);
     DataFolder::Prepare(dataDir);
-    DataFolder::Lock lock(dataDir);
+    auto warn = [&context](const std::string& warning) { context.err << "[warning] " << warning << '\n'; };
+    DataFolder::Lock lock(dataDir, warn);
+    AssetSource assets = DataFolder::FolderAssets(assetsDir);
+    engine::Log keysLog;  // the game's own boot reports a bad key setting
     auto storage = std::make_shared<platform::SqliteStorage>(
-        DataFolder::PrefsPath(dataDir), [&context](const std::string& warning) { context.err << "[warning] " << warning << '\n'; });
+        DataFolder::PrefsPath(dataDir), warn, DataFolderCopies::Judge(Game::ReadStoreKeys(assets, keysLog)));
 
     GameOptions gameOptions;
     gameOptions.seed = options.seed;
@@ -169,7 +174,6 @@ int RunCommand(const std::vector<std::string>& args, CommandContext& context) {
     gameOptions.logSink = [&err](const engine::LogLine& line) { err << SeverityTag(line.severity) << line.text << '\n'; };
     // Information lines nobody asked for are never formatted.
     gameOptions.logSinkLeast = verbose ? engine::LogSeverity::Info : engine::LogSeverity::Warning;
-    AssetSource assets = DataFolder::FolderAssets(assetsDir);
     auto events = std::make_shared<platform::JsonLinesEventLog>(platform::JsonLinesEventLog::PathIn(dataDir));
     std::shared_ptr<platform::NativeReachability> reachability;
     auto lifecycle = std::make_shared<platform::NativeAppLifecycle>();
@@ -225,6 +229,8 @@ int RunCommand(const std::vector<std::string>& args, CommandContext& context) {
             context.out << status.Render(game, wallSeconds()) << std::endl;
     }
     startup.End();
+    // The autosave stores the record every 0.1 s; one last save stores what the line reports.
+    Tamber::SaveManager::SaveData(game.data());
     // The line reports the play; the frames that end the app come after it.
     std::string last = status.Render(game, wallSeconds());
     EndLikeAnApp(game);

@@ -1,15 +1,12 @@
 #include "app/native/SaveCommand.h"
 
-#include <sqlite3.h>
-
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <ostream>
 #include <stdexcept>
 
 #include "app/Game.h"
 #include "app/native/DataFolder.h"
+#include "app/native/DataFolderCopies.h"
 #include "engine/Json.h"
 #include "platform/Utf16.h"
 #include "platform/native/SqliteStorage.h"
@@ -45,34 +42,6 @@ SaveOptions ParseOptions(const std::vector<std::string>& args) {
         else line.RejectFlag();
     }
     return options;
-}
-
-// The units of a blob column; rows of odd length were not written by the storage and are skipped.
-bool ReadUnits(sqlite3_stmt* statement, int column, std::u16string& out) {
-    const int bytes = sqlite3_column_bytes(statement, column);
-    if (bytes % 2 != 0) return false;
-    out.resize(static_cast<size_t>(bytes) / 2);
-    if (bytes > 0) std::memcpy(out.data(), sqlite3_column_blob(statement, column), static_cast<size_t>(bytes));
-    return true;
-}
-
-/// A read-only URI of the file. Without a write-ahead log the file is complete and opened as
-/// immutable, which leaves no -shm or -wal file behind; with one (a game is running or was
-/// killed) the log must be read too, and SQLite's side files exist already.
-std::string SnapshotUri(const std::string& path) {
-    std::string uri = "file:";
-    for (char c : path) {
-        if (c == '%' || c == '?' || c == '#') {
-            char escaped[4];
-            std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned char>(c));
-            uri += escaped;
-        } else {
-            uri += c;
-        }
-    }
-    std::error_code error;
-    bool logged = std::filesystem::exists(path + "-wal", error);
-    return uri + (logged ? "?mode=ro" : "?mode=ro&immutable=1");
 }
 
 std::string Cut(const std::string& text, size_t length) {
@@ -164,39 +133,67 @@ int Verify(const RecordReport& report, std::ostream& out) {
     return kExitFailure;
 }
 
-/// What a kept copy holds, in a few words: whether the game would read its record.
-std::string CopyVerdict(const std::string& path, const StoreKeys& keys) {
+/// What a kept copy holds, in a few words (whether the game would read its record), and the
+/// record's progress when it verifies.
+struct CopyVerdict {
+    std::string words;
+    std::optional<double> worth;
+};
+
+CopyVerdict Judge(const std::string& path, const StoreKeys& keys) {
     try {
         platform::MemoryStorage storage = ReadStorageSnapshot(path);
         RecordReport report = RecordInspector::Inspect(storage, keys.k1, keys.k2);
-        if (!report.present) return "no stored record";
-        if (report.Ok()) return "record ok";
-        return std::to_string(report.problems.size()) + (report.problems.size() == 1 ? " problem" : " problems") +
-               ": " + report.problems[0];
+        if (!report.present) return {"no stored record", {}};
+        if (report.Ok()) return {"record ok", DataFolderCopies::Worth(storage, keys)};
+        return {std::to_string(report.problems.size()) +
+                    (report.problems.size() == 1 ? " problem" : " problems") + ": " + report.problems[0],
+                DataFolderCopies::Worth(storage, keys)};
     } catch (const std::runtime_error&) {
-        return "not a readable database";
+        return {"not a readable database", {}};
     }
+}
+
+std::string WorthText(const std::optional<double>& worth) {
+    return worth ? "progress $" + std::to_string(static_cast<long long>(*worth)) : std::string();
 }
 
 int List(const std::string& path, const StoreKeys& keys, std::ostream& out) {
     std::vector<std::string> copies = platform::SqliteStorage::KeptCopies(path);
     if (copies.empty()) out << "no kept copies\n";
+    std::vector<CopyVerdict> verdicts;
+    size_t most = copies.size();
+    for (size_t n = 0; n < copies.size(); ++n) {
+        verdicts.push_back(Judge(copies[n], keys));
+        if (verdicts[n].worth && (most == copies.size() || *verdicts[n].worth > *verdicts[most].worth))
+            most = n;
+    }
     std::error_code error;
-    for (const std::string& copy : copies) {
-        const uintmax_t bytes = std::filesystem::file_size(copy, error);
-        out << Pad(std::filesystem::path(copy).filename().string(), 40) << Pad(std::to_string(bytes) + " bytes", 14)
-            << CopyVerdict(copy, keys) << '\n';
+    for (size_t n = 0; n < copies.size(); ++n) {
+        const uintmax_t bytes = std::filesystem::file_size(copies[n], error);
+        std::string worth = WorthText(verdicts[n].worth);
+        out << Pad(std::filesystem::path(copies[n]).filename().string(), 40)
+            << Pad(std::to_string(bytes) + " bytes", 14) << verdicts[n].words
+            << (worth.empty() ? "" : ", " + worth) << (n == most ? "  <- most progress" : "") << '\n';
+    }
+    if (std::filesystem::exists(path, error)) {
+        std::string worth = WorthText(Judge(path, keys).worth);
+        out << "in use: " << std::filesystem::path(path).filename().string()
+            << (worth.empty() ? "" : ", " + worth) << '\n';
     }
     return kExitOk;
 }
 
-int Restore(const std::string& dataDir, const std::string& name, std::ostream& out) {
+int Restore(const std::string& dataDir, const std::string& name, const StoreKeys& keys, std::ostream& out) {
     const std::string path = DataFolder::PrefsPath(dataDir);
     std::vector<std::string> copies = platform::SqliteStorage::KeptCopies(path);
     if (copies.empty()) throw std::runtime_error("no kept copies beside " + path);
-    DataFolder::Lock lock(dataDir);  // no game may start on the folder meanwhile
+    // No game may start on the folder meanwhile.
+    DataFolder::Lock lock(dataDir,
+                          [&out](const std::string& warning) { out << "warning: " << warning << '\n'; });
     const std::string chosen = name.empty() ? copies.back() : name;
-    const std::string previous = platform::SqliteStorage::Restore(path, chosen);
+    const std::string previous =
+        platform::SqliteStorage::Restore(path, chosen, DataFolderCopies::Judge(keys));
     out << "restored " << std::filesystem::path(chosen).filename().string() << " as " << path << '\n';
     if (!previous.empty()) out << "the file it replaced is kept as " << previous << '\n';
     return kExitOk;
@@ -205,32 +202,7 @@ int Restore(const std::string& dataDir, const std::string& name, std::ostream& o
 }  // namespace
 
 platform::MemoryStorage ReadStorageSnapshot(const std::string& path) {
-    sqlite3* db = nullptr;
-    auto fail = [&](const char* what) {
-        std::string reason = db ? sqlite3_errmsg(db) : "out of memory";
-        sqlite3_close_v2(db);
-        throw std::runtime_error("cannot read storage " + path + ": " + what + ": " + reason);
-    };
-    if (sqlite3_open_v2(SnapshotUri(path).c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) != SQLITE_OK)
-        fail("open");
-    sqlite3_stmt* select = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT key, kind, int_value, string_value FROM kv", -1, &select, nullptr) != SQLITE_OK)
-        fail("select");
-    platform::MemoryStorage snapshot;
-    int result;
-    while ((result = sqlite3_step(select)) == SQLITE_ROW) {
-        std::u16string key, text;
-        const int kind = sqlite3_column_int(select, 1);
-        if (!ReadUnits(select, 0, key)) continue;
-        if (kind == static_cast<int>(platform::ValueKind::Int))
-            snapshot.LoadCommitted(key, platform::StoredValue::Int(sqlite3_column_int(select, 2)));
-        else if (kind == static_cast<int>(platform::ValueKind::String) && ReadUnits(select, 3, text))
-            snapshot.LoadCommitted(key, platform::StoredValue::String(std::move(text)));
-    }
-    sqlite3_finalize(select);
-    if (result != SQLITE_DONE) fail("read");
-    sqlite3_close_v2(db);
-    return snapshot;
+    return platform::SqliteStorage::ReadCopy(path);
 }
 
 int SaveCommand(const std::vector<std::string>& args, CommandContext& context) {
@@ -242,7 +214,7 @@ int SaveCommand(const std::vector<std::string>& args, CommandContext& context) {
     StoreKeys keys = Game::ReadStoreKeys(
         DataFolder::FolderAssets(DataFolder::AssetsFolder(options.assetsDir, context.executablePath)), log);
     if (options.action == "list") return List(path, keys, context.out);
-    if (options.action == "restore") return Restore(dataDir, options.copy, context.out);
+    if (options.action == "restore") return Restore(dataDir, options.copy, keys, context.out);
 
     // A folder without a storage file has no record; opening one would create it.
     platform::MemoryStorage storage;

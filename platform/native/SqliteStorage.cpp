@@ -3,19 +3,24 @@
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <bit>
-#include <cstdlib>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
+
+#include "platform/Md5.h"
 
 namespace platform {
 
@@ -119,22 +124,80 @@ std::string NewKeptPath(const std::string& path) {
         if (order.first == stamp) last = std::max(last, order.second);
     }
     const fs::path file(path);
-    const std::string number = last == 0 ? "" : "-" + std::to_string(last + 1);
-    return (file.parent_path() / (KeptPrefix(path) + stamp + number + file.extension().string())).string();
+    std::error_code error;
+    for (;; ++last) {
+        const std::string number = last == 0 ? "" : "-" + std::to_string(last + 1);
+        std::string kept =
+            (file.parent_path() / (KeptPrefix(path) + stamp + number + file.extension().string())).string();
+        // A log left by an interrupted copy must not join a new copy of the same name.
+        if (!fs::exists(kept, error) && !fs::exists(kept + "-wal", error)) return kept;
+    }
 }
 
-/// Moves the storage file and its log aside as a kept copy (the shared-memory index is
-/// rebuilt from the log and so is dropped); returns the copy's path.
-std::string MoveAside(const std::string& path) {
-    std::string kept = NewKeptPath(path);
+using IoHook = SqliteStorage::IoHook;
+
+void Step(const IoHook& io, const char* call) {
+    if (io) io(call);
+}
+
+/// Copies a file's bytes durably to `to`, which appears whole by one rename or not at all.
+void CopyBytes(const std::string& from, const std::string& to, const IoHook& io) {
+    const std::string partial = to + ".partial";
     std::error_code error;
-    fs::rename(path, kept, error);
-    if (error) throw std::runtime_error("cannot move storage " + path + " aside: " + error.message());
-    if (fs::exists(path + "-wal", error)) fs::rename(path + "-wal", kept + "-wal", error);
-    if (error) throw std::runtime_error("cannot move the log of storage " + path + " aside: " + error.message());
-    fs::remove(path + "-shm", error);
+    Step(io, "copy");
+    fs::copy_file(from, partial, fs::copy_options::overwrite_existing, error);
+    if (error) throw std::runtime_error("cannot copy " + from + ": " + error.message());
+    Step(io, "sync the copy");
+    if (!SyncPath(partial, false)) throw std::runtime_error("cannot make the copy " + partial + " durable");
+    Step(io, "name the copy");
+    fs::rename(partial, to, error);
+    if (error) throw std::runtime_error("cannot name the copy " + to + ": " + error.message());
+}
+
+bool Exists(const std::string& path) {
+    std::error_code error;
+    return fs::exists(path, error);
+}
+
+/// Keeps a byte-for-byte copy of the storage file and its log, untouched by SQLite; the copy
+/// shows among the kept ones only once both are durable, by the rename of its file.
+std::string SetAside(const std::string& path, const IoHook& io) {
+    std::string kept = NewKeptPath(path);
+    if (Exists(path + "-wal")) CopyBytes(path + "-wal", kept + "-wal", io);
+    CopyBytes(path, kept, io);
+    Step(io, "sync the folder");
     SyncPath(FolderOf(path), true);
     return kept;
+}
+
+void RemoveFile(const std::string& path, const IoHook& io, const char* call) {
+    Step(io, call);
+    std::error_code error;
+    fs::remove(path, error);
+    if (error) throw std::runtime_error("cannot remove " + path + ": " + error.message());
+}
+
+/// The storage file's log and shared-memory index, which belong to the file: the log goes
+/// first, so that no log of an earlier file is ever read into a new one.
+void RemoveLog(const std::string& path, const IoHook& io) {
+    RemoveFile(path + "-wal", io, "remove the log");
+    RemoveFile(path + "-shm", io, "remove the shared memory");
+}
+
+/// Keeps the storage file aside (SetAside) and then removes it; returns the copy's path. A
+/// kill at any point leaves the rows whole in the file, the copy, or both.
+std::string MoveAside(const std::string& path, const IoHook& io) {
+    std::string kept = SetAside(path, io);
+    RemoveLog(path, io);
+    RemoveFile(path, io, "remove the file");
+    Step(io, "sync the folder");
+    SyncPath(FolderOf(path), true);
+    return kept;
+}
+
+bool HasLog(const std::string& path) {
+    std::error_code error;
+    return fs::file_size(path + "-wal", error) > 0 && !error;
 }
 
 /// False for a file whose first bytes are not SQLite's: it is moved aside before SQLite opens
@@ -148,6 +211,25 @@ bool LooksLikeDatabase(const std::string& path) {
     ::close(fd);
     if (got <= 0) return true;  // empty: new; unreadable (a folder): SQLite says why
     return got == static_cast<ssize_t>(sizeof head) && std::memcmp(head, kMagic, sizeof head) == 0;
+}
+
+/// A read-only URI of the file. Without a write-ahead log the file is complete and opened as
+/// immutable, which leaves no -shm or -wal file behind; with one (a game is running or was
+/// killed) the log must be read too, and SQLite's side files exist already.
+std::string SnapshotUri(const std::string& path) {
+    std::string uri = "file:";
+    for (char c : path) {
+        if (c == '%' || c == '?' || c == '#') {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned char>(c));
+            uri += escaped;
+        } else {
+            uri += c;
+        }
+    }
+    std::error_code error;
+    bool logged = std::filesystem::exists(path + "-wal", error);
+    return uri + (logged ? "?mode=ro" : "?mode=ro&immutable=1");
 }
 
 void RemoveKept(const std::string& copy) {
@@ -166,6 +248,12 @@ constexpr int CHECKPOINT_PAGES = 128;
 constexpr int WRITER_CHECKPOINT_PAGES = 256;
 // A log that has started over is cut back to this many bytes.
 constexpr int LOG_SIZE_LIMIT = 4 << 20;
+// Below this much free space the writer copies the log and cuts it every few pages instead, so
+// that a small disk never has to hold a log of several MB.
+constexpr uintmax_t LOW_SPACE_BYTES = 16u << 20;
+constexpr int LOW_SPACE_CHECKPOINT_PAGES = 8;
+// Flushes between two looks at the free space while there is room: about ten seconds of autosaves.
+constexpr int SPACE_CHECK_FLUSHES = 100;
 
 }  // namespace
 
@@ -204,12 +292,14 @@ public:
     /// Copies the log on the writer's own connection, once a background copy running now has
     /// ended: two checkpoints cannot run at once, and only one that starts between the
     /// writer's commits can catch up with all of them.
-    void RunOn(sqlite3* writer) {
+    /// `cut`: the log is also cut to nothing once copied, for a disk with little room.
+    void RunOn(sqlite3* writer, bool cut) {
         std::unique_lock<std::mutex> lock(mutex);
         idle.wait(lock, [this] { return !running; });
         requested = false;  // only the writer requests, and it is here
         lock.unlock();
-        sqlite3_wal_checkpoint_v2(writer, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        sqlite3_wal_checkpoint_v2(
+            writer, nullptr, cut ? SQLITE_CHECKPOINT_TRUNCATE : SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     }
 
 private:
@@ -238,21 +328,39 @@ private:
     bool stopping = false;
 };
 
-SqliteStorage::SqliteStorage(const std::string& file, WarningSink warnings) : path(file), warn(std::move(warnings)) {
+SqliteStorage::SqliteStorage(const std::string& file, WarningSink warnings, CopyValue rate, IoHook hook)
+    : path(file), warn(std::move(warnings)), copyValue(std::move(rate)), io(std::move(hook)) {
     try {
         OpenAndLoad();
     } catch (const DamagedFile& damage) {
         // The player's data may still be in there: keep the file for `tamber save restore`
         // or a closer look, and let the game start.
-        std::string kept = MoveAside(path);
-        if (warn)
-            warn(std::string(damage.what()) + "; kept it aside as " + kept + " and started a new one");
+        std::string kept = MoveAside(path, io);
+        if (warn) warn(std::string(damage.what()) + "; kept it aside as " + kept + " and started a new one");
         OpenAndLoad();
+        TrimKept(path, copyValue, copyValue ? copyValue(cache) : std::nullopt, kept);
     }
 }
 
 void SqliteStorage::OpenAndLoad() {
     if (!LooksLikeDatabase(path)) throw DamagedFile("storage " + path + " is not a database");
+    // A writing connection would copy a live log into a damaged file as it opens or closes
+    // it: the rows are first read without writing, so that damage is kept as it lies on disk.
+    if (HasLog(path)) {
+        try {
+            if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) ==
+                SQLITE_OK)
+                LoadAll();
+        } catch (const DamagedFile&) {
+            Close();
+            throw;
+        } catch (const std::runtime_error&) {
+            // Not readable without writing: the writing open below reads it, or says why not.
+        }
+        Close();
+        cache = MemoryStorage();
+        unreadableKeys.clear();
+    }
     try {
         Open();
         LoadAll();
@@ -368,9 +476,10 @@ void SqliteStorage::LoadAll() {
 
 void SqliteStorage::Close() {
     checkpointer.reset();
-    for (sqlite3_stmt* statement : {beginStatement, commitStatement, rollbackStatement, upsertStatement,
-                                    deleteStatement, deleteAllStatement}) {
-        sqlite3_finalize(statement);
+    for (sqlite3_stmt** statement : {&beginStatement, &commitStatement, &rollbackStatement, &upsertStatement,
+                                     &deleteStatement, &deleteAllStatement}) {
+        sqlite3_finalize(*statement);
+        *statement = nullptr;
     }
     sqlite3_close_v2(db);
     db = nullptr;
@@ -395,6 +504,9 @@ void SqliteStorage::DeleteKey(const std::u16string& key) { cache.DeleteKey(key);
 void SqliteStorage::DeleteAll() { cache.DeleteAll(); }
 
 bool SqliteStorage::Flush() {
+    // The second copy's pending writes first: a wipe of both must never leave the second copy
+    // alone to bring the wiped record back.
+    if (second) second->Flush();
     if (cache.Pending().Empty()) return true;
     // Writes to a file whose folder was removed succeed, into a file nobody will open again.
     struct stat file {};
@@ -403,15 +515,63 @@ bool SqliteStorage::Flush() {
         return false;
     }
     if (!KeepUnreadableRows()) return false;
+    // A file that reads but is malformed where a write goes never takes a flush again.
+    if (!WriteTransaction() && !(foundDamage && StartAfresh() && WriteTransaction())) return false;
+    cache.Flush();
+    lastError.clear();
+    if (flushesToSpaceCheck-- <= 0) {
+        // A log of a few MB does not fit a nearly full disk: there it is copied and cut often.
+        struct statvfs disk {};
+        lowSpace = ::statvfs(FolderOf(path).c_str(), &disk) == 0 &&
+                   static_cast<uintmax_t>(disk.f_bavail) * disk.f_frsize < LOW_SPACE_BYTES;
+        flushesToSpaceCheck = lowSpace ? 0 : SPACE_CHECK_FLUSHES;
+    }
+    if (logPages >= (lowSpace ? LOW_SPACE_CHECKPOINT_PAGES : WRITER_CHECKPOINT_PAGES)) {
+        checkpointer->RunOn(db, lowSpace);
+        logPages = 0;
+    }
+    return true;
+}
+
+bool SqliteStorage::WriteTransaction() {
+    foundDamage = false;
     if (Run(beginStatement) != SQLITE_DONE) return Fail("begin");
     if (!WritePending()) return false;
     if (Run(commitStatement) != SQLITE_DONE) return Fail("commit");
-    cache.Flush();
-    lastError.clear();
-    if (logPages >= WRITER_CHECKPOINT_PAGES) {
-        checkpointer->RunOn(db);
-        logPages = 0;
+    return true;
+}
+
+// Keeps the malformed file as it is and writes everything the game holds into a new one: the
+// rows in memory are the last the game read or wrote, sounder than the file's.
+bool SqliteStorage::StartAfresh() {
+    const std::string why = lastError;
+    MemoryStorage fresh;
+    for (const std::u16string& key : cache.Keys()) {
+        const StoredValue& held = *cache.Find(key);
+        if (held.kind == ValueKind::Int)
+            fresh.SetInt(key, held.intValue);
+        else
+            fresh.SetString(key, held.stringValue);
     }
+    Close();
+    std::string kept;
+    try {
+        kept = MoveAside(path, io);
+        Open();
+    } catch (const std::runtime_error& e) {
+        lastError = why + "; and the file could not be replaced: " + e.what();
+        try {
+            if (!db) Open();
+        } catch (const std::runtime_error&) {
+            // Flushes go on failing, and saying why.
+        }
+        return false;
+    }
+    cache = std::move(fresh);
+    unreadableKeys.clear();
+    logPages = 0;
+    if (warn) warn(why + "; kept the file aside as " + kept + " and saved the game into a new one");
+    TrimKept(path, copyValue, copyValue ? copyValue(cache) : std::nullopt, kept);
     return true;
 }
 
@@ -457,6 +617,7 @@ bool SqliteStorage::WritePending() {
 // Ends a failed flush: rolls back what it began and keeps the writes pending.
 bool SqliteStorage::Fail(const char* what) {
     lastError = std::string("flush of ") + path + " failed at " + what + ": " + sqlite3_errmsg(db);
+    foundDamage = IsDamage(sqlite3_extended_errcode(db));
     if (!sqlite3_get_autocommit(db)) Run(rollbackStatement);
     return false;
 }
@@ -464,26 +625,53 @@ bool SqliteStorage::Fail(const char* what) {
 std::string SqliteStorage::KeepAside(const std::string& reason) {
     (void)reason;  // the caller tells the player why; the copy is the rows as they stand
     std::string kept = NewKeptPath(path);
+    const std::string partial = kept + ".partial";
     sqlite3_stmt* vacuum = nullptr;
+    Step(io, "copy");
     int result = sqlite3_prepare_v2(db, "VACUUM INTO ?1", -1, &vacuum, nullptr);
     if (result == SQLITE_OK) {
-        sqlite3_bind_text(vacuum, 1, kept.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(vacuum, 1, partial.c_str(), -1, SQLITE_TRANSIENT);
         result = sqlite3_step(vacuum);
     }
     if (result != SQLITE_DONE) lastError = "cannot keep a copy of " + path + ": " + sqlite3_errmsg(db);
     sqlite3_finalize(vacuum);
-    // The copy must be on the disk before the flush that follows overwrites the rows.
-    if (result == SQLITE_DONE && !(SyncPath(kept, false) && SyncPath(FolderOf(path), true))) {
-        lastError = "cannot make the copy " + kept + " durable";
-        result = SQLITE_IOERR;
+    // The copy must be on the disk before the flush that follows overwrites the rows, and show
+    // only once it is whole.
+    std::error_code error;
+    if (result == SQLITE_DONE) {
+        Step(io, "sync the copy");
+        const bool synced = SyncPath(partial, false);
+        Step(io, "name the copy");
+        if (synced) fs::rename(partial, kept, error);
+        Step(io, "sync the folder");
+        if (!synced || error || !SyncPath(FolderOf(path), true)) {
+            lastError = "cannot make the copy " + kept + " durable";
+            result = SQLITE_IOERR;
+        }
     }
     if (result != SQLITE_DONE) {
+        RemoveKept(partial);
         RemoveKept(kept);
         return {};
     }
-    std::vector<std::string> copies = KeptCopies(path);
-    for (size_t n = 0; n + static_cast<size_t>(kMaxKeptCopies) < copies.size(); ++n) RemoveKept(copies[n]);
+    TrimKept(path, copyValue, copyValue ? copyValue(cache) : std::nullopt, kept);
     return kept;
+}
+
+KeyValueStorage& SqliteStorage::SecondCopy() {
+    if (second || secondRefused) return second ? *second : static_cast<KeyValueStorage&>(*this);
+    const fs::path file(path);
+    const std::string secondPath =
+        (file.parent_path() / (file.stem().string() + ".second" + file.extension().string())).string();
+    try {
+        second = std::make_unique<SqliteStorage>(secondPath, warn, CopyValue{}, io);
+    } catch (const std::runtime_error& e) {
+        secondRefused = true;
+        if (warn)
+            warn(std::string(e.what()) + "; the second copy of the record is kept in " + path + " instead");
+        return *this;
+    }
+    return *second;
 }
 
 std::vector<std::string> SqliteStorage::KeptCopies(const std::string& path) {
@@ -522,24 +710,188 @@ void CheckNotOpen(const std::string& path) {
 
 }  // namespace
 
-std::string SqliteStorage::Restore(const std::string& path, const std::string& name) {
+MemoryStorage SqliteStorage::ReadCopy(const std::string& file) {
+    sqlite3* db = nullptr;
+    auto fail = [&](const char* what) {
+        std::string reason = db ? sqlite3_errmsg(db) : "out of memory";
+        sqlite3_close_v2(db);
+        throw std::runtime_error("cannot read storage " + file + ": " + what + ": " + reason);
+    };
+    if (sqlite3_open_v2(SnapshotUri(file).c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) !=
+        SQLITE_OK)
+        fail("open");
+    sqlite3_stmt* select = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT key, kind, int_value, string_value FROM kv", -1, &select, nullptr) !=
+        SQLITE_OK)
+        fail("select");
+    MemoryStorage rows;
+    int result;
+    while ((result = sqlite3_step(select)) == SQLITE_ROW) {
+        std::u16string key, text;
+        const int kind = sqlite3_column_int(select, 1);
+        if (!ReadUnits(select, 0, key)) continue;  // not written by us
+        if (kind == int(ValueKind::Int))
+            rows.LoadCommitted(key, StoredValue::Int(sqlite3_column_int(select, 2)));
+        else if (kind == int(ValueKind::String) && ReadUnits(select, 3, text))
+            rows.LoadCommitted(key, StoredValue::String(std::move(text)));
+    }
+    sqlite3_finalize(select);
+    if (result != SQLITE_DONE) fail("read");
+    sqlite3_close_v2(db);
+    return rows;
+}
+
+namespace {
+
+/// A digest of every row, to find copies of the same rows.
+std::string RowsDigest(const MemoryStorage& rows) {
+    Md5 md5;
+    for (const std::u16string& key : rows.Keys()) {
+        const StoredValue& held = *rows.Find(key);
+        const std::u16string& text = held.kind == ValueKind::Int ? std::u16string() : held.stringValue;
+        const uint64_t sizes[] = {key.size(), static_cast<uint64_t>(held.kind),
+                                  static_cast<uint64_t>(held.intValue), text.size()};
+        md5.Update(std::string_view(reinterpret_cast<const char*>(sizes), sizeof sizes));
+        md5.Update(
+            std::string_view(reinterpret_cast<const char*>(key.data()), key.size() * sizeof(char16_t)));
+        md5.Update(
+            std::string_view(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(char16_t)));
+    }
+    return md5.FinalHex();
+}
+
+uintmax_t BytesOf(const std::string& copy) {
+    uintmax_t bytes = 0;
+    for (const char* side : {"", "-wal"}) {
+        std::error_code error;
+        const uintmax_t size = fs::file_size(copy + side, error);
+        if (!error) bytes += size;
+    }
+    return bytes;
+}
+
+/// Files that interrupted copies and restores leave: partial copies, and logs of copies whose
+/// file never appeared.
+void RemoveLeftovers(const std::string& path) {
+    const std::string prefix = KeptPrefix(path);
+    const std::string staged = fs::path(path).filename().string() + ".restoring";
+    std::error_code error;
+    std::vector<fs::path> leftovers;
+    for (const fs::directory_entry& entry : fs::directory_iterator(FolderOf(path), error)) {
+        const std::string name = entry.path().filename().string();
+        const bool partial = name.size() > 8 && name.compare(name.size() - 8, 8, ".partial") == 0;
+        const bool ours = name.rfind(prefix, 0) == 0 || name.rfind(staged, 0) == 0;
+        const bool lonelyLog = name.size() > 4 && name.compare(name.size() - 4, 4, "-wal") == 0 &&
+                               !Exists(entry.path().string().substr(0, entry.path().string().size() - 4));
+        if (ours && (partial || lonelyLog)) leftovers.push_back(entry.path());
+    }
+    for (const fs::path& leftover : leftovers) fs::remove(leftover, error);
+}
+
+}  // namespace
+
+void SqliteStorage::TrimKept(const std::string& path, const CopyValue& value, std::optional<double> inUse,
+                             const std::string& keep) {
+    RemoveLeftovers(path);
+    struct Copy {
+        std::string path, digest;
+        std::optional<double> worth;
+        uintmax_t bytes = 0;
+        bool spared = false;
+    };
+    std::vector<Copy> copies;
+    for (const std::string& file : KeptCopies(path)) {
+        Copy copy{file, {}, {}, BytesOf(file)};
+        try {
+            MemoryStorage rows = ReadCopy(file);
+            copy.digest = RowsDigest(rows);
+            if (value) copy.worth = value(rows);
+        } catch (const std::runtime_error&) {
+            // No database: nothing to compare or rate; trimmed by age.
+        }
+        copy.spared = file == keep || (copy.worth && (!inUse || *copy.worth > *inUse));
+        copies.push_back(std::move(copy));
+    }
+    // Copies of the same rows: the newest stays.
+    std::set<std::string> seen;
+    std::vector<Copy> kept;
+    for (auto copy = copies.rbegin(); copy != copies.rend(); ++copy) {
+        if (!copy->digest.empty() && !seen.insert(copy->digest).second && copy->path != keep) {
+            RemoveKept(copy->path);
+            continue;
+        }
+        kept.insert(kept.begin(), std::move(*copy));
+    }
+    uintmax_t bytes = 0;
+    for (const Copy& copy : kept) bytes += copy.bytes;
+    size_t count = kept.size();
+    for (const Copy& copy : kept) {
+        if (count <= static_cast<size_t>(kMaxKeptCopies) && bytes <= kMaxKeptBytes) break;
+        if (copy.spared) continue;
+        RemoveKept(copy.path);
+        --count;
+        bytes -= copy.bytes;
+    }
+}
+
+namespace {
+
+/// Copies the log of a staged copy into its file, so that the copy goes in place as one file.
+void FoldLog(const std::string& staged, const IoHook& io) {
+    if (!Exists(staged + "-wal")) return;
+    Step(io, "fold the log into the copy");
+    sqlite3* db = nullptr;
+    int result = sqlite3_open_v2(staged.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    if (result == SQLITE_OK)
+        result = sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE); PRAGMA journal_mode=DELETE;", nullptr,
+                              nullptr, nullptr);
+    std::string reason = db ? sqlite3_errmsg(db) : sqlite3_errstr(result);
+    sqlite3_close_v2(db);
+    if (result != SQLITE_OK || Exists(staged + "-wal"))
+        throw std::runtime_error("cannot read the kept copy's log into it: " + reason);
+}
+
+}  // namespace
+
+std::string SqliteStorage::Restore(const std::string& path, const std::string& name, const CopyValue& value,
+                                   const IoHook& io) {
     const std::string wanted = fs::path(name).filename().string();
     std::vector<std::string> copies = KeptCopies(path);
     auto copy = std::find_if(copies.begin(), copies.end(),
                              [&](const std::string& c) { return fs::path(c).filename().string() == wanted; });
     if (wanted.empty() || copy == copies.end())
         throw std::runtime_error("no kept copy named '" + name + "' beside " + path);
-    std::error_code error;
-    std::string previous;
-    if (fs::exists(path, error)) {
-        CheckNotOpen(path);
-        previous = MoveAside(path);
+    if (Exists(path)) CheckNotOpen(path);
+    // The copy is staged whole beside the file, then takes its place by one rename: a kill on
+    // the way leaves the file in use as it was, or the copy in place.
+    const std::string staged = path + ".restoring";
+    RemoveKept(staged);
+    try {
+        CopyBytes(*copy, staged, io);
+        if (Exists(*copy + "-wal")) CopyBytes(*copy + "-wal", staged + "-wal", io);
+        FoldLog(staged, io);
+    } catch (const std::runtime_error& e) {
+        RemoveKept(staged);
+        throw std::runtime_error("cannot put " + *copy + " back as " + path + ": " + e.what());
     }
-    fs::copy_file(*copy, path, error);
-    if (!error && fs::exists(*copy + "-wal")) fs::copy_file(*copy + "-wal", path + "-wal", error);
+    std::string previous;
+    if (Exists(path)) {
+        previous = SetAside(path, io);
+        RemoveLog(path, io);
+    }
+    Step(io, "put the copy in place");
+    std::error_code error;
+    fs::rename(staged, path, error);
     if (error) throw std::runtime_error("cannot put " + *copy + " back as " + path + ": " + error.message());
-    SyncPath(path, false);
+    Step(io, "sync the folder");
     SyncPath(FolderOf(path), true);
+    std::optional<double> inUse;
+    try {
+        if (value) inUse = value(ReadCopy(path));
+    } catch (const std::runtime_error&) {
+        // A copy that is no database is put back for a closer look; every rated copy is spared.
+    }
+    TrimKept(path, value, inUse, previous);
     return previous;
 }
 

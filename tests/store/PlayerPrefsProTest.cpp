@@ -248,8 +248,11 @@ TEST_F(PlayerPrefsProTest, SaveWritesTheScrambledChunkedRecord) {
     EXPECT_EQ(storage->FlushCount(), 1);
     EXPECT_EQ(PlayerPrefsPro::HeaderKey(kK2), HeaderKey());
     EXPECT_EQ(PlayerPrefsPro::ChunkKey(0, kK1), ChunkKey(0));
-    EXPECT_EQ(storage->Keys().size(), 2u);
+    // The second copy beside it, as the device keeps it in the same storage.
+    EXPECT_EQ(storage->Keys().size(), 4u);
     EXPECT_EQ(storage->GetString(HeaderKey()), HeaderValue(u"1"));
+    EXPECT_EQ(storage->GetString(PlayerPrefsPro::SecondHeaderKey(kK2)), HeaderValue(u"1"));
+    EXPECT_EQ(storage->GetString(PlayerPrefsPro::SecondChunkKey(0, kK1)), storage->GetString(ChunkKey(0)));
     EXPECT_EQ(StoredBody(*storage), Body(Entry(u"int$coins", u"coins", u"{\"data\":5}")));
 }
 
@@ -564,6 +567,7 @@ struct DamagedRecord {
     std::u16string header;  // unscrambled header value
     std::u16string joined;  // the chunk text as stored, scrambled body plus terminator
     bool loads;             // a warned header checksum still names a usable count
+    bool byEntry = false;   // the body still parses: its entries that verify are read one by one
 };
 
 TEST_F(PlayerPrefsProTest, DamagedRecordLogsTheRecordWarningAndStaysUnloaded) {
@@ -581,12 +585,12 @@ TEST_F(PlayerPrefsProTest, DamagedRecordLogsTheRecordWarningAndStaysUnloaded) {
         // Read as it stands, such a count would load the record from chunk 0 after reading
         // every chunk key it names: a forged count of 10^17 would never finish starting.
         {"header count above the chunk cap", u"100001_" + Md5U16(u"100001"), sound, false},
-        {"terminator missing", one, Scramble(body, kK12), false},
+        {"terminator missing", one, Scramble(body, kK12), false, true},
         {"terminator altered", one, Scramble(body, kK12) + u"<\u00A6#\u00A6>", true},
         {"shorter than the terminator", one, u"<\u00A6", false},
-        {"body checksum altered", one, stored(json + kBodySep + Md5U16(json + u" ")), false},
+        {"body checksum altered", one, stored(json + kBodySep + Md5U16(json + u" ")), false, true},
         {"body separator missing", one, stored(json + Md5U16(json)), false},
-        {"body separator twice", one, stored(body + kBodySep), false},
+        {"body separator twice", one, stored(body + kBodySep), false, true},
         {"body not the data object", one, stored(u"[1]" + kBodySep + Md5U16(u"[1]")), false},
         {"chunk bit flipped", one, stored(body).replace(3, 1, u"\u0001"), false},
     };
@@ -598,10 +602,15 @@ TEST_F(PlayerPrefsProTest, DamagedRecordLogsTheRecordWarningAndStaysUnloaded) {
         storage->SetString(ChunkKey(0), c.joined);
         storage->Flush();
 
-        EXPECT_EQ(PlayerPrefsPro::GetInt("coins", 7), c.loads ? 5 : 7);
+        EXPECT_EQ(PlayerPrefsPro::GetInt("coins", 7), c.loads || c.byEntry ? 5 : 7);
         EXPECT_TRUE(log().Contains(LogSeverity::Info, "<Hack_Error>: Registry was modified!"));
-        EXPECT_EQ(PlayerPrefsPro::IsLoaded(), c.loads);
-        if (c.loads) continue;
+        EXPECT_EQ(PlayerPrefsPro::IsLoaded(), c.loads || c.byEntry);
+        EXPECT_EQ(log().Contains(
+                      LogSeverity::Warning,
+                      "<PlayerPrefsPro>: the stored record did not verify; read it entry by entry, 1 from "
+                      "it and none from a second copy (there is none)"),
+                  c.byEntry);
+        if (c.loads || c.byEntry) continue;
 
         // Unloaded: every access tries again; values set meanwhile live in the bank.
         int before = log().Count("Registry was modified!");
@@ -625,6 +634,85 @@ TEST_F(PlayerPrefsProTest, DamagedRecordLogsTheRecordWarningAndStaysUnloaded) {
         EXPECT_TRUE(PlayerPrefsPro::IsLoaded());
         EXPECT_FALSE(RecordWarned());
     }
+}
+
+/// Flips the low bit of the first copy's stored unit at `at` (the body's unit there too).
+void FlipStoredUnit(MemoryStorage& storage, size_t at) {
+    std::u16string chunk = storage.GetString(ChunkKey(0));
+    chunk[at] = char16_t(chunk[at] ^ 1);
+    storage.SetString(ChunkKey(0), chunk);
+    storage.Flush();
+}
+
+// A record that failed verification used to reset the game to the default; most damages touch
+// one entry of one chunk.
+TEST_F(PlayerPrefsProTest, ARecordThatFailsVerificationIsReadEntryByEntryWithItsSecondCopyForTheRest) {
+    PlayerPrefsPro::SetInt("coins", 1);
+    PlayerPrefsPro::SetString("name", "ann");
+    PlayerPrefsPro::Save();  // both copies
+    runtime->Advance(2, 0.1f);
+    PlayerPrefsPro::SetInt("coins", 2);
+    PlayerPrefsPro::Save();  // the first copy only: the second is a few seconds old at most
+    const std::u16string body = StoredBody(*storage);
+    const MemoryStorage saved = *storage;
+    struct Case {
+        const char* what;
+        size_t flip;  // the unit of the first copy flipped
+        int32_t coins;
+        std::string name;
+        const char* read;  // how the warning says it was read
+    };
+    const size_t inCoins = body.find(u":2}") + 1, inList = 3;
+    const Case cases[] = {
+        {"a flip in one entry", inCoins, 1, "ann", "1 from it and 1 from its second copy"},
+        {"a flip that breaks the list", inList, 1, "ann", "0 from it and 2 from its second copy"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        *storage = saved;
+        FlipStoredUnit(*storage, c.flip);
+        Restart();
+        EXPECT_EQ(PlayerPrefsPro::GetInt("coins", 7), c.coins);
+        EXPECT_EQ(PlayerPrefsPro::GetString("name"), c.name);
+        EXPECT_TRUE(PlayerPrefsPro::IsLoaded());
+        EXPECT_TRUE(
+            log().Contains(LogSeverity::Warning,
+                           std::string("<PlayerPrefsPro>: the stored record did not verify; read it entry by "
+                                       "entry, ") +
+                               c.read));
+        // The damaged rows are kept before the save that replaces them; then all reads cleanly.
+        PlayerPrefsPro::Save();
+        EXPECT_EQ(storage->KeptCopies().size(), 1u);
+        Restart();
+        EXPECT_EQ(PlayerPrefsPro::GetInt("coins", 7), c.coins);
+        EXPECT_FALSE(RecordWarned());
+    }
+    // Both copies hit: nothing to read, as before there was a second copy.
+    *storage = saved;
+    FlipStoredUnit(*storage, inList);
+    std::u16string second = storage->GetString(PlayerPrefsPro::SecondChunkKey(0, kK1));
+    second[inList] = char16_t(second[inList] ^ 1);
+    storage->SetString(PlayerPrefsPro::SecondChunkKey(0, kK1), second);
+    storage->Flush();
+    Restart();
+    EXPECT_EQ(PlayerPrefsPro::GetInt("coins", 7), 7);
+    EXPECT_FALSE(PlayerPrefsPro::IsLoaded());
+}
+
+// A first copy lost whole (its file was damaged and kept aside) reads the second copy.
+TEST_F(PlayerPrefsProTest, AMissingRecordReadsItsSecondCopyAndKeepsTheRowsFirst) {
+    PlayerPrefsPro::SetInt("coins", 4);
+    PlayerPrefsPro::Save();
+    storage->DeleteKey(HeaderKey());
+    storage->DeleteKey(ChunkKey(0));
+    storage->Flush();
+    Restart();
+    EXPECT_EQ(PlayerPrefsPro::GetInt("coins"), 4);
+    EXPECT_TRUE(log().Contains(LogSeverity::Warning,
+                               "<PlayerPrefsPro>: the stored record is missing; read its second copy"));
+    PlayerPrefsPro::Save();
+    EXPECT_EQ(storage->KeptCopies().size(), 1u);
+    EXPECT_EQ(StoredBody(*storage), Body(Entry(u"int$coins", u"coins", u"{\"data\":4}")));
 }
 
 // A damaged entry is kept once, however often it is read, before the save rewrites it.

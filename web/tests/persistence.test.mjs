@@ -215,24 +215,33 @@ describe('saving that fails', () => {
 });
 
 describe('one game per browser', () => {
-  test('a second tab shows the other-tab screen and starts only once the first tab has gone', async () => {
-    const context = await served.browser.newContext();
-    try {
-      const first = await openGame(context, served.url);
-      const second = await context.newPage();
-      await second.goto(served.url);
-      const screen = second.locator('[data-screen="other-tab"]');
-      await screen.waitFor({ state: 'visible', timeout: 10000 });
-      // Its core never started, so it cannot write.
-      await second.waitForTimeout(1000);
-      assert.equal(await second.evaluate(() => window.tamber === undefined), true);
-      await first.page.close();
-      await second.waitForFunction(() => window.tamber?.stats?.frames > 5, null, { timeout: 30000 });
-      assert.equal(await screen.count(), 0);
-    } finally {
-      await context.close();
-    }
-  });
+  // Plain http to a host name other than localhost has no Web Locks: the tabs agree over a
+  // broadcast channel instead.
+  for (const locks of [true, false]) {
+    test(`a second tab shows the other-tab screen and starts only once the first tab has gone (${locks ? 'Web Locks' : 'no Web Locks'})`, async () => {
+      const context = await served.browser.newContext();
+      if (!locks) {
+        await context.addInitScript(() => {
+          Object.defineProperty(Navigator.prototype, 'locks', { get: () => undefined, configurable: true });
+        });
+      }
+      try {
+        const first = await openGame(context, served.url);
+        const second = await context.newPage();
+        await second.goto(served.url);
+        const screen = second.locator('[data-screen="other-tab"]');
+        await screen.waitFor({ state: 'visible', timeout: 10000 });
+        // Its core never started, so it cannot write.
+        await second.waitForTimeout(1000);
+        assert.equal(await second.evaluate(() => window.tamber === undefined), true);
+        await first.page.close();
+        await second.waitForFunction(() => window.tamber?.stats?.frames > 5, null, { timeout: 30000 });
+        assert.equal(await screen.count(), 0);
+      } finally {
+        await context.close();
+      }
+    });
+  }
 });
 
 describe('consent', () => {

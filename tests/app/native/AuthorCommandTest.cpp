@@ -67,6 +67,8 @@ TEST_F(AuthorCommandTest, ClearPrefsDeletesEveryStoredKey) {
     testing::CommandResult result = Tamber({"author", "clear-prefs", "--data", data});
     ASSERT_EQ(result.code, kExitOk) << result.err;
     EXPECT_TRUE(ReadStorageSnapshot(Prefs()).Keys().empty());
+    EXPECT_TRUE(ReadStorageSnapshot(data + "/prefs.second.sqlite").Keys().empty())
+        << "the record's second copy too";
 }
 
 TEST_F(AuthorCommandTest, WrongOperationsAndFlagsAreUsageErrors) {

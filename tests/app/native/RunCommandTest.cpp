@@ -8,6 +8,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -199,7 +201,7 @@ pid_t StartRunInChild(const std::string& data, const std::string& assets, int& s
     return child;
 }
 
-TEST_F(RunCommandTest, ASecondRunOnTheSameFolderIsRefusedUntilTheFirstProcessDies) {
+TEST_F(RunCommandTest, ASecondRunOnTheSameFolderIsRefusedUntilTheFirstProcessDiesEvenWithoutItsLockFile) {
     ASSERT_EQ(Run("0.1").code, kExitOk);
     int started = -1;
     pid_t first = StartRunInChild(data, Assets(), started);
@@ -219,6 +221,17 @@ TEST_F(RunCommandTest, ASecondRunOnTheSameFolderIsRefusedUntilTheFirstProcessDie
     testing::CommandResult clear = Tamber({"author", "clear-prefs", "--data", data});
     EXPECT_EQ(clear.code, kExitFailure);
     EXPECT_NE(clear.err.find("is in use by another tamber"), std::string::npos) << clear.err;
+    // The lock is the folder's: its label file deleted or replaced under the game changes nothing.
+    const std::string label = data + "/run.lock";
+    for (const char* how : {"deleted", "replaced"}) {
+        std::filesystem::remove(label);
+        if (std::string(how) == "replaced") std::ofstream(label) << "1\n";
+        testing::CommandResult again = Run("0.1");
+        EXPECT_EQ(again.code, kExitFailure) << how;
+        EXPECT_NE(again.err.find("is in use by another tamber"), std::string::npos)
+            << how << ": " << again.err;
+        EXPECT_EQ(again.out, "") << how;
+    }
 
     // The kernel drops the lock of a process that dies, however it dies.
     ASSERT_EQ(::kill(first, SIGKILL), 0);
@@ -226,6 +239,31 @@ TEST_F(RunCommandTest, ASecondRunOnTheSameFolderIsRefusedUntilTheFirstProcessDie
     ASSERT_EQ(::waitpid(first, &status, 0), first);
     testing::CommandResult third = Run("0.1");
     EXPECT_EQ(third.code, kExitOk) << third.err;
+}
+
+TEST_F(RunCommandTest, ALockLabelThatIsALinkOrAFolderIsReportedAndTheGameStillRuns) {
+    ASSERT_EQ(Run("0.1").code, kExitOk);
+    const std::string label = data + "/run.lock";
+    const std::string target = (root / "precious.txt").string();
+    std::ofstream(target) << "keep me";
+    std::filesystem::remove(label);
+    std::filesystem::create_symlink(target, label);
+    testing::CommandResult linked = Run("0.1");
+    EXPECT_EQ(linked.code, kExitOk) << linked.err;
+    EXPECT_NE(linked.err.find("[warning] " + label + " is a symbolic link; it and its target are left alone"),
+              std::string::npos)
+        << linked.err;
+    std::ifstream in(target);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "keep me");
+
+    std::filesystem::remove(label);
+    std::filesystem::create_directory(label);
+    testing::CommandResult folder = Run("0.1");
+    EXPECT_EQ(folder.code, kExitOk) << folder.err;
+    EXPECT_NE(folder.err.find("is a folder, so no pid is noted; remove it (rmdir " + label + ")"),
+              std::string::npos)
+        << folder.err;
 }
 
 // --- every way out saves what the game saves on pause and quit -------------------------------
@@ -334,6 +372,76 @@ TEST_F(RunCommandTest, SigtermEndsARunWithItsStatusLineAndSavesLikeAPause) {
     ASSERT_TRUE(kept.hasLevel && kept.hasTime && kept.hasPlayTime);
     EXPECT_GT(kept.playTime, 4);
     EXPECT_LT(kept.remaining, 56);
+}
+
+/// The value of `"name":` in a line of JSON, as written.
+std::string JsonField(const std::string& line, const std::string& name) {
+    const size_t at = line.find("\"" + name + "\":");
+    if (at == std::string::npos) return "";
+    const size_t from = at + name.size() + 3;
+    return line.substr(from, line.find_first_of(",}", from) - from);
+}
+
+/// `tamber run` in a child process that sends itself `signal` after a few seconds of play;
+/// its stdout.
+std::string RunUntilSignal(const std::string& data, const std::string& assets, int signal,
+                           const std::string& outPath) {
+    pid_t child = ::fork();
+    if (child == 0) {
+        StopSignal::Install();
+        std::ofstream out(outPath);
+        std::ostringstream err;
+        int64_t checks = 0;
+        CommandContext context{out, err,
+                               [&] {
+                                   if (++checks == 500) ::raise(signal);
+                                   return StopSignal::Requested();
+                               },
+                               "", StopSignal::SetStartingUp};
+        int code = RunTamber({"run", "--data", data, "--assets", assets, "--seconds", "100000", "--bot",
+                              "greedy", "--consent", "yes"},
+                             context);
+        out.flush();
+        ::_exit(code);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    std::ifstream in(outPath);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The stored record was the last autosave's, up to 0.1 s of earnings short of the line.
+TEST_F(RunCommandTest, EveryWayARunEndsStoresTheMoneyOfItsFinalStatusLine) {
+    const std::vector<std::string> played{"--bot", "greedy", "--consent", "yes"};
+    auto withPlay = [&](std::vector<std::string> more) {
+        more.insert(more.end(), played.begin(), played.end());
+        return more;
+    };
+    struct Exit {
+        const char* how;
+        std::function<std::string()> run;  // the run's stdout
+    };
+    const Exit exits[] = {
+        {"time up", [&] { return Run("30.05", withPlay({})).out; }},
+        {"SIGTERM", [&] { return RunUntilSignal(data, Assets(), SIGTERM, (root / "term.txt").string()); }},
+        {"SIGINT", [&] { return RunUntilSignal(data, Assets(), SIGINT, (root / "int.txt").string()); }},
+        {"offline close", [&] { return Run("300", withPlay({"--offline"})).out; }},
+    };
+    for (const Exit& exit : exits) {
+        SCOPED_TRACE(exit.how);
+        const std::vector<std::string> lines = Lines(exit.run());
+        ASSERT_FALSE(lines.empty());
+        const std::string money = JsonField(lines.back(), "money");
+        std::string stored;
+        {
+            engine::Runtime runtime;
+            runtime.SetService<platform::KeyValueStorage>(std::make_shared<platform::SqliteStorage>(Prefs()));
+            stored = JsonField(PlayerPrefsPro::GetString("GameData"), "totalMoney");
+        }
+        EXPECT_NE(money, "");
+        EXPECT_EQ(stored, money) << lines.back();
+        EXPECT_EQ(JsonField(lines.back(), "lastSavedAt"), JsonField(lines.back(), "gameSeconds"));
+    }
 }
 
 TEST_F(RunCommandTest, SigtermDuringALongStartEndsTheProgramAtOnce) {

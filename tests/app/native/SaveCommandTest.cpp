@@ -137,7 +137,7 @@ TEST_F(SaveCommandTest, DamagedRecordIsKeptBeforeTheGameSavesOverItAndCanBeResto
 
     testing::CommandResult list = Save("list");
     EXPECT_EQ(list.code, kExitOk);
-    ASSERT_EQ(Lines(list.out).size(), 1u) << list.out;
+    ASSERT_EQ(Lines(list.out).size(), 2u) << list.out;
     EXPECT_EQ(list.out.rfind("prefs.kept-", 0), 0u) << list.out;
     EXPECT_NE(list.out.find("problems: the body's checksum does not match"), std::string::npos) << list.out;
 
@@ -148,7 +148,12 @@ TEST_F(SaveCommandTest, DamagedRecordIsKeptBeforeTheGameSavesOverItAndCanBeResto
     const platform::MemoryStorage restored = ReadStorageSnapshot(Prefs());
     EXPECT_EQ(restored.Keys(), damaged.Keys());
     for (const std::u16string& key : damaged.Keys()) EXPECT_TRUE(*restored.Find(key) == *damaged.Find(key));
-    EXPECT_EQ(Lines(Save("list").out).size(), 2u);
+    // The copy of the file the restore replaced verifies and holds the game played since: the most.
+    const std::vector<std::string> listed = Lines(Save("list").out);
+    ASSERT_EQ(listed.size(), 3u);
+    EXPECT_NE(listed[1].find("record ok, progress $"), std::string::npos) << listed[1];
+    EXPECT_NE(listed[1].find("<- most progress"), std::string::npos) << listed[1];
+    EXPECT_EQ(listed[2], "in use: prefs.sqlite") << "the damaged record put back: no progress that verifies";
 
     testing::CommandResult wrong = Tamber({"save", "restore", "prefs.kept-19700101-000000.sqlite", "--data", data});
     EXPECT_EQ(wrong.code, kExitFailure);

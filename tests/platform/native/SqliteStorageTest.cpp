@@ -1,17 +1,21 @@
-#include "platform/native/SqliteStorage.h"
-
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include "platform/native/SqliteStorage.h"
 
 namespace {
 
@@ -182,24 +186,55 @@ TEST_F(SqliteStorageTest, OpenFailureNamesThePath) {
 
 // --- copies kept aside --------------------------------------------------------------------------
 
+/// Rates rows by their int "progress"; rows without one hold no record.
+std::optional<double> Progress(const platform::MemoryStorage& rows) {
+    const platform::StoredValue* progress = rows.Find(u"progress");
+    if (!progress) return std::nullopt;
+    return progress->intValue;
+}
+
 TEST_F(SqliteStorageTest, KeepAsideCopiesTheFlushedRowsAndKeepsAFewCopies) {
     auto storage = Open();
     storage->SetString(u"record", u"damaged \xD800");
-    storage->SetInt(u"plain", 7);
-    ASSERT_TRUE(storage->Flush());
-    storage->SetString(u"record", u"pending, not flushed");
     std::vector<std::string> kept;
     for (int n = 0; n < SqliteStorage::kMaxKeptCopies + 2; n++) {
+        storage->SetInt(u"plain", n);
+        ASSERT_TRUE(storage->Flush());
         kept.push_back(storage->KeepAside("the record did not verify"));
         ASSERT_FALSE(kept.back().empty()) << storage->LastError();
         EXPECT_NE(kept.back().find("store.kept-"), std::string::npos) << kept.back();
     }
+    storage->SetString(u"record", u"pending, not flushed");
+    const std::string again = storage->KeepAside("the same rows once more");
     const std::vector<std::string> copies = SqliteStorage::KeptCopies(path);
-    EXPECT_EQ(copies, std::vector<std::string>(kept.end() - SqliteStorage::kMaxKeptCopies, kept.end()))
-        << "the oldest go first, the rest in the order kept";
+    std::vector<std::string> expected(kept.end() - SqliteStorage::kMaxKeptCopies, kept.end() - 1);
+    expected.push_back(again);
+    EXPECT_EQ(copies, expected) << "the oldest go first, the same rows are kept once (the newest)";
     SqliteStorage copy(copies.back());
     EXPECT_EQ(copy.GetString(u"record"), u"damaged \xD800");
-    EXPECT_EQ(copy.GetInt(u"plain"), 7);
+    EXPECT_EQ(copy.GetInt(u"plain"), SqliteStorage::kMaxKeptCopies + 1);
+}
+
+// The age cap used to delete the player's record after five damages that each kept a default.
+TEST_F(SqliteStorageTest, ACopyWorthMoreThanTheRowsInUseIsNeverTrimmed) {
+    SqliteStorage storage(path, {}, Progress);
+    storage.SetInt(u"progress", 900);
+    ASSERT_TRUE(storage.Flush());
+    const std::string precious = storage.KeepAside("the record did not verify");
+    storage.SetInt(u"progress", 3);  // the game went on from the default
+    for (int n = 0; n < 3 * SqliteStorage::kMaxKeptCopies; n++) {
+        storage.SetInt(u"plain", n);
+        ASSERT_TRUE(storage.Flush());
+        ASSERT_FALSE(storage.KeepAside("damaged again").empty()) << storage.LastError();
+    }
+    const std::vector<std::string> copies = SqliteStorage::KeptCopies(path);
+    EXPECT_EQ(copies.size(), size_t(SqliteStorage::kMaxKeptCopies));
+    EXPECT_EQ(copies.front(), precious);
+    // Once the game holds more, the copy is trimmed by age like any other.
+    storage.SetInt(u"progress", 1000);
+    ASSERT_TRUE(storage.Flush());
+    storage.KeepAside("damaged again");
+    EXPECT_NE(SqliteStorage::KeptCopies(path).front(), precious);
 }
 
 // A file that is not a database is never deleted and no longer stops the start.
@@ -224,6 +259,23 @@ TEST_F(SqliteStorageTest, FileThatIsNoDatabaseIsKeptAsideAndANewOneStarted) {
     EXPECT_EQ(Open()->GetString(u"k"), u"v");
 }
 
+std::string Bytes(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Copies made by moving a file aside were not counted: seven in a row left seven.
+TEST_F(SqliteStorageTest, EveryFileMovedAsideCountsAsItIsKept) {
+    for (int n = 0; n < SqliteStorage::kMaxKeptCopies + 2; n++) {
+        std::ofstream(path, std::ios::trunc) << "no database, take " << n;
+        SqliteStorage storage(path);
+        EXPECT_LE(SqliteStorage::KeptCopies(path).size(), size_t(SqliteStorage::kMaxKeptCopies)) << n;
+    }
+    const std::vector<std::string> copies = SqliteStorage::KeptCopies(path);
+    ASSERT_EQ(copies.size(), size_t(SqliteStorage::kMaxKeptCopies));
+    EXPECT_EQ(Bytes(copies.back()), "no database, take " + std::to_string(SqliteStorage::kMaxKeptCopies + 1));
+}
+
 TEST_F(SqliteStorageTest, RestorePutsACopyBackAndKeepsTheCurrentFileAside) {
     std::string copy;
     {
@@ -240,6 +292,184 @@ TEST_F(SqliteStorageTest, RestorePutsACopyBackAndKeepsTheCurrentFileAside) {
     EXPECT_EQ(Open()->GetString(u"k"), u"old");
     EXPECT_EQ(SqliteStorage(previous).GetString(u"k"), u"new");
     EXPECT_EQ(SqliteStorage::KeptCopies(path).size(), 2u);
+}
+
+/// Overwrites the page of the key index: the rows still read at open, but a write fails with
+/// "database disk image is malformed".
+void DamageTheKeyIndex(const std::string& path) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* query = nullptr;
+    ASSERT_EQ(
+        sqlite3_prepare_v2(db, "SELECT rootpage FROM sqlite_schema WHERE type = 'index' AND tbl_name = 'kv'",
+                           -1, &query, nullptr),
+        SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(query), SQLITE_ROW);
+    const long page = sqlite3_column_int(query, 0);
+    sqlite3_finalize(query);
+    sqlite3_close(db);
+    ASSERT_FALSE(std::filesystem::exists(path + "-wal"));
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp((page - 1) * 16384);
+    const std::string garbage(16384, '\x5A');
+    file.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
+}
+
+TEST_F(SqliteStorageTest, AFlushThatFindsTheFileMalformedKeepsItAsideAndSavesIntoANewOne) {
+    {
+        auto storage = Open();
+        storage->SetString(u"record", u"saved");
+        storage->SetInt(u"plain", 7);
+        ASSERT_TRUE(storage->Flush());
+    }
+    DamageTheKeyIndex(path);
+    const std::string damaged = Bytes(path);
+    std::vector<std::string> warnings;
+    {
+        SqliteStorage storage(path, [&](const std::string& w) { warnings.push_back(w); });
+        ASSERT_EQ(storage.GetString(u"record"), u"saved");
+        storage.SetString(u"record", u"played on");
+        ASSERT_TRUE(storage.Flush()) << storage.LastError();
+        storage.SetInt(u"plain", 8);
+        EXPECT_TRUE(storage.Flush()) << "the new file takes the next flushes too: " << storage.LastError();
+    }
+    const std::vector<std::string> copies = SqliteStorage::KeptCopies(path);
+    ASSERT_EQ(copies.size(), 1u);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("malformed"), std::string::npos) << warnings[0];
+    EXPECT_NE(warnings[0].find("kept the file aside as " + copies[0] + " and saved the game into a new one"),
+              std::string::npos)
+        << warnings[0];
+    EXPECT_EQ(Bytes(copies[0]), damaged);
+    auto reopened = Open();
+    EXPECT_EQ(reopened->GetString(u"record"), u"played on");
+    EXPECT_EQ(reopened->GetInt(u"plain"), 8);
+}
+
+/// Stands for the process dying at an I/O call: nothing of the call or after it happens.
+struct Killed {};
+
+/// The names of the I/O calls `act` makes, in order.
+std::vector<std::string> CallsOf(const std::function<void(const SqliteStorage::IoHook&)>& act) {
+    std::vector<std::string> calls;
+    act([&](const char* call) { calls.emplace_back(call); });
+    return calls;
+}
+
+/// Runs `act` to its `n`-th I/O call, then stops as a killed process would.
+void KillAtCall(size_t n, const std::function<void(const SqliteStorage::IoHook&)>& act) {
+    size_t seen = 0;
+    try {
+        act([&](const char*) {
+            if (seen++ == n) throw Killed{};
+        });
+    } catch (const Killed&) {
+        return;
+    }
+    FAIL() << "no call " << n;
+}
+
+/// Every file of the folder holding `bytes`, with a log holding `log`.
+int CopiesHolding(const std::string& directory, const std::string& bytes, const std::string& log) {
+    int found = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+        const std::string file = entry.path().string();
+        if (Bytes(file) == bytes && Bytes(file + "-wal") == log) found++;
+    }
+    return found;
+}
+
+TEST_F(SqliteStorageTest, AKillAtEveryCallOfAMoveAsideLosesNothing) {
+    const std::string garbage(8192, 'x'), log(4096, 'l');
+    auto damage = [&] {
+        for (const auto& entry : std::filesystem::directory_iterator(directory))
+            std::filesystem::remove(entry.path());
+        std::ofstream(path) << garbage;
+        std::ofstream(path + "-wal") << log;
+    };
+    damage();
+    auto open = [&](const SqliteStorage::IoHook& io) { SqliteStorage(path, {}, {}, io); };
+    const std::vector<std::string> calls = CallsOf(open);
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"copy", "sync the copy", "name the copy", "copy", "sync the copy",
+                                        "name the copy", "sync the folder", "remove the log",
+                                        "remove the shared memory", "remove the file", "sync the folder"}));
+    for (size_t n = 0; n < calls.size(); ++n) {
+        damage();
+        KillAtCall(n, open);
+        EXPECT_GE(CopiesHolding(directory, garbage, log), 1) << "killed at " << n << ": " << calls[n];
+        // The next start moves whatever is left aside and starts afresh; the bytes stay kept.
+        SqliteStorage next(path);
+        EXPECT_FALSE(next.HasKey(u"k"));
+        const std::vector<std::string> copies = SqliteStorage::KeptCopies(path);
+        EXPECT_TRUE(std::any_of(
+            copies.begin(), copies.end(),
+            [&](const std::string& c) { return Bytes(c) == garbage && Bytes(c + "-wal") == log; }))
+            << "killed at " << n << ": " << calls[n];
+    }
+}
+
+TEST_F(SqliteStorageTest, AKillAtEveryCallOfARestoreLosesNothing) {
+    const std::string templateFolder = directory + "/template";
+    std::filesystem::create_directory(templateFolder);
+    const std::string templatePath = templateFolder + "/store.db";
+    std::string keptName;
+    {
+        SqliteStorage storage(templatePath);
+        storage.SetString(u"k", u"kept");
+        ASSERT_TRUE(storage.Flush());
+        keptName = std::filesystem::path(storage.KeepAside("test")).filename();
+        storage.SetString(u"k", u"current");
+        ASSERT_TRUE(storage.Flush());
+    }
+    const std::string work = directory + "/work";
+    const std::string workPath = work + "/store.db";
+    auto reset = [&] {
+        std::filesystem::remove_all(work);
+        std::filesystem::copy(templateFolder, work);
+    };
+    auto restore = [&](const SqliteStorage::IoHook& io) {
+        SqliteStorage::Restore(workPath, keptName, {}, io);
+    };
+    reset();
+    const std::vector<std::string> calls = CallsOf(restore);
+    ASSERT_GE(calls.size(), 8u);
+    // Every value ever flushed, in the file in use or a kept copy.
+    auto values = [&] {
+        std::set<std::u16string> found;
+        std::vector<std::string> files = SqliteStorage::KeptCopies(workPath);
+        files.push_back(workPath);
+        for (const std::string& file : files) found.insert(SqliteStorage::ReadCopy(file).GetString(u"k"));
+        return found;
+    };
+    for (size_t n = 0; n < calls.size(); ++n) {
+        reset();
+        KillAtCall(n, restore);
+        const std::u16string inUse = SqliteStorage(workPath).GetString(u"k");
+        EXPECT_TRUE(inUse == u"current" || inUse == u"kept") << "killed at " << n << ": " << calls[n];
+        EXPECT_TRUE(values().count(u"current") && values().count(u"kept"))
+            << "killed at " << n << ": " << calls[n];
+    }
+}
+
+TEST_F(SqliteStorageTest, TheSecondCopyLivesInAFileOfItsOwnAndIsFlushedWithTheFirst) {
+    {
+        auto storage = Open();
+        storage->SetString(u"k", u"first");
+        storage->SecondCopy().SetString(u"k", u"second");
+        ASSERT_TRUE(storage->Flush());
+        EXPECT_NE(&storage->SecondCopy(), storage.get());
+    }
+    EXPECT_EQ(SqliteStorage::ReadCopy(path).GetString(u"k"), u"first");
+    EXPECT_EQ(SqliteStorage::ReadCopy(directory + "/store.second.db").GetString(u"k"), u"second");
+    {
+        // A wipe of both, as the designers' clear-prefs makes it, reaches both files.
+        auto storage = Open();
+        storage->DeleteAll();
+        storage->SecondCopy().DeleteAll();
+        ASSERT_TRUE(storage->Flush());
+    }
+    EXPECT_TRUE(SqliteStorage::ReadCopy(directory + "/store.second.db").Keys().empty());
 }
 
 // A row damaged in its kind or value reads as absent, and the game writes its key afresh.
@@ -346,6 +576,30 @@ TEST_F(SqliteStorageTest, LogStaysWithinAFewMegabytesAtAnyPace) {
 
 // A killed run leaves its log; the next open copies it into the file and cuts it to nothing,
 // so a nearly full disk does not have to hold it beside the new commits.
+// A 4 MB disk used to stop taking saves at second 24: the log needs 4.2 MB before it starts over.
+TEST_F(SqliteStorageTest, ASmallDiskKeepsTakingFlushesOfAChangingRecord) {
+    const std::string disk = directory + "/disk";
+    std::filesystem::create_directory(disk);
+    if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=4m") != 0)
+        GTEST_SKIP() << "no tmpfs of 4 MB can be mounted here";
+    struct Unmount {
+        std::string at;
+        ~Unmount() { ::umount(at.c_str()); }
+    } unmount{disk};
+    {
+        SqliteStorage storage(disk + "/store.db");
+        // Three chunks of a 48 KB record, each changed at every flush as the autosave changes them.
+        std::u16string chunk = AllUnits(10000);
+        for (int n = 0; n < 3000; ++n) {
+            for (int c = 0; c < 3; ++c) {
+                chunk[static_cast<size_t>(n % 10000)] = char16_t(n + c);
+                storage.SetString(u"chunk" + std::u16string(1, char16_t(u'0' + c)), chunk);
+            }
+            ASSERT_TRUE(storage.Flush()) << "flush " << n << ": " << storage.LastError();
+        }
+    }
+}
+
 TEST_F(SqliteStorageTest, LogLeftByAKilledRunIsCutAtTheNextOpen) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
