@@ -25,6 +25,7 @@ struct SimOptions {
     std::string assetsDir;
     std::string reportOnly;   ///< rebuild the outputs of this folder from its tables; no games played
     bool quiet = false;
+    std::string fromSave;     ///< a save code or its file every game starts from; empty: a new game
     bool bench = false;       ///< measure game seconds per wall second on 1 core and on all
 
     /// Reads the flags of `tamber sim`; throws UsageError.
