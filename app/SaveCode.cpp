@@ -216,6 +216,10 @@ std::string SaveCode::Encode(const std::vector<SaveEntry>& entries, int version)
     }
     std::string bytes(1, static_cast<char>(version));
     bytes += engine::Deflate(engine::json::Dump(root));
+    return FromBytes(std::move(bytes));
+}
+
+std::string SaveCode::FromBytes(std::string bytes) {
     bytes += Checksum(bytes);
     return std::string(kPrefix) + Base64Url(bytes);
 }

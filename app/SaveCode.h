@@ -64,6 +64,10 @@ public:
     /// of format `version` (another one only to test how codes of other builds are met).
     static std::string Encode(const std::vector<SaveEntry>& entries, int version = kVersion);
 
+    /// The code text of raw format bytes (the version, then the packed values), checksum added;
+    /// what Encode ends with, and a way for the fuzzer to reach past the checksum.
+    static std::string FromBytes(std::string bytes);
+
     /// Checks a code completely (characters, checksum, version, the values and their kinds,
     /// and the game record by the bounds of a stored one) over the shipped `defaults`. White
     /// space in it (a code wrapped by a mail or a chat) is ignored.

@@ -153,8 +153,11 @@ std::vector<uint8_t> CodeLengths(std::vector<uint32_t> freq, int limit) {
             return lengths;
         }
         while (live.size() > 1) {
-            std::sort(live.begin(), live.end(),
-                      [&](int a, int b) { return nodes[size_t(a)].weight > nodes[size_t(b)].weight; });
+            // Ties broken by node, so every standard library builds the same code for the same text.
+            std::sort(live.begin(), live.end(), [&](int a, int b) {
+                const uint64_t wa = nodes[size_t(a)].weight, wb = nodes[size_t(b)].weight;
+                return wa != wb ? wa > wb : a > b;
+            });
             const int a = live.back();
             live.pop_back();
             const int b = live.back();
