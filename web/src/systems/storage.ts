@@ -24,3 +24,30 @@ export function writeStorageNow(module: TamberModule): void {
 export function saveTrouble(module: TamberModule): string {
   return (module as unknown as StorageModule).tamberStorageTrouble ?? '';
 }
+
+function bytes(n: number): string {
+  if (n < 1024) return `${n} B`;
+  if (n < 1024 * 1024) return `${(n / 1024).toFixed(1)} kB`;
+  if (n < 1024 ** 3) return `${(n / 1024 ** 2).toFixed(1)} MB`;
+  return `${(n / 1024 ** 3).toFixed(1)} GB`;
+}
+
+/** Asks the browser, once, to keep this site's data under storage pressure (it may still say
+ *  no), and says how it answered and how much storage the site uses, as the console shows it. */
+export async function askToKeepStorage(): Promise<string> {
+  const storage = navigator.storage;
+  if (!storage?.persist) return 'storage: this browser cannot be asked to keep the saved game';
+  let kept: boolean;
+  try {
+    kept = (await storage.persisted()) || (await storage.persist());
+  } catch (error) {
+    return `storage: asking to keep the saved game failed (${error})`;
+  }
+  const answer = kept ? 'persistent (granted)' : 'not persistent (refused: the browser may clear it when space runs low)';
+  try {
+    const { usage = 0, quota = 0 } = await storage.estimate();
+    return `storage: ${answer}; ${bytes(usage)} used of ${bytes(quota)}`;
+  } catch {
+    return `storage: ${answer}; usage unknown`;
+  }
+}
