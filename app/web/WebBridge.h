@@ -87,6 +87,10 @@ public:
     /// again once the write has landed. {"ok": true, "kept": name} or {"ok": false, "error"}.
     std::string ImportSaveCode(const std::string& text);
 
+    /// The page is about to put stored progress back itself (a kept copy): from now on the game
+    /// is no longer stepped nor saved, as after ImportSaveCode.
+    void HoldForReplacement() { replaced_ = true; }
+
     /// The assets folder embedded into the module.
     static AssetSource EmbeddedAssets();
 
@@ -101,7 +105,7 @@ private:
     std::deque<engine::LogLine> heldInfo_;     ///< the last information lines while nobody reads
     std::shared_ptr<platform::WebAppLifecycle> lifecycle_;
     bool closedSent_ = false;  ///< the view has been told that the app closed
-    bool replaced_ = false;    ///< an imported save replaced the stored progress: the game stops
+    bool replaced_ = false;    ///< the stored progress is replaced under the game: it stops
     std::shared_ptr<platform::WebVibration> vibration_;
     std::shared_ptr<platform::WebReachability> reachability_;
     std::shared_ptr<platform::MemoryEventLog> events_;

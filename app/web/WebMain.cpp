@@ -159,6 +159,11 @@ EMSCRIPTEN_KEEPALIVE const char* tamber_save_import(int32_t codeUnits) {
     return answer.c_str();
 }
 
+/// Before the page puts a kept copy of the progress back: the game stops stepping and saving.
+EMSCRIPTEN_KEEPALIVE void tamber_save_hold() {
+    if (Bridge()) Bridge()->HoldForReplacement();
+}
+
 /// The ad overlay's close button; 1 when an ad was on screen.
 EMSCRIPTEN_KEEPALIVE int32_t tamber_ad_close() { return Bridge() && Bridge()->CloseAd() ? 1 : 0; }
 

@@ -161,6 +161,17 @@ describe('moving progress', () => {
       const holds = await checkCode(page, again);
       assert.match(holds, /floor 2 of 3 owned\nskins: Tiger, Smiley\nlevel 2/);
       assert.deepEqual(errors, []);
+
+      // Undone: the new game the import replaced is put back, and the imported progress kept.
+      await page.locator('[data-progress="open-put-back"]').click();
+      assert.match(await page.locator('[data-progress-dialog="import"] .message').innerText(), /replaced by an imported save code/);
+      await Promise.all([page.waitForEvent('load', { timeout: 30000 }), page.locator('[data-progress="put-back"]').click()]);
+      await page.waitForFunction(() => window.tamber?.stats?.frames > 5, null, { timeout: 30000 });
+      await answerConsent(page, true, 3000);
+      const undone = await shown(page);
+      assert.equal(undone.level, 'Level 1');
+      assert.ok(undone.money < played.money, `${undone.money} shown after putting the new game back`);
+      assert.equal((await stored(page)).kept.length, 1, 'the imported progress is kept in its turn');
     } finally {
       await context.close();
     }

@@ -4,6 +4,7 @@
 // carries text to and from it and asks before anything is replaced.
 import qrcode from 'qrcode-generator';
 import type { TamberModule } from '../core/Core';
+import { lastKeptCopy, putBack } from '../systems/storage';
 import { el, setShown, setText } from './dom';
 import { closeIcon } from './icons';
 
@@ -12,6 +13,7 @@ interface SaveCodeModule extends TamberModule {
   _tamber_save_export?(): number;
   _tamber_save_check?(codeUnits: number): number;
   _tamber_save_import?(codeUnits: number): number;
+  _tamber_save_hold?(): void;
   UTF8ToString?(pointer: number): string;
   tamberStorageSettled?(): Promise<void>;
 }
@@ -199,6 +201,9 @@ export class ProgressTransfer {
 
   private pasted!: HTMLTextAreaElement;
   private replace!: HTMLButtonElement;
+  private offerPutBack!: HTMLButtonElement;
+  private putBackNow!: HTMLButtonElement;
+  private keptCopy = '';  // the kept copy offered to put back
   private checked = '';  // the code the last good check was of
 
   private buildImport(): void {
@@ -220,18 +225,59 @@ export class ProgressTransfer {
     this.replace = button(actions, 'Replace my progress', 'replace', 'danger');
     this.replace.addEventListener('click', () => void this.importChecked());
     setShown(this.replace, false);
+    // An import undone: the progress it replaced was kept first.
+    const back = el('div', 'actions', d.body);
+    this.offerPutBack = button(back, 'Put back kept progress', 'open-put-back');
+    this.offerPutBack.addEventListener('click', () => this.askPutBack());
+    this.putBackNow = button(back, 'Put it back', 'put-back', 'danger');
+    this.putBackNow.addEventListener('click', () => void this.putBackKept());
+    setShown(this.offerPutBack, false);
+    setShown(this.putBackNow, false);
   }
 
   private openImport(): void {
     this.importDialog.show(true);
     this.pasted.value = '';
     this.forget();
+    this.keptCopy = '';
+    setShown(this.offerPutBack, false);
+    void lastKeptCopy().then((copy) => {
+      this.keptCopy = copy?.name ?? '';
+      this.keptReason = copy?.reason ?? '';
+      setShown(this.offerPutBack, this.keptCopy !== '');
+    }, () => {});
   }
 
   private forget(): void {
     this.checked = '';
     setShown(this.replace, false);
+    setShown(this.putBackNow, false);
     this.importDialog.say('');
+  }
+
+  private keptReason = '';
+
+  private askPutBack(): void {
+    this.forget();
+    const when = new Date(this.keptCopy);
+    const at = Number.isNaN(when.getTime()) ? this.keptCopy : when.toLocaleString('en-GB');
+    this.importDialog.say(`Put back the progress kept on ${at} (${this.keptReason})? What you have now is kept first.`);
+    setShown(this.putBackNow, true);
+  }
+
+  private async putBackKept(): Promise<void> {
+    if (!this.keptCopy) return;
+    this.putBackNow.disabled = true;
+    this.module._tamber_save_hold?.();
+    this.stop();
+    try {
+      await this.module.tamberStorageSettled?.();
+      await putBack(this.keptCopy);
+    } catch (error) {
+      return this.importDialog.say(`The kept progress could not be put back (${error}); reload the page to play on.`, true);
+    }
+    this.importDialog.say('Progress put back. The game starts again…');
+    location.reload();
   }
 
   private async readFile(input: HTMLInputElement): Promise<void> {

@@ -1,6 +1,6 @@
 // The browser storage: IndexedDB is read whole into the module before the core starts; the
 // module's flushes write it back (platform/web/IndexedDbStorage.js).
-import { tamberStoragePreload } from '../../../platform/web/storagePreload.mjs';
+import { newestKeptCopy, putBackKeptCopy, tamberStoragePreload } from '../../../platform/web/storagePreload.mjs';
 import type { TamberModule } from '../core/Core';
 
 /** What platform/web/IndexedDbStorage.js and storagePreload.mjs keep on the module object. */
@@ -50,4 +50,14 @@ export async function askToKeepStorage(): Promise<string> {
   } catch {
     return `storage: ${answer}; usage unknown`;
   }
+}
+
+/** The newest copy of stored progress kept aside (before an import, or rows that did not verify). */
+export function lastKeptCopy(): Promise<{ name: string; reason: string } | null> {
+  return newestKeptCopy();
+}
+
+/** Puts that copy back, keeping what it replaces; the game must have stopped saving. */
+export function putBack(name: string): Promise<void> {
+  return putBackKeptCopy(name);
 }
