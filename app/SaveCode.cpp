@@ -106,6 +106,13 @@ std::string Unstorable(const std::string& kind, const std::string& key, const en
 
 SaveCodeRead Refused(std::string error) { return {std::nullopt, std::move(error)}; }
 
+const SaveEntry* FindEntry(const std::vector<SaveEntry>& entries, const std::string& kind,
+                           const std::string& key) {
+    for (const SaveEntry& e : entries)
+        if (e.kind == kind && e.key == key) return &e;
+    return nullptr;
+}
+
 /// The entries of the values' JSON, checked one by one.
 SaveCodeRead Entries(const std::string& json) {
     std::optional<engine::json::Value> root = engine::json::Parse(json);
@@ -117,17 +124,13 @@ SaveCodeRead Entries(const std::string& json) {
         for (const auto& [key, value] : values.AsMembers()) {
             std::string why = Unstorable(kind, key, value);
             if (!why.empty()) return Refused("The save code holds " + why + ".");
+            // Which of two would count is a matter of reading order: a code holds each value once.
+            if (FindEntry(contents.entries, kind, key))
+                return Refused("The save code holds the value \"" + key + "\" twice.");
             contents.entries.push_back({kind, key, value});
         }
     }
     return {std::move(contents), {}};
-}
-
-const SaveEntry* FindEntry(const std::vector<SaveEntry>& entries, const std::string& kind,
-                           const std::string& key) {
-    for (const SaveEntry& e : entries)
-        if (e.kind == kind && e.key == key) return &e;
-    return nullptr;
 }
 
 /// The game record over the defaults, held to the bounds the game holds a stored one to.

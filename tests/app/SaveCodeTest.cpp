@@ -156,6 +156,10 @@ TEST(SaveCodeTest, RefusesWhatIsNoCodeOfThisBuildWithAReason) {
         {SaveCode::Encode(Entries(RecordWith("styleIndex", "0"))), "styleIndex 0"},
         {SaveCode::Encode({{"int", "CurrentLevel", engine::json::Value::Number(2.5)}}), "whole number"},
         {SaveCode::Encode({{"boo", "Flag", engine::json::Value::Bool(true)}}), "kind the game does not keep"},
+        // A second record after a good one: the one checked must be the one stored.
+        {SaveCode::Encode({Entries(RecordWith("totalMoney", "5"))[0],
+                           {"str", "GameData", engine::json::Value::String("{}")}}),
+         "\"GameData\" twice"},
     };
     const Tamber::GameData defaults = Defaults();
     ASSERT_TRUE(SaveCode::Read(good, defaults).contents) << SaveCode::Read(good, defaults).error;
