@@ -10,6 +10,8 @@ list(APPEND TAMBER_WEB_EXPORTED_FUNCTIONS _tamber_boot _tamber_step _tamber_scra
 list(APPEND TAMBER_WEB_EXPORTED_FUNCTIONS _tamber_consent_reset)
 # Whether the page reads information log lines (its developer console is open).
 list(APPEND TAMBER_WEB_EXPORTED_FUNCTIONS _tamber_read_info_log)
+# Settings' progress transfer: a save code out, checked, and in.
+list(APPEND TAMBER_WEB_EXPORTED_FUNCTIONS _tamber_save_export _tamber_save_check _tamber_save_import _tamber_save_hold)
 # Runtime helpers the front end uses on the module object.
 set(TAMBER_WEB_EXPORTED_RUNTIME_METHODS ccall cwrap HEAP8 HEAPU8 HEAP16 HEAPU16 HEAP32 HEAPU32 HEAPF32 HEAPF64
     UTF8ToString stringToUTF8 lengthBytesUTF8)

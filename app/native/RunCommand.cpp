@@ -13,6 +13,7 @@
 #include "app/native/DataFolder.h"
 #include "app/native/DataFolderCopies.h"
 #include "app/native/FrameStep.h"
+#include "app/native/SaveCommand.h"
 #include "app/StandInServices.h"
 #include "game/state/SaveManager.h"
 #include "platform/native/JsonLinesEventLog.h"
@@ -88,6 +89,17 @@ void WarnOfStoredConsent(const platform::StandInConsent& consent, const RunOptio
            " without showing the form; add --reset-consent to ask again\n";
 }
 
+/// A player's save code put in place of the folder's progress, which is kept aside first.
+void ImportBeforeRun(const std::string& codeOrFile, const AssetSource& assets, platform::KeyValueStorage& storage,
+                     std::ostream& err) {
+    SaveContents contents = ReadSaveCodeArgument(codeOrFile, assets);
+    engine::Log log;
+    log.AddSink([&err](const engine::LogLine& line) { err << "[warning] " << line.text << '\n'; });
+    const std::string kept = SaveCode::Import(storage, Game::ReadStoreKeys(assets, log), contents);
+    err << "[info] playing from the save code: " << contents.SummaryText() << '\n';
+    if (!kept.empty()) err << "[info] the progress it replaced is kept as " << kept << '\n';
+}
+
 engine::json::Value FindingValue(const std::optional<WatchFinding>& finding) {
     using engine::json::Value;
     if (!finding) return Value();
@@ -130,6 +142,7 @@ RunOptions RunOptions::Parse(const std::vector<std::string>& args) {
             options.offline = true;
         }
         else if (*flag == "--consent") options.consent = line.Value();
+        else if (*flag == "--from-save") options.fromSave = line.Value();
         else if (*flag == "--reset-consent") {
             line.Switch();
             options.resetConsent = true;
@@ -197,6 +210,7 @@ int RunCommand(const std::vector<std::string>& args, CommandContext& context) {
         if (options.resetConsent) installed.consent->Reset();
         else WarnOfStoredConsent(*installed.consent, options, err);
     };
+    if (!options.fromSave.empty()) ImportBeforeRun(options.fromSave, assets, *storage, err);
     StartupPhase startup(context);
     Game game(storage, assets, gameOptions);
     // Nothing here reads the kept lines: the sink has them.

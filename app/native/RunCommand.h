@@ -25,6 +25,7 @@ struct RunOptions {
     std::string consent;         ///< the consent answer: yes, no or error; empty: the profile's
     bool resetConsent = false;   ///< forget the consent decision of earlier runs first
     bool strict = false;         ///< exit 1 when the game watch found a stall or a broken invariant
+    std::string fromSave;        ///< a save code or its file, put in place of the stored progress first
 
     /// Reads the flags of `tamber run`; throws UsageError.
     static RunOptions Parse(const std::vector<std::string>& args);

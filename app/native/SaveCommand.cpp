@@ -1,10 +1,13 @@
 #include "app/native/SaveCommand.h"
 
 #include <filesystem>
+#include <fstream>
 #include <ostream>
+#include <sstream>
 #include <stdexcept>
 
 #include "app/Game.h"
+#include "app/SaveCode.h"
 #include "app/native/DataFolder.h"
 #include "app/native/DataFolderCopies.h"
 #include "engine/Json.h"
@@ -20,25 +23,33 @@ constexpr size_t kShownValueLength = 60;  // longer values (the game record) are
 
 struct SaveOptions {
     std::string action;
-    std::string copy;  ///< restore: the kept copy's name; empty: the newest
+    std::string copy;  ///< restore: the kept copy's name; empty: the newest; import: the code or its file
+    bool code = false; ///< export: the save code instead of the JSON
     std::string dataDir;
     std::string assetsDir;
 };
 
 SaveOptions ParseOptions(const std::vector<std::string>& args) {
     if (args.empty() || args[0].rfind("--", 0) == 0)
-        throw UsageError("save needs show, verify, export, list or restore (see tamber --help)");
+        throw UsageError("save needs show, verify, export, import, list or restore (see tamber --help)");
     SaveOptions options;
     options.action = args[0];
     if (options.action != "show" && options.action != "verify" && options.action != "export" &&
-        options.action != "list" && options.action != "restore")
+        options.action != "list" && options.action != "restore" && options.action != "import")
         throw UsageError("unknown save action '" + options.action + "' (see tamber --help)");
     size_t flags = 1;
-    if (options.action == "restore" && args.size() > 1 && args[1].rfind("--", 0) != 0) options.copy = args[flags++];
+    if ((options.action == "restore" || options.action == "import") && args.size() > 1 && args[1].rfind("--", 0) != 0)
+        options.copy = args[flags++];
+    if (options.action == "import" && options.copy.empty())
+        throw UsageError("save import needs a save code or the file holding one");
     CommandLine line("save " + options.action, std::vector<std::string>(args.begin() + static_cast<long>(flags), args.end()));
     while (std::optional<std::string> flag = line.NextFlag()) {
         if (*flag == "--data") options.dataDir = line.Value();
         else if (*flag == "--assets") options.assetsDir = line.Value();
+        else if (*flag == "--code" && options.action == "export") {
+            line.Switch();
+            options.code = true;
+        }
         else line.RejectFlag();
     }
     return options;
@@ -199,7 +210,53 @@ int Restore(const std::string& dataDir, const std::string& name, const StoreKeys
     return kExitOk;
 }
 
+AssetSource AssetsOf(const SaveOptions& options, const CommandContext& context) {
+    return DataFolder::FolderAssets(DataFolder::AssetsFolder(options.assetsDir, context.executablePath));
+}
+
+int ExportCode(const std::string& path, const StoreKeys& keys, CommandContext& context) {
+    std::error_code error;
+    if (!std::filesystem::exists(path, error)) throw std::runtime_error("no stored progress in " + path);
+    platform::MemoryStorage storage = ReadStorageSnapshot(path);
+    context.out << SaveCode::Export(storage, keys) << '\n';
+    return kExitOk;
+}
+
+int ImportCode(const std::string& dataDir, const SaveOptions& options, const StoreKeys& keys, CommandContext& context) {
+    SaveContents contents = ReadSaveCodeArgument(options.copy, AssetsOf(options, context));
+    DataFolder::Prepare(dataDir);
+    DataFolder::Lock lock(dataDir);  // no game may run on the folder meanwhile
+    platform::SqliteStorage storage(DataFolder::PrefsPath(dataDir), [&context](const std::string& warning) {
+        context.err << "[warning] " << warning << '\n';
+    });
+    const std::string kept = SaveCode::Import(storage, keys, contents);
+    context.out << "imported: " << contents.SummaryText() << '\n';
+    if (!kept.empty()) context.out << "the progress it replaced is kept as " << kept << '\n';
+    return kExitOk;
+}
+
 }  // namespace
+
+SaveContents ReadSaveCodeArgument(const std::string& codeOrFile, const AssetSource& assets) {
+    std::string text = codeOrFile;
+    std::error_code error;
+    if (codeOrFile.rfind(SaveCode::kPrefix, 0) != 0) {
+        if (!std::filesystem::is_regular_file(codeOrFile, error))
+            throw UsageError("'" + Cut(codeOrFile, 40) + "' is neither a save code nor a file holding one");
+        if (std::filesystem::file_size(codeOrFile, error) > SaveCode::kMaxCodeLength)
+            throw std::runtime_error(codeOrFile + " is far too large to hold a save code");
+        std::ifstream in(codeOrFile, std::ios::binary);
+        std::ostringstream read;
+        read << in.rdbuf();
+        if (!in) throw std::runtime_error("cannot read " + codeOrFile);
+        text = read.str();
+    }
+    Tamber::GameData defaults;
+    Game::ReadDefaultRecord(assets, defaults);
+    SaveCodeRead code = SaveCode::Read(text, defaults);
+    if (!code.contents) throw std::runtime_error(code.error);
+    return std::move(*code.contents);
+}
 
 platform::MemoryStorage ReadStorageSnapshot(const std::string& path) {
     return platform::SqliteStorage::ReadCopy(path);
@@ -215,6 +272,8 @@ int SaveCommand(const std::vector<std::string>& args, CommandContext& context) {
         DataFolder::FolderAssets(DataFolder::AssetsFolder(options.assetsDir, context.executablePath)), log);
     if (options.action == "list") return List(path, keys, context.out);
     if (options.action == "restore") return Restore(dataDir, options.copy, keys, context.out);
+    if (options.action == "import") return ImportCode(dataDir, options, keys, context);
+    if (options.action == "export" && options.code) return ExportCode(path, keys, context);
 
     // A folder without a storage file has no record; opening one would create it.
     platform::MemoryStorage storage;

@@ -21,6 +21,7 @@
 #include "app/native/AuthorCommand.h"
 #include "app/native/DataFolder.h"
 #include "app/native/FrameStep.h"
+#include "app/native/SaveCommand.h"
 #include "app/native/SimGame.h"
 #include "app/native/SimReport.h"
 #include "app/native/SimTables.h"
@@ -34,6 +35,15 @@ namespace app {
 namespace fs = std::filesystem;
 
 namespace {
+
+/// The storage every game starts on: a save code's progress stored as the game stores it.
+std::shared_ptr<const platform::MemoryStorage> SavedStart(const std::string& codeOrFile, const AssetSource& assets) {
+    SaveContents contents = ReadSaveCodeArgument(codeOrFile, assets);
+    engine::Log log;
+    auto storage = std::make_shared<platform::MemoryStorage>();
+    SaveCode::Import(*storage, Game::ReadStoreKeys(assets, log), contents);
+    return storage;
+}
 
 /// Lists beyond which play never reads: floor 20 is bought at CostNewFloor[19], and the
 /// kick-style button reads indices 0 to 3.
@@ -315,6 +325,7 @@ SimOptions SimOptions::Parse(const std::vector<std::string>& args) {
         else if (*flag == "--report-only") options.reportOnly = line.Value();
         else if (*flag == "--quiet") options.quiet = true;
         else if (*flag == "--strict") options.strict = true;
+        else if (*flag == "--from-save") options.fromSave = line.Value();
         else line.RejectFlag();
     }
     if (!options.reportOnly.empty()) {
@@ -379,6 +390,7 @@ int SimCommand(const std::vector<std::string>& args, CommandContext& context) {
     setup.sample = options.sample;
     setup.ads = options.ads;
     setup.consent = options.consent;
+    if (!options.fromSave.empty()) setup.fromSave = SavedStart(options.fromSave, assets);
     std::vector<SimGameSpec> specs;
     for (const std::string& economy : economies)
         for (const std::string& strategy : options.strategies)

@@ -26,6 +26,7 @@ struct SimOptions {
     std::string reportOnly;   ///< rebuild the outputs of this folder from its tables; no games played
     bool quiet = false;
     bool strict = false;      ///< exit 1 when the game watch found a stall or a broken invariant in any game
+    std::string fromSave;     ///< a save code or its file every game starts from; empty: a new game
     bool bench = false;       ///< measure game seconds per wall second on 1 core and on all
 
     /// Reads the flags of `tamber sim`; throws UsageError.

@@ -179,7 +179,9 @@ SimGameResult PlaySimGame(const SimSetup& setup, const SimGameSpec& spec, const 
         else if (!setup.consent.empty()) choices.consentMode = setup.consent;
         ads = InstallStandIns(rt, assets, std::make_shared<DiscardedEvents>(), choices).ads;
     };
-    Game game(std::make_shared<platform::MemoryStorage>(), assets, options);
+    auto storage = setup.fromSave ? std::make_shared<platform::MemoryStorage>(*setup.fromSave)
+                                  : std::make_shared<platform::MemoryStorage>();
+    Game game(storage, assets, options);
     std::unique_ptr<Bot> bot = Bot::Make(spec.strategy, spec.seed);
     if (!bot) throw std::runtime_error("unknown strategy '" + spec.strategy + "'");
 

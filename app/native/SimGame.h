@@ -3,11 +3,13 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/Assets.h"
 #include "app/GameWatch.h"
+#include "platform/MemoryStorage.h"
 
 namespace app {
 
@@ -26,7 +28,10 @@ struct SimSetup {
     double sample = 60;     ///< seconds between two rows of the series
     std::string ads = "default";
     std::string consent;    ///< as `tamber run --consent`; empty: the profile's
+    /// The storage every game starts on, copied per game (a player's save code); null: empty.
+    std::shared_ptr<const platform::MemoryStorage> fromSave;
 };
+
 
 /// One row of the series: the game as it stood at `time`.
 struct SimSample {

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <utility>
 
+#include "app/SaveCode.h"
 #include "app/StandInServices.h"
 #include "engine/Json.h"
 #include "engine/JsonRecord.h"
@@ -138,6 +139,7 @@ void WebBridge::InstallServices(engine::Runtime& rt, const AssetSource& assets) 
 }
 
 const int32_t* WebBridge::Step(float dt) {
+    if (replaced_) return view_.header();
     double t0 = emscripten_get_now();
     game_->Step(dt);
     double t1 = emscripten_get_now();
@@ -243,11 +245,13 @@ void WebBridge::Key(std::string key) {
 }
 
 void WebBridge::Pause(bool paused) {
+    if (replaced_) return;
     game_->runtime().QueuePause(paused);
     RunFrameUnseen();
 }
 
 void WebBridge::Quit() {
+    if (replaced_) return;
     game_->runtime().QueueQuit();
     RunFrameUnseen();
 }
@@ -269,6 +273,63 @@ void WebBridge::ResetConsent() { consent_->Reset(); }
 bool WebBridge::CloseAd() { return ads_->CloseCurrent(); }
 
 bool WebBridge::ClickAd() { return ads_->ClickCurrent(); }
+
+namespace {
+
+std::string Answer(bool ok, const std::string& field, const std::string& text) {
+    engine::json::Value out = engine::json::Value::MakeObject();
+    out.Add("ok", engine::json::Value::Bool(ok));
+    out.Add(field, engine::json::Value::String(text));
+    return engine::json::Dump(out);
+}
+
+/// The summary's members after "ok": true.
+std::string Checked(const SaveContents& contents) { return "{\"ok\":true," + contents.SummaryJson().substr(1); }
+
+SaveCodeRead ReadCode(const std::string& text) {
+    Tamber::GameData defaults;
+    Game::ReadDefaultRecord(WebBridge::EmbeddedAssets(), defaults);
+    return SaveCode::Read(text, defaults);
+}
+
+}  // namespace
+
+std::string WebBridge::ExportSaveCode() {
+    // Some progress (the level timer's) is stored only when the app pauses: the code is made
+    // after a pause and resume, as if the player had left the page for a moment.
+    Pause(true);
+    Pause(false);
+    game_->runtime().MakeCurrent();
+    engine::Log log;
+    try {
+        return Answer(true, "code",
+                      SaveCode::Export(*game_->runtime().Service<platform::KeyValueStorage>(),
+                                       Game::ReadStoreKeys(EmbeddedAssets(), log)));
+    } catch (const std::runtime_error& e) {
+        return Answer(false, "error", std::string("Nothing to export: ") + e.what() + ".");
+    }
+}
+
+std::string WebBridge::CheckSaveCode(const std::string& text) {
+    SaveCodeRead read = ReadCode(text);
+    return read.contents ? Checked(*read.contents) : Answer(false, "error", read.error);
+}
+
+std::string WebBridge::ImportSaveCode(const std::string& text) {
+    if (replaced_) return Answer(false, "error", "A save was imported already; the game is starting again.");
+    SaveCodeRead read = ReadCode(text);
+    if (!read.contents) return Answer(false, "error", read.error);
+    game_->runtime().MakeCurrent();
+    engine::Log log;
+    try {
+        const std::string kept = SaveCode::Import(*game_->runtime().Service<platform::KeyValueStorage>(),
+                                                  Game::ReadStoreKeys(EmbeddedAssets(), log), *read.contents);
+        replaced_ = true;
+        return Answer(true, "kept", kept);
+    } catch (const std::runtime_error& e) {
+        return Answer(false, "error", std::string("Nothing was imported: ") + e.what() + ".");
+    }
+}
 
 // The widget diff is kept against what the front end last saw, so skipping one view loses
 // nothing but the frame's sounds.

@@ -75,6 +75,22 @@ public:
     /// False, with the reason, when the text does not fit the record.
     bool SeedForTest(const std::string& json, std::string* error);
 
+    /// Settings' "Export progress": {"code": "TAMBER-..."} or {"error": "..."}, as JSON. The
+    /// game pauses and resumes first, so it stores what it stores only on a pause.
+    std::string ExportSaveCode();
+    /// Checks a save code completely: {"ok": true, and SaveContents::SummaryJson's figures} or
+    /// {"ok": false, "error": "..."}, as JSON. Changes nothing.
+    std::string CheckSaveCode(const std::string& text);
+    /// Settings' "Import progress": puts the code's progress in place of the stored one, which
+    /// is kept first in IndexedDB's "kept" store, in the same transaction. From then on the game
+    /// is no longer stepped nor saved, so nothing writes the old progress back; the page starts
+    /// again once the write has landed. {"ok": true, "kept": name} or {"ok": false, "error"}.
+    std::string ImportSaveCode(const std::string& text);
+
+    /// The page is about to put stored progress back itself (a kept copy): from now on the game
+    /// is no longer stepped nor saved, as after ImportSaveCode.
+    void HoldForReplacement() { replaced_ = true; }
+
     /// The assets folder embedded into the module.
     static AssetSource EmbeddedAssets();
 
@@ -89,6 +105,7 @@ private:
     std::deque<engine::LogLine> heldInfo_;     ///< the last information lines while nobody reads
     std::shared_ptr<platform::WebAppLifecycle> lifecycle_;
     bool closedSent_ = false;  ///< the view has been told that the app closed
+    bool replaced_ = false;    ///< the stored progress is replaced under the game: it stops
     std::shared_ptr<platform::WebVibration> vibration_;
     std::shared_ptr<platform::WebReachability> reachability_;
     std::shared_ptr<platform::MemoryEventLog> events_;

@@ -25,6 +25,9 @@ app::WebBridge::Options& BootOptions() {
     return options;
 }
 
+// The progress transfer's answer before the boot.
+constexpr const char* kNotStarted = "{\"ok\":false,\"error\":\"The game has not started.\"}";
+
 std::vector<uint16_t>& Scratch() {
     static std::vector<uint16_t> scratch(256);
     return scratch;
@@ -134,6 +137,31 @@ EMSCRIPTEN_KEEPALIVE int32_t tamber_consent_answer(int32_t agreed) {
 /// The developer console's consent reset; the page reloads after it.
 EMSCRIPTEN_KEEPALIVE void tamber_consent_reset() {
     if (Bridge()) Bridge()->ResetConsent();
+}
+
+/// Settings' progress transfer: the save code of the stored progress, a check of the code in the
+/// scratch buffer, and its import. Each answers JSON (see WebBridge), valid until the next call.
+EMSCRIPTEN_KEEPALIVE const char* tamber_save_export() {
+    static std::string answer;
+    answer = Bridge() ? Bridge()->ExportSaveCode() : kNotStarted;
+    return answer.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE const char* tamber_save_check(int32_t codeUnits) {
+    static std::string answer;
+    answer = Bridge() ? Bridge()->CheckSaveCode(ScratchText(codeUnits)) : kNotStarted;
+    return answer.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE const char* tamber_save_import(int32_t codeUnits) {
+    static std::string answer;
+    answer = Bridge() ? Bridge()->ImportSaveCode(ScratchText(codeUnits)) : kNotStarted;
+    return answer.c_str();
+}
+
+/// Before the page puts a kept copy of the progress back: the game stops stepping and saving.
+EMSCRIPTEN_KEEPALIVE void tamber_save_hold() {
+    if (Bridge()) Bridge()->HoldForReplacement();
 }
 
 /// The ad overlay's close button; 1 when an ad was on screen.

@@ -10,7 +10,8 @@
 // empty while it is; the page shows it.
 
 mergeInto(LibraryManager.library, {
-  $TamberStorage__postset: "Module['tamberStorageWriteNow'] = function() { TamberStorage.run(true); };",
+  $TamberStorage__postset: "Module['tamberStorageWriteNow'] = function() { TamberStorage.run(true); };" +
+    "Module['tamberStorageSettled'] = function() { return TamberStorage.settled(); };",
   $TamberStorage: {
     db: null,
     opening: false,
@@ -19,6 +20,20 @@ mergeInto(LibraryManager.library, {
     // Changes not yet in a transaction: {deleteAll, keepAside: null or {name, reason, max},
     // writes: Map(key -> value or null)}.
     queued: null,
+    waiting: [],      // settled() promises: {resolve, reject}
+
+    // Resolves once every change handed over so far has landed; rejects when a write fails.
+    settled: function() {
+      return new Promise(function(resolve, reject) {
+        TamberStorage.waiting.push({resolve: resolve, reject: reject});
+        TamberStorage.settle('');
+      });
+    },
+
+    settle: function(error) {
+      if (!error && (TamberStorage.running.length || TamberStorage.queued)) return;
+      TamberStorage.waiting.splice(0).forEach(function(w) { if (error) w.reject(new Error(error)); else w.resolve(); });
+    },
 
     // A new batch: `later`'s changes over `earlier`'s. A later delete-all drops every earlier
     // write, but not a copy to keep aside, which is made before anything is written.
@@ -145,6 +160,7 @@ mergeInto(LibraryManager.library, {
         TamberStorage.failure = '';
         TamberStorage.report();
         TamberStorage.run();
+        TamberStorage.settle('');
       };
       transaction.onabort = function() {
         if (entry.superseded) return;
@@ -200,6 +216,7 @@ mergeInto(LibraryManager.library, {
       TamberStorage.report();
       later.forEach(function(b) { batch = TamberStorage.merged(batch, b); });
       TamberStorage.queued = TamberStorage.merged(batch, TamberStorage.queued);
+      TamberStorage.settle(TamberStorage.failure);
     },
   },
 

@@ -4,7 +4,8 @@
 // Database "tamber": store "kv" holds the entries; store "kept" holds copies of stored entries
 // that failed verification, set aside before the game overwrote them. The database's name,
 // version and layout are declared here only: IndexedDbStorage.js opens it through
-// Module.tamberStorageOpen.
+// Module.tamberStorageOpen. The page's settings put a kept copy back (newestKeptCopy,
+// putBackKeptCopy).
 
 export const DATABASE = 'tamber';
 /** Version 2 added "kept". A higher version was written by a newer build of the game. */
@@ -170,4 +171,66 @@ export async function tamberStoragePreload(Module) {
   db.onversionchange = () => { db.close(); if (Module.tamberStorageDb === db) Module.tamberStorageDb = null; };
   Module.tamberStorageDb = db;  // reused by IndexedDbStorage.js for the flushes
   return count;
+}
+
+/** Runs `work(transaction)` in one transaction over `stores` of the database and resolves with
+ *  what it left in `result.value`. */
+async function inTransaction(stores, mode, work) {
+  const db = await openDatabase();
+  try {
+    return await new Promise((resolve, reject) => {
+      const transaction = db.transaction(stores, mode);
+      const result = { value: null };
+      work(transaction, result);
+      transaction.oncomplete = () => resolve(result.value);
+      transaction.onabort = () => reject(transaction.error ?? result.error);
+    });
+  } finally {
+    db.close();
+  }
+}
+
+/** The newest copy in "kept" as {name, reason}; null when none is kept. */
+export function newestKeptCopy() {
+  return inTransaction(['kept'], 'readonly', (transaction, result) => {
+    const kept = transaction.objectStore('kept');
+    const names = kept.getAllKeys();
+    names.onsuccess = () => {
+      const name = names.result[names.result.length - 1];
+      if (name === undefined) return;
+      const copy = kept.get(name);
+      copy.onsuccess = () => { result.value = { name, reason: String(copy.result?.reason ?? '') }; };
+    };
+  });
+}
+
+/** Puts the kept copy `name` back as the stored entries. In the same transaction the entries it
+ *  replaces become a copy of their own first (so putting back can be undone too) and the copy put
+ *  back leaves "kept". The game must no longer save: its next write would undo this. */
+export function putBackKeptCopy(name) {
+  return inTransaction(['kv', 'kept'], 'readwrite', (transaction, result) => {
+    const kv = transaction.objectStore('kv');
+    const kept = transaction.objectStore('kept');
+    const copy = kept.get(name);
+    const keys = kv.getAllKeys();
+    const values = kv.getAll();
+    copy.onsuccess = () => {
+      const c = copy.result;
+      if (!c || !Array.isArray(c.keys) || !Array.isArray(c.values) || c.keys.length !== c.values.length) {
+        result.error = new Error(`the kept copy "${name}" holds no entries`);
+        transaction.abort();
+        return;
+      }
+      values.onsuccess = () => {
+        kept.put({ reason: `replaced by putting back "${name}"`, keys: keys.result, values: values.result }, new Date().toISOString());
+        kept.delete(name);
+        kv.clear();
+        c.keys.forEach((key, i) => kv.put(c.values[i], key));
+        const names = kept.getAllKeys();
+        names.onsuccess = () => {
+          for (let i = 0; i + MAX_KEPT < names.result.length; i++) kept.delete(names.result[i]);
+        };
+      };
+    };
+  });
 }

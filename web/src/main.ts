@@ -14,7 +14,8 @@ import { Input } from './systems/input';
 import { claimTheGame, watchLifecycle } from './systems/lifecycle';
 import { Loop } from './systems/loop';
 import { CameraFraming } from './systems/resizer';
-import { preloadStorage, saveTrouble, writeStorageNow } from './systems/storage';
+import { ProgressTransfer } from './hud/saveCode';
+import { askToKeepStorage, preloadStorage, saveTrouble, writeStorageNow } from './systems/storage';
 import { World } from './World';
 
 /** Figures the browser tests and the developer console read. */
@@ -31,6 +32,7 @@ interface Stats {
   sounds: string[];         // recent clips played
   log: string[];            // recent log lines; reading them asks the core for information lines too
   infoLines: number;        // information lines the core has sent
+  storage: string;          // whether the browser keeps the site's data, and the storage used
 }
 
 declare global {
@@ -113,7 +115,7 @@ async function start(): Promise<void> {
   if (testSeed !== null && !core.seedForTest(testSeed)) console.error('test seed rejected');
   const stats: Stats = {
     bootMs: performance.now(), firstJugglerMs: -1, frames: 0, stepMs: 0, coreMs: 0, viewMs: 0, frameMs: 0, objects: 0,
-    haptics: [], sounds: [], log: [], infoLines: 0,
+    haptics: [], sounds: [], log: [], infoLines: 0, storage: '',
   };
   const stage = document.getElementById('stage')!;
   const canvas = document.getElementById('scene') as HTMLCanvasElement;
@@ -139,6 +141,7 @@ async function start(): Promise<void> {
     },
   });
   const devConsole = new DevConsole(stage, core, stats, (open) => { consoleOpen = open; readers(); });
+  void askToKeepStorage().then((line) => { stats.storage = line; devConsole.note(line); });
   const closedScreen = new ClosedScreen(document.body);
   new Input(canvas, core);
   watchLifecycle(core, () => writeStorageNow(module));
@@ -153,6 +156,7 @@ async function start(): Promise<void> {
   let fixedStep: number | null = null;
 
   const loop = new Loop();
+  new ProgressTransfer(hud.bands.layer, module, () => loop.stop());
   loop.updatables.push({
     tick(frameDelta) {
       const delta = fixedStep ?? frameDelta;

@@ -117,3 +117,27 @@ export function amount(text) {
   const scale = { k: 1e3, M: 1e6, B: 1e9, T: 1e12, Qa: 1e15, Qi: 1e18 }[m[2]] ?? 1;
   return Number(m[1].replace(/,/g, '')) * scale;
 }
+
+/** Every store of the database "tamber" as {store: {key: value}}, read in `page`, and its version. */
+export function readDatabase(page) {
+  return page.evaluate(() => new Promise((resolve, reject) => {
+    const request = indexedDB.open('tamber');
+    request.onerror = () => reject(request.error);
+    request.onsuccess = () => {
+      const db = request.result;
+      const names = [...db.objectStoreNames];
+      const out = { version: db.version, stores: {} };
+      if (!names.length) { db.close(); return resolve(out); }
+      const t = db.transaction(names, 'readonly');
+      for (const name of names) {
+        const keys = t.objectStore(name).getAllKeys();
+        const values = t.objectStore(name).getAll();
+        t.addEventListener('complete', () => {
+          out.stores[name] = Object.fromEntries(keys.result.map((k, i) => [k, values.result[i]]));
+        });
+      }
+      t.oncomplete = () => { db.close(); resolve(out); };
+      t.onabort = () => reject(t.error);
+    };
+  }));
+}

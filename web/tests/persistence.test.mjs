@@ -3,7 +3,7 @@
 // does not verify is never destroyed.
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
-import { answerConsent, openGame, servedBrowser } from './browser.mjs';
+import { answerConsent, openGame, readDatabase, servedBrowser } from './browser.mjs';
 
 const served = servedBrowser();
 
@@ -25,30 +25,6 @@ async function eventually(check, ms = 15000) {
       await new Promise((resolve) => setTimeout(resolve, 200));
     }
   }
-}
-
-/** Every store of the database "tamber" as {store: {key: value}}, read in `page`, and its version. */
-function readDatabase(page) {
-  return page.evaluate(() => new Promise((resolve, reject) => {
-    const request = indexedDB.open('tamber');
-    request.onerror = () => reject(request.error);
-    request.onsuccess = () => {
-      const db = request.result;
-      const names = [...db.objectStoreNames];
-      const out = { version: db.version, stores: {} };
-      if (!names.length) { db.close(); return resolve(out); }
-      const t = db.transaction(names, 'readonly');
-      for (const name of names) {
-        const keys = t.objectStore(name).getAllKeys();
-        const values = t.objectStore(name).getAll();
-        t.addEventListener('complete', () => {
-          out.stores[name] = Object.fromEntries(keys.result.map((k, i) => [k, values.result[i]]));
-        });
-      }
-      t.oncomplete = () => { db.close(); resolve(out); };
-      t.onabort = () => reject(t.error);
-    };
-  }));
 }
 
 describe('pause and quit', () => {

@@ -119,6 +119,12 @@ export class DevConsole {
     if (now - this.drawnAt >= REDRAW_MS) this.draw();
   }
 
+  /** A line of the page's own (the storage's answer), in the log beside the core's. */
+  note(line: string): void {
+    this.log.push(`I ${line}`);
+    console.info(line);
+  }
+
   private setOpen(open: boolean): void {
     this.open = open;
     this.onOpen(open);

@@ -30,6 +30,8 @@ export function createSettingsPanel(layer: HTMLElement, store: WidgetStore, clic
     sw.addEventListener('click', (e) => { e.stopPropagation(); e.preventDefault(); click(button); });
     return { label, button, marker, text, sw };
   });
+  // The page's own settings (moving progress, hud/saveCode.ts) fill this slot.
+  el('div', 'setting-slot', modal.body).dataset.slot = 'progress';
   return {
     update(s) {
       const open = s.shown(Widget.SettingsPanel);
