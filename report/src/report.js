@@ -15,8 +15,9 @@ const SPARE = ['#c0392b', '#2c3e50', '#d35400', '#27ae60', '#7f8c8d', '#16a085',
 const FLAG = '#d0021b';
 const BAND = '\u200b';  // marks band edges, which the legend leaves out
 const BOTS = {
-  greedy: 'buys the cheapest thing it can afford as soon as it can, taps now and then, never watches an ad',
-  tapper: 'taps the play area all the time and never buys anything',
+  greedy: 'a keen player: taps all the time and every half second plays the bonus, buys the next floor, a skin or the '
+    + 'cheapest upgrade it can afford, or, with nothing else to do, takes a rewarded offer (one every 30 to 60 s at most)',
+  tapper: 'taps the play area about three times a second and never buys anything',
   idle: 'opens the game and does nothing: no taps, no purchases',
   adwatcher: 'plays like greedy and takes every rewarded-ad offer it sees',
   casual: 'plays like greedy for 3 to 8 minutes about six times a day (8:00 to 23:00), away in between; away time is not played',
@@ -139,6 +140,11 @@ function bandDatasets(label, hue, dashed, points) {
     { label, data: points.map((p) => ({ x: p.x, y: p.median })), borderColor: hue, backgroundColor: hue,
       borderWidth: 2, borderDash: dashed ? [6, 4] : [], pointRadius: points.length > 40 ? 0 : 3, fill: false },
   ];
+}
+/** A y axis in minutes with ticks at round minutes or hours for the data's range. */
+function minuteAxis(datasets, text) {
+  const top = Math.max(1, ...datasets.flatMap((d) => d.data.map((p) => p.y ?? 0)));
+  return { beginAtZero: true, title: { display: true, text }, ticks: { stepSize: timeStep(top * 60) / 60, callback: (v) => duration(v * 60) } };
 }
 function timeAxis(text) {
   const step = timeStep(summary.seconds);
@@ -265,14 +271,12 @@ function floors() {
     datasets.push({ type: 'scatter', label: 'flagged games', data: crosses, pointStyle: 'crossRot', pointRadius: 6,
       borderColor: FLAG, backgroundColor: FLAG });
   }
-  const step = timeStep(summary.seconds) / 60;
   draw(canvasIn(s, 'floors'), {
     type: 'line', data: { datasets },
     options: {
       scales: {
         x: { type: 'linear', min: 2, max: 20, ticks: { stepSize: 1 }, title: { display: true, text: 'floor' } },
-        y: { beginAtZero: true, title: { display: true, text: 'time since the first start' },
-          ticks: { stepSize: step, callback: (v) => duration(v * 60) } },
+        y: minuteAxis(datasets, 'time since the first start'),
       },
       plugins: { tooltip: { callbacks: { label: (c) => `${c.dataset.label}: ${duration(c.parsed.y * 60)}` } } },
     },
@@ -332,20 +336,24 @@ function sweepChart() {
     });
     return bandDatasets(strategy, colour(strategy), false, points);
   });
+  const first = datasetsFor(select.value);
   const chart = draw(canvasIn(s, 'sweep'), {
-    type: 'line', data: { datasets: datasetsFor(select.value) },
+    type: 'line', data: { datasets: first },
     options: {
       scales: {
         x: { type: 'linear', title: { display: true, text: sweep.factors ? `${sweep.path} × the shipped value` : sweep.path } },
-        y: { beginAtZero: true, title: { display: true, text: 'time since the first start' }, ticks: { callback: (v) => duration(v * 60) } },
+        y: minuteAxis(first, 'time since the first start'),
       },
       plugins: { tooltip: { callbacks: { label: (c) => `${c.dataset.label}: ${duration(c.parsed.y * 60)}` } } },
     },
   });
   select.addEventListener('change', () => {
     chart.data.datasets = datasetsFor(select.value);
+    const { ticks } = minuteAxis(chart.data.datasets, '');
+    chart.options.scales.y.ticks = ticks;
     chart.update();
   });
+  logToggle(s, chart);
 }
 
 // --- tables ------------------------------------------------------------------------------
@@ -438,7 +446,7 @@ function adsTable() {
   const s = section('Ads and revenue',
     'Per game, median (10th – 90th percentile): ads shown by format and revenue (USD) per player-day (a day since the '
     + 'first start: a player who never leaves plays all of it), per session and per hour played.', true);
-  const kinds = [['interstitials', count], ['rewarded', count], ['banners', count], ['revenue', usd]];
+  const kinds = [['revenue', usd], ['interstitials', count], ['rewarded', count], ['banners', count]];
   const per = [['perPlayerDay', 'day'], ['perSession', 'session'], ['perHourPlayed', 'hour played']];
   const head = ['', ...kinds.flatMap(([k]) => per.map(([, p]) => `${k} / ${p}`))];
   const rows = summary.groups.map((g) => [seriesName(g.economy, g.strategy),
