@@ -232,7 +232,7 @@ SimGameResult PlaySimGame(const SimSetup& setup, const SimGameSpec& spec, const 
     if (!bot) throw std::runtime_error("unknown strategy '" + spec.strategy + "'");
 
     MilestoneWatch milestones(result.milestones);
-    GameWatch watch;
+    GameWatch watch(spec.strategy);
     MoneyWatch money;
     SessionWatch session;
     const double dt = static_cast<double>(setup.dt);
