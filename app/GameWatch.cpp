@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/Game.h"
+#include "app/PlayStats.h"
 #include "engine/JsonRecord.h"
 #include "game/interface/UIManager.h"
 #include "game/state/GameData.h"
@@ -19,9 +20,12 @@ using Tamber::GameManager;
 using Tamber::UIManager;
 
 constexpr double kCheckEvery = 0.25;
-/// Reading the record back costs a write and a parse: once a minute of play is enough to see a
-/// field that no longer survives its own save.
-constexpr double kReadBackEvery = 60;
+/// The record's bounds cover every list of 21 floors: once a second of play is enough for them.
+constexpr double kBoundsEvery = 1;
+/// Reading the record back costs a write and a parse (a million instructions, about as much as
+/// a minute of the other checks): every ten minutes of play still sees a field that no longer
+/// survives its own save, at a cost below a thousandth of the game's.
+constexpr double kReadBackEvery = 600;
 constexpr int kFifthLevel = static_cast<int>(Tamber::JuggleType::FifthLevel);
 
 /// The roster's counts, as the record keeps them.
@@ -69,14 +73,17 @@ void GameWatch::Check(Game& game, double played) {
     Track(kMerge, playing && MergeAllowed(d) && money >= panel->MergePrice(), played, kStallSeconds, game);
     Track(kFloorUp, playing && d.FloorCount < d.FloorIndex, played, kStallSeconds, game);
     Track(kNewFloor, playing && NewFloorAffordable(d), played, kStallSeconds, game);
-    Track(kIncome, playing && money >= panel->IncomePrice(), played, kStallSeconds, game);
+    // Past the list's last price a level bought changes nothing: nobody wants it then.
+    bool incomeLeft = static_cast<size_t>(d.IncomeIndex) + 1 < d.CostIncome.size();
+    Track(kIncome, playing && incomeLeft && money >= panel->IncomePrice(), played, kStallSeconds, game);
     Track(kJuggler, playing && manager->AllJuggles.size() < UIManager::kMaxJuggles && money >= panel->AddJugglePrice(),
           played, kStallSeconds, game);
 }
 
 int32_t GameWatch::Made(Kind kind, const GameData& d) {
     switch (kind) {
-    case kMerge: return d.MergeIndex;
+    // Price indices stop at their list's last entry: merges are counted as the roster hears them.
+    case kMerge: return PlayStats::Instance() ? PlayStats::Instance()->merges : 0;
     case kFloorUp: return d.FloorCount;
     case kNewFloor: return d.FloorIndex;
     case kIncome: return d.IncomeIndex;
@@ -114,6 +121,8 @@ void GameWatch::CheckInvariants(Game& game, double played) {
         for (int32_t n : *counts) total += n;
         if (total > static_cast<int32_t>(UIManager::kMaxJuggles)) return Violation("roster above its cap", played, game);
     }
+    if (played < nextBounds_) return;
+    nextBounds_ = played + kBoundsEvery;
     if (!Tamber::SaveManager::Unplayable(d).empty()) return Violation("record out of bounds", played, game);
     if (played < nextReadBack_) return;
     nextReadBack_ = played + kReadBackEvery;

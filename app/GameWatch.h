@@ -73,6 +73,7 @@ private:
 
     bool buys_ = false;
     double nextCheck_ = 0;
+    double nextBounds_ = 0;
     double nextReadBack_ = 0;
     Span spans_[kKinds];
     WatchReport report_;
