@@ -755,11 +755,19 @@ Value SimTables::ReportData() const {
             Value flagged = Value::MakeArray();
             for (const SimGameResult* g : members) {
                 if (Clean(*g)) continue;
-                Value line = Value::MakeObject(), earned = Value::MakeArray();
-                for (size_t r = 0; r < rows; r++) earned.Push(Finite(g->samples[r].moneyEarned));
+                Value line = Value::MakeObject(), earned = Value::MakeArray(), rate = Value::MakeArray(),
+                      held = Value::MakeArray();
+                for (size_t r = 0; r < rows; r++) {
+                    earned.Push(Finite(g->samples[r].moneyEarned));
+                    rate.Push(Finite(g->samples[r].earnedPerSecond));
+                    held.Push(Finite(g->samples[r].money));
+                }
                 line.Add("seed", Value::Integer(static_cast<int64_t>(g->spec.seed)));
                 line.Add("outcome", Value::String(OutcomeName(Classify(g->watch))));
                 line.Add("earned", std::move(earned));
+                line.Add("earnedPerSecond", std::move(rate));
+                line.Add("money", std::move(held));
+                line.Add("longestWait", Finite(g->longestWait));
                 Value floors = Value::MakeObject();
                 for (const SimMilestone& m : g->milestones)
                     if (m.name.rfind("floor ", 0) == 0) floors.Add(m.name, Finite(m.time));

@@ -214,7 +214,7 @@ function bots() {
 // --- charts ------------------------------------------------------------------------------
 
 /** One small chart per strategy: its economies' bands and its flagged games. */
-function overTime(key, title, how, format, flagLines) {
+function overTime(key, title, how, format) {
   const s = section(title, how, true);
   const grid = el('div', { class: 'grid' });
   s.append(grid);
@@ -226,11 +226,10 @@ function overTime(key, title, how, format, flagLines) {
       const points = band.time.map((t, i) => ({ x: t / 3600, p10: band[key].p10[i], median: band[key].median[i], p90: band[key].p90[i] }));
       const hue = economies.length > 1 && !baseline ? economyColour(band.economy) : colour(strategy);
       datasets.push(...bandDatasets(economies.length > 1 ? band.economy : strategy, hue, isBaseline(band.economy), points));
-      if (flagLines)
-        for (const f of band.flagged)
-          datasets.push({ label: `${f.outcome} seed ${f.seed}${economies.length > 1 ? ` (${band.economy})` : ''}`,
-            data: band.time.map((t, i) => ({ x: t / 3600, y: f.earned[i] })), borderColor: FLAG, borderWidth: 1.5,
-            borderDash: [2, 3], pointRadius: 0, fill: false });
+      for (const f of band.flagged)
+        datasets.push({ label: `${f.outcome} seed ${f.seed}${economies.length > 1 ? ` (${band.economy})` : ''}`,
+          data: band.time.map((t, i) => ({ x: t / 3600, y: f[key][i] })), borderColor: FLAG, borderWidth: 1.5,
+          borderDash: [2, 3], pointRadius: 0, fill: false });
     }
     const chart = draw(canvasIn(cell, `${key}-${strategy}`, true), {
       type: 'line', data: { datasets },
@@ -286,7 +285,7 @@ function floors() {
 function waits() {
   const s = section('Longest wait between two purchases',
     'Per game, the longest stretch of play with nothing bought (the start and the end count). Bar: median; the thin bar: '
-    + '10th to 90th percentile. The idle and tapper players never buy: their wait is the whole game. A bar past the top '
+    + '10th to 90th percentile; red crosses: flagged games. The idle and tapper players never buy: their wait is the whole game. A bar past the top '
     + 'carries its value there.', true);
   const datasets = [];
   let highest = 0;
@@ -303,6 +302,11 @@ function waits() {
       type: 'bar', label: `${BAND}${economy} spread`, barPercentage: 0.08, grouped: true,
       data: bars.map((b) => (b.p10 == null || b.p90 == null ? null : [b.p10 / 60, b.p90 / 60])), backgroundColor: '#1d2330',
     });
+  }
+  const flagged = data.bands.flatMap((b) => b.flagged.map((f) => ({ x: b.strategy, y: f.longestWait / 60, seed: f.seed })));
+  if (flagged.length) {
+    datasets.push({ type: 'scatter', label: 'flagged games', data: flagged, pointStyle: 'crossRot', pointRadius: 6,
+      borderColor: FLAG, backgroundColor: FLAG });
   }
   const top = highest > 0 ? Math.ceil(highest * 1.2) : undefined;
   draw(canvasIn(s, 'waits'), {
@@ -483,10 +487,11 @@ economyDiff();
 bots();
 sweepChart();
 overTime('earned', 'Money earned', 'Money earned since the start, purchases not subtracted: the measure of progress. '
-  + 'Median with the 10th–90th percentile band; a casual player\'s line is flat while away.', money, true);
+  + 'Median with the 10th–90th percentile band (flagged games included, and drawn in red one by one); a casual '
+  + 'player\'s line is flat while away.', money);
 overTime('earnedPerSecond', 'Money earned per second', 'Money earned per second played over each sample period '
-  + '(held while a casual player is away).', money, false);
-overTime('money', 'Money held', 'Money on hand: it falls at every purchase, so it says little about progress.', money, false);
+  + '(held while a casual player is away).', money);
+overTime('money', 'Money held', 'Money on hand: it falls at every purchase, so it says little about progress.', money);
 floors();
 waits();
 for (const economy of compared) if (baseline) differenceTable(economy);
