@@ -1,6 +1,7 @@
 #include "app/native/SimEconomy.h"
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -117,7 +118,7 @@ void SetMember(Value& object, const std::string& key, Value value) {
 /// A number of the patch: finite and 0 or more (a negative price gives money; a negative
 /// factor turns prices into gifts).
 double NonNegative(const Value& v, const std::string& what) {
-    double n = v.IsNumber() ? v.AsNumber() : v.IsString() ? std::strtod(v.AsString().c_str(), nullptr) : NAN;
+    double n = v.IsNumber() ? v.AsNumber() : NAN;
     if (v.IsString()) {
         char* end = nullptr;
         n = std::strtod(v.AsString().c_str(), &end);
