@@ -540,6 +540,9 @@ std::vector<SimVariant> ParseVary(const std::string& text) {
     if (!scene && !table)
         throw UsageError("--vary " + text + ": '" + path +
                          "' is no table of the record nor a remote or bonus value");
+    if (scene && scene->kind == SceneValue::Switch)
+        throw UsageError("--vary " + text + ": " + path +
+                         " is a switch (true or false): compare the two with --economy and --baseline");
     if (table && !factors && IsList(path))
         throw UsageError("--vary " + text + ": " + path + " is a table: vary it by factors (" + path +
                          "=x0.5..x2:5)");

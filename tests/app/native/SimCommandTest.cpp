@@ -297,6 +297,7 @@ TEST_F(SimCommandTest, BadInputIsRefusedWithOneLineAndNothingWritten) {
         {{"--vary", "CostNewFloor=x0.5..x2"}, kExitUsage, "needs its count"},
         {{"--vary", "CostNewFloors=x2"}, kExitUsage, "'CostNewFloors' is no table"},
         {{"--vary", "CostNewFloor=100,200"}, kExitUsage, "is a table: vary it by factors"},
+        {{"--vary", "remote.use_auto_int=0,1"}, kExitUsage, "is a switch"},
         {{"--vary", "CostNewFloor=x1,x2", "--baseline", Assets() + "/GameData.json"},
          kExitUsage,
          "takes no --baseline"},
