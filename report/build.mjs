@@ -15,8 +15,9 @@ const result = await build({
   write: false,
   logLevel: 'warning',
 });
-// Inside a script element only "</script" could end it early.
-const script = result.outputFiles[0].text.replace(/<\/script/gi, '<\\/script');
+// Inside a script element "</script" ends it early and "<!--" with a "<script" keeps it open;
+// a backslash before either reads the same in a string or a regular expression.
+const script = result.outputFiles[0].text.replace(/<(\/script|!--)/gi, '<\\$1');
 const template = readFileSync(join(here, 'src', 'template.html'), 'utf8');
 const marker = '/*__REPORT_SCRIPT__*/';
 if (!template.includes(marker)) throw new Error('template.html has no place for the script');

@@ -14,18 +14,22 @@ worker needs the tamber program and the assets at the same paths as here (or giv
 """
 
 import argparse
+import json
 import os
 import shutil
 import socket
 import subprocess
 import sys
 import tempfile
+import time
 from pathlib import Path
 
-TABLES = ("series.csv", "milestones.csv", "games.csv")
-OUTPUTS = TABLES + ("summary.json", "report.html")
+TABLES = ("series.csv", "milestones.csv", "games.csv", "sessions.csv")
+# What the games were asked to be: the same text from every task.
+SETUP = "setup.json"
+OUTPUTS = TABLES + (SETUP, "summary.json", "report.html")
 # Flags of `tamber sim` that name a file: the file's text travels with the task.
-FILE_FLAGS = ("--economy", "--baseline")
+FILE_FLAGS = ("--economy", "--baseline", "--target")
 # Flags the sweep sets itself for each task.
 OWN_FLAGS = ("--out", "--runs", "--seeds", "--jobs", "--quiet", "--report-only")
 
@@ -37,10 +41,12 @@ def parse(argv):
     parser.add_argument("--out", required=True, help="folder for the merged outputs")
     parser.add_argument("--runs", type=int, required=True, help="seeds per strategy and economy")
     parser.add_argument("--first-seed", type=int, default=1)
-    parser.add_argument("--tasks", type=int, default=0, help="tasks to split the seeds into (default: one per 4 seeds)")
+    parser.add_argument("--tasks", type=int, default=0, help="tasks to split the seeds into (default: one per seed)")
     parser.add_argument("--scheduler", help="address of a running Dask scheduler; default: a local cluster")
-    parser.add_argument("--workers", type=int, default=2, help="worker processes of the local cluster")
-    parser.add_argument("--jobs", type=int, default=0, help="threads per task (default: the worker's cores / workers)")
+    parser.add_argument("--connect-timeout", type=float, default=10, help="seconds to wait for --scheduler to answer")
+    parser.add_argument("--workers", type=int, default=os.cpu_count() or 2,
+                        help="worker processes of the local cluster (default: one per core)")
+    parser.add_argument("--jobs", type=int, default=1, help="threads per task (default: 1, a core per task)")
     parser.add_argument("--tamber", default=str(ROOT / "build" / "bin" / "tamber"), help="the tamber program")
     parser.add_argument("sim", nargs=argparse.REMAINDER, help="flags for tamber sim, after --")
     args = parser.parse_args(argv)
@@ -48,6 +54,8 @@ def parse(argv):
         args.sim = args.sim[1:]
     if args.runs < 1:
         parser.error("--runs must be 1 or more")
+    if args.jobs < 1 or args.workers < 1:
+        parser.error("--jobs and --workers must be 1 or more")
     if args.first_seed < 0:
         parser.error("--first-seed must be 0 or more")
     for flag in args.sim:
@@ -106,7 +114,7 @@ def run_task(tamber, flags, seeds, jobs):
         done = subprocess.run(args, capture_output=True, text=True)
         if done.returncode != 0:
             raise RuntimeError(f"tamber sim --seeds {seeds[0]}-{seeds[1]} failed ({done.returncode}): {done.stderr.strip()}")
-        tables = {name: (out / name).read_text() for name in TABLES}
+        tables = {name: (out / name).read_text() for name in TABLES + (SETUP,)}
         return {"tables": tables, "worker": f"{socket.gethostname()}:{os.getpid()}", "seeds": seeds}
 
 
@@ -121,6 +129,10 @@ def merge(results):
                 raise RuntimeError(f"the tasks wrote {name} with different columns")
         rows = "".join(text.split("\n", 1)[1] for text in texts)
         merged[name] = header + "\n" + rows
+    setups = {r["tables"][SETUP] for r in results}
+    if len(setups) != 1:
+        raise RuntimeError(f"the tasks wrote different {SETUP} files: they did not play the same setup")
+    merged[SETUP] = setups.pop()
     return merged
 
 
@@ -138,13 +150,31 @@ def write_outputs(out, tamber, merged):
             os.replace(Path(staging) / name, out / name)
 
 
+class NoScheduler(Exception):
+    pass
+
+
 def client_for(args):
     from distributed import Client, LocalCluster
 
     if args.scheduler:
-        return Client(args.scheduler), None
+        try:
+            return Client(args.scheduler, timeout=args.connect_timeout), None
+        except (OSError, TimeoutError) as error:
+            raise NoScheduler(f"no Dask scheduler answers at {args.scheduler} within {args.connect_timeout:g} s "
+                              f"({type(error).__name__})") from None
     cluster = LocalCluster(n_workers=args.workers, threads_per_worker=1, processes=True, dashboard_address=None)
     return Client(cluster), cluster
+
+
+def close(client, cluster):
+    """Closes the client and the local cluster; a remote scheduler gone by now is no error."""
+    try:
+        client.close(timeout=10)
+    except (OSError, TimeoutError):
+        pass
+    if cluster is not None:
+        cluster.close()
 
 
 def main(argv=None):
@@ -154,27 +184,30 @@ def main(argv=None):
         print(f"sweep: no tamber program at {tamber} (make build, or --tamber PATH)", file=sys.stderr)
         return 1
     flags = carry_files(args.sim)
-    tasks = args.tasks or max(1, (args.runs + 3) // 4)
+    tasks = args.tasks or args.runs
     ranges = seed_ranges(args.first_seed, args.runs, tasks)
-    jobs = args.jobs or max(1, (os.cpu_count() or 2) // (args.workers if not args.scheduler else 1))
-
-    client, cluster = client_for(args)
+    started = time.monotonic()
     try:
-        futures = [client.submit(run_task, tamber, flags, seeds, jobs, pure=False) for seeds in ranges]
+        client, cluster = client_for(args)
+    except NoScheduler as error:
+        print(f"sweep: {error}", file=sys.stderr)
+        return 1
+    try:
+        futures = [client.submit(run_task, tamber, flags, seeds, args.jobs, pure=False) for seeds in ranges]
         results = client.gather(futures)
     except RuntimeError as error:
         print(f"sweep: {error}", file=sys.stderr)
         return 1
     finally:
-        client.close()
-        if cluster is not None:
-            cluster.close()
+        close(client, cluster)
     try:
         write_outputs(args.out, tamber, merge(results))
     except RuntimeError as error:
         print(f"sweep: {error}", file=sys.stderr)
         return 1
     workers = sorted({r["worker"] for r in results})
+    run = {"wallSeconds": time.monotonic() - started, "tasks": len(ranges), "workers": workers, "jobsPerTask": args.jobs}
+    (Path(args.out) / "run.json").write_text(json.dumps(run) + "\n")
     print(f"sweep: {len(ranges)} tasks on {len(workers)} workers ({', '.join(workers)}); wrote {args.out}")
     return 0
 

@@ -46,13 +46,15 @@ void CommandLine::RejectFlag() const {
     throw UsageError("unknown flag " + flag_ + " for " + command_ + " (see tamber --help)");
 }
 
-double CommandLine::Seconds(bool positive) {
+double CommandLine::Seconds(bool positive) { return Number(positive, "a number of seconds"); }
+
+double CommandLine::Number(bool positive, const char* what) {
     std::string text = Value();
     char* end = nullptr;
     errno = 0;
     double value = text.empty() ? NAN : std::strtod(text.c_str(), &end);
     if (text.empty() || *end != '\0' || errno == ERANGE || !std::isfinite(value))
-        throw UsageError(flag_ + " needs a number of seconds, not '" + text + "'");
+        throw UsageError(flag_ + " needs " + what + ", not '" + text + "'");
     if (value < 0 || (positive && value == 0))
         throw UsageError(flag_ + " must be " + (positive ? "above 0" : "0 or more") + ", not " + text);
     return value;
@@ -103,7 +105,7 @@ std::string Usage() {
            "\n"
            "  tamber sim --out DIR [--economy FILE] [--baseline FILE] [--strategies greedy,tapper,...]\n"
            "             [--runs N | --seeds A-B] [--hours H] [--dt S] [--sample S] [--consent yes|no|error]\n"
-           "             [--ads PROFILE] [--jobs J] [--assets DIR] [--quiet] [--strict]\n"
+           "             [--ads PROFILE] [--vary PATH=SPEC] [--target FILE] [--jobs J] [--assets DIR] [--quiet] [--strict]\n"
            "             [--from-save CODE|FILE]\n"
            "  tamber sim --report-only DIR\n"
            "      Plays N games per strategy (seeds 1..N, or A..B) of H hours each (default 8 runs,\n"
@@ -111,16 +113,23 @@ std::string Usage() {
            "      worker threads (default: every core); the same seed plays as `tamber run --seed`.\n"
            "      Hours count from the first start, so a casual player's away time is inside them.\n"
            "      --economy is a record file as `tamber author` writes it, or a patch naming only the\n"
-           "      tables it changes (default: the shipped GameData.json); --baseline plays a second\n"
-           "      economy to compare. --dt is the step (at most 1/3 s, default 1/60 s), --sample the\n"
+           "      tables it changes (default: the shipped GameData.json), {\"scale\": {TABLE: F}} to\n"
+           "      multiply a table, {\"remote\": {KEY: V}} for the remote values that pace ads and\n"
+           "      {\"bonus\": {FIELD: V}} for the bonus meter's fill times; --baseline plays a second\n"
+           "      economy to compare. --vary PATH=SPEC plays a variant per value (CostNewFloor=x0.5..x2:7,\n"
+           "      remote.int_interval=40,70,100, bonus.normalFillTimeInSeconds=600,1000); --target\n"
+           "      FILE holds goals such as \"floor 5 by 20 min, floor 10 by 1 h\". --dt is the step (at\n"
+           "      most 1/3 s, default 1/60 s), --sample the\n"
            "      seconds between rows of series.csv (default 60). Writes to DIR: series.csv,\n"
-           "      milestones.csv (first time of each milestone), games.csv (one row per game),\n"
-           "      summary.json (10th, 50th, 90th percentiles per economy and strategy) and\n"
-           "      report.html (one self-contained page of charts). A progress bar goes to stderr\n"
-           "      unless --quiet. --report-only rebuilds every file of DIR from its three tables\n"
-           "      (for tables merged from several machines). Every game is watched as `tamber run`\n"
-           "      watches it; the games that stalled or broke an invariant are counted and the first\n"
-           "      ten listed; --strict then exits 1.\n"
+           "      milestones.csv (first time of each milestone), games.csv (one row per game, with\n"
+           "      its outcome: finished, stalled or violated), sessions.csv, setup.json (the command,\n"
+           "      the economies' changes), summary.json (percentiles per economy and strategy),\n"
+           "      report.html (one self-contained page of charts) and run.json (this machine's\n"
+           "      timings). A progress bar goes to stderr unless --quiet. On SIGINT/SIGTERM the games\n"
+           "      that ended are written, marked partial. --report-only rebuilds every file of DIR\n"
+           "      but run.json from its tables (for tables merged from several machines). Every game\n"
+           "      is watched as `tamber run` watches it; the games that stalled or broke an invariant\n"
+           "      are counted and the first ten listed; --strict then exits 1.\n"
            "      --from-save starts every game from a save code's progress instead of a new game.\n"
            "\n"
            "  tamber save show|verify|export [--data DIR] [--assets DIR]\n"

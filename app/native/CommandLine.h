@@ -48,6 +48,8 @@ public:
 
     /// The flag's value as a finite number of seconds: at least 0, or above 0 when `positive`.
     double Seconds(bool positive);
+    /// The same for any quantity; `what` names it in the error ("a number of hours").
+    double Number(bool positive, const char* what);
     /// The flag's value as an unsigned 64-bit number.
     uint64_t Unsigned();
 

@@ -22,13 +22,12 @@
 #include "app/native/DataFolder.h"
 #include "app/native/FrameStep.h"
 #include "app/native/SaveCommand.h"
+#include "app/native/SimEconomy.h"
 #include "app/native/SimGame.h"
 #include "app/native/SimReport.h"
 #include "app/native/SimTables.h"
 #include "engine/JsonRecord.h"
 #include "engine/Runtime.h"
-#include "game/state/GameData.h"
-#include "game/state/SaveManager.h"
 
 namespace app {
 
@@ -44,11 +43,6 @@ std::shared_ptr<const platform::MemoryStorage> SavedStart(const std::string& cod
     SaveCode::Import(*storage, Game::ReadStoreKeys(assets, log), contents);
     return storage;
 }
-
-/// Lists beyond which play never reads: floor 20 is bought at CostNewFloor[19], and the
-/// kick-style button reads indices 0 to 3.
-constexpr size_t kFloorPrices = 20;
-constexpr size_t kKickStylePrices = 4;
 
 std::vector<std::string> SplitList(const std::string& text) {
     std::vector<std::string> items;
@@ -79,51 +73,15 @@ std::pair<uint64_t, uint64_t> SeedRange(const std::string& text) {
     return {first, last};
 }
 
-// --- economies -----------------------------------------------------------------------------
-
-std::set<std::string> RecordFields() {
-    std::set<std::string> names;
-    std::apply([&](const auto&... field) { (names.insert(std::string(field.name)), ...); }, Tamber::GameData::JsonFields());
-    return names;
-}
-
-/// The record a game of this economy starts from: the shipped record with the file's tables
-/// over it. The file is a whole record (as `tamber author` writes it) or a patch naming only
-/// the tables it changes; a list in it replaces the whole list.
-std::string EconomyRecord(const std::string& path, const std::string& shipped) {
-    std::string text = ReadText(path, "the economy file");
-    std::string error;
-    std::optional<engine::json::Value> value = engine::json::Parse(text, &error);
-    if (!value) throw std::runtime_error(path + " is not a record: " + error);
-    if (!value->IsObject()) throw std::runtime_error(path + " is not a record: a JSON object of the record's fields is expected");
-    std::set<std::string> fields = RecordFields();
-    size_t named = 0;
-    for (const auto& [key, member] : value->AsMembers()) {
-        if (!fields.count(key)) throw std::runtime_error(path + ": '" + key + "' is not a field of the game record");
-        named++;
-    }
-    if (named == 0) throw std::runtime_error(path + " is not a record: it names no field of the game record");
-    Tamber::GameData record;
-    if (!engine::json::Overwrite(shipped, record, &error)) throw std::runtime_error("the shipped record is unreadable: " + error);
-    if (!engine::json::Overwrite(text, record, &error)) throw std::runtime_error(path + " is not a record: " + error);
-    if (!Tamber::SaveManager::IsPlayable(record))
-        throw std::runtime_error(path + ": a table is too short for play (each juggler-level list needs 5 entries, floors 21, "
-                                        "and no cost list may be empty)");
-    if (record.CostNewFloor.size() < kFloorPrices)
-        throw std::runtime_error(path + ": CostNewFloor has " + std::to_string(record.CostNewFloor.size()) +
-                                 " prices; floor 20 needs " + std::to_string(kFloorPrices));
-    if (record.CostAddKickStyle.size() < kKickStylePrices)
-        throw std::runtime_error(path + ": CostAddKickStyle has " + std::to_string(record.CostAddKickStyle.size()) +
-                                 " prices; the kick-style button needs " + std::to_string(kKickStylePrices));
-    return engine::json::ToJson(record);
-}
+// --- economies ---------------------------------------------------------------------------
 
 /// A label for the tables: the file's name without its extension, in characters a CSV cell
 /// and a chart legend take as they are.
 std::string EconomyLabel(const std::string& path) {
     std::string stem = fs::path(path).stem().string();
     std::string label;
-    for (char c : stem) label += (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.') ? c : '_';
+    for (char c : stem)
+        label += (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.') ? c : '_';
     return label.empty() ? "economy" : label;
 }
 
@@ -144,15 +102,52 @@ void PrepareOut(const std::string& dir) {
     fs::remove(probe, error);
 }
 
-/// Writes every output; each file appears whole or not at all.
+/// Writes every output but run.json; each file appears whole or not at all.
 void WriteOutputs(const std::string& dir, const SimTables& tables, const std::string& reportTemplate) {
     std::string summary = engine::json::Dump(tables.Summary()) + "\n";
     std::string report = SimReport(reportTemplate, tables.ReportData());
-    WriteFileAtomically((fs::path(dir) / "series.csv").string(), tables.SeriesCsv());
-    WriteFileAtomically((fs::path(dir) / "milestones.csv").string(), tables.MilestonesCsv());
-    WriteFileAtomically((fs::path(dir) / "games.csv").string(), tables.GamesCsv());
-    WriteFileAtomically((fs::path(dir) / "summary.json").string(), summary);
-    WriteFileAtomically((fs::path(dir) / "report.html").string(), report);
+    auto write = [&dir](const char* name, const std::string& text) {
+        WriteFileAtomically((fs::path(dir) / name).string(), text);
+    };
+    write("series.csv", tables.SeriesCsv());
+    write("milestones.csv", tables.MilestonesCsv());
+    write("games.csv", tables.GamesCsv());
+    write("sessions.csv", tables.SessionsCsv());
+    if (!tables.setup.IsNull()) write("setup.json", engine::json::Dump(tables.setup) + "\n");
+    write("summary.json", summary);
+    write("report.html", report);
+}
+
+/// The machine's load average over the last minute, or -1 where it cannot be read.
+double LoadAverage() {
+    std::ifstream file("/proc/loadavg");
+    double load = -1;
+    if (!(file >> load)) return -1;
+    return load;
+}
+
+/// This machine's timings, kept out of the tables so that those stay the same on any machine.
+std::string RunJson(const SimTables& tables, double wall, unsigned jobs, double loadBefore) {
+    engine::json::Value games = engine::json::Value::MakeArray();
+    double played = 0;
+    for (const SimGameResult& g : tables.games) {
+        engine::json::Value game = engine::json::Value::MakeObject();
+        game.Add("economy", engine::json::Value::String(g.spec.economy));
+        game.Add("strategy", engine::json::Value::String(g.spec.strategy));
+        game.Add("seed", engine::json::Value::Integer(static_cast<int64_t>(g.spec.seed)));
+        game.Add("wallSeconds", engine::json::Value::Number(g.wallSeconds));
+        games.Push(std::move(game));
+        played += g.played;
+    }
+    engine::json::Value run = engine::json::Value::MakeObject();
+    run.Add("wallSeconds", engine::json::Value::Number(wall));
+    run.Add("threads", engine::json::Value::Integer(jobs));
+    run.Add("cores", engine::json::Value::Integer(std::thread::hardware_concurrency()));
+    run.Add("loadBefore", engine::json::Value::Number(loadBefore));
+    run.Add("loadAfter", engine::json::Value::Number(LoadAverage()));
+    run.Add("gameSecondsPlayed", engine::json::Value::Number(played));
+    run.Add("games", std::move(games));
+    return engine::json::Dump(run) + "\n";
 }
 
 // --- the games -----------------------------------------------------------------------------
@@ -161,11 +156,16 @@ void WriteOutputs(const std::string& dir, const SimTables& tables, const std::st
 /// tables do not depend on the number of threads.
 class SimPool {
 public:
-    SimPool(const SimSetup& setup, std::vector<SimGameSpec> specs, std::map<std::string, std::string> records)
-        : setup_(setup), specs_(std::move(specs)), records_(std::move(records)), results_(specs_.size()) {}
+    SimPool(const SimSetup& setup, std::vector<SimGameSpec> specs,
+            std::map<std::string, SimEconomy> economies)
+        : setup_(setup),
+          specs_(std::move(specs)),
+          economies_(std::move(economies)),
+          results_(specs_.size()) {}
 
     /// Plays every game on `jobs` threads; `progress` is called on this thread about four times a second.
-    void Run(unsigned jobs, const std::function<bool()>& stopRequested, const std::function<void(size_t, double)>& progress) {
+    void Run(unsigned jobs, const std::function<bool()>& stopRequested,
+             const std::function<void(size_t, double)>& progress) {
         std::vector<std::thread> workers;
         for (unsigned i = 0; i < jobs; i++) workers.emplace_back([this] { Work(); });
         while (done_ < specs_.size() && !failed_) {
@@ -174,7 +174,8 @@ public:
             progress(done_, static_cast<double>(frames_.load()) * static_cast<double>(setup_.dt));
             // Woken early by the last game: a short sweep should not wait out a progress tick.
             std::unique_lock<std::mutex> lock(mutex_);
-            wake_.wait_for(lock, std::chrono::milliseconds(250), [this] { return done_ >= specs_.size() || failed_; });
+            wake_.wait_for(lock, std::chrono::milliseconds(250),
+                           [this] { return done_ >= specs_.size() || failed_; });
         }
         for (std::thread& t : workers) t.join();
         progress(done_, static_cast<double>(frames_.load()) * static_cast<double>(setup_.dt));
@@ -183,7 +184,13 @@ public:
 
     /// True when a stop request ended the games early.
     bool Stopped() const { return stop_; }
-    std::vector<SimGameResult> TakeResults() { return std::move(results_); }
+    /// The games that played to their end, in the order of the specs.
+    std::vector<SimGameResult> TakeFinished() {
+        std::vector<SimGameResult> finished;
+        for (SimGameResult& r : results_)
+            if (!r.spec.strategy.empty() && !r.partial) finished.push_back(std::move(r));
+        return finished;
+    }
 
 private:
     void Work() {
@@ -198,7 +205,7 @@ private:
                 return stop_.load(std::memory_order_relaxed);
             };
             try {
-                results_[i] = PlaySimGame(setup_, specs_[i], records_.at(specs_[i].economy), stop);
+                results_[i] = PlaySimGame(setup_, specs_[i], economies_.at(specs_[i].economy), stop);
             } catch (...) {
                 std::lock_guard<std::mutex> lock(mutex_);
                 if (!error_) error_ = std::current_exception();
@@ -219,7 +226,7 @@ private:
 
     const SimSetup& setup_;
     std::vector<SimGameSpec> specs_;
-    std::map<std::string, std::string> records_;
+    std::map<std::string, SimEconomy> economies_;
     std::vector<SimGameResult> results_;
     std::atomic<size_t> next_{0};
     std::atomic<size_t> done_{0};
@@ -234,13 +241,16 @@ private:
 std::string Clock(double seconds) {
     char text[32];
     auto s = static_cast<long long>(std::max(0.0, seconds));
-    if (s >= 3600) std::snprintf(text, sizeof text, "%lldh%02lldm", s / 3600, s / 60 % 60);
-    else std::snprintf(text, sizeof text, "%lldm%02llds", s / 60, s % 60);
+    if (s >= 3600)
+        std::snprintf(text, sizeof text, "%lldh%02lldm", s / 3600, s / 60 % 60);
+    else
+        std::snprintf(text, sizeof text, "%lldm%02llds", s / 60, s % 60);
     return text;
 }
 
 /// One line redrawn in place: "[#####.....] 12/48 games  310 game h/s  1m05s left".
-void DrawProgress(std::ostream& err, size_t done, size_t total, double gameSeconds, double totalGameSeconds, double wall) {
+void DrawProgress(std::ostream& err, size_t done, size_t total, double gameSeconds, double totalGameSeconds,
+                  double wall) {
     constexpr int kWidth = 30;
     // Away time is not played, so games of casual players finish ahead of their game seconds.
     double fraction = totalGameSeconds > 0 ? std::min(1.0, gameSeconds / totalGameSeconds) : 1.0;
@@ -251,15 +261,17 @@ void DrawProgress(std::ostream& err, size_t done, size_t total, double gameSecon
     bar += std::string(static_cast<size_t>(kWidth - filled), '.');
     char text[160];
     double left = rate > 0 && fraction > 0 ? wall * (1 - fraction) / fraction : 0;
-    std::snprintf(text, sizeof text, "\r[%s] %zu/%zu games  %.2f game h/s (%.0fx)  %s left ", bar.c_str(), done, total,
-                  rate / 3600, rate, fraction > 0 ? Clock(left).c_str() : "?");
+    std::snprintf(text, sizeof text, "\r[%s] %zu/%zu games  %.2f game h/s (%.0fx)  %s left ", bar.c_str(),
+                  done, total, rate / 3600, rate, fraction > 0 ? Clock(left).c_str() : "?");
     err << text << std::flush;
 }
 
 int ReportOnly(const SimOptions& options, const std::string& reportTemplate, CommandContext& context) {
     fs::path dir(options.reportOnly);
     auto read = [&](const char* name) { return ReadText((dir / name).string(), "the table"); };
-    SimTables tables = SimTables::Read(read("series.csv"), read("milestones.csv"), read("games.csv"));
+    std::string setup = fs::exists(dir / "setup.json") ? read("setup.json") : "";
+    SimTables tables = SimTables::Read(read("series.csv"), read("milestones.csv"), read("games.csv"),
+                                       read("sessions.csv"), setup);
     PrepareOut(options.reportOnly);
     WriteOutputs(options.reportOnly, tables, reportTemplate);
     context.out << "sim: rebuilt " << options.reportOnly << " from " << tables.games.size() << " games\n";
@@ -314,7 +326,7 @@ SimOptions SimOptions::Parse(const std::vector<std::string>& args) {
             options.firstSeed = first;
             options.runs = last - first + 1;
             seedsGiven = true;
-        } else if (*flag == "--hours") options.hours = line.Seconds(true);
+        } else if (*flag == "--hours") options.hours = line.Number(true, "a number of hours");
         else if (*flag == "--dt") dt = line.Seconds(true);
         else if (*flag == "--sample") options.sample = line.Seconds(true);
         else if (*flag == "--consent") options.consent = line.Value();
@@ -323,6 +335,8 @@ SimOptions SimOptions::Parse(const std::vector<std::string>& args) {
         else if (*flag == "--out") options.out = line.Value();
         else if (*flag == "--assets") options.assetsDir = line.Value();
         else if (*flag == "--report-only") options.reportOnly = line.Value();
+        else if (*flag == "--vary") options.vary = line.Value();
+        else if (*flag == "--target") options.target = line.Value();
         else if (*flag == "--quiet") options.quiet = true;
         else if (*flag == "--strict") options.strict = true;
         else if (*flag == "--from-save") options.fromSave = line.Value();
@@ -334,6 +348,9 @@ SimOptions SimOptions::Parse(const std::vector<std::string>& args) {
     }
     if (options.out.empty()) throw UsageError("sim needs --out DIR (see tamber --help)");
     if (runsGiven && seedsGiven) throw UsageError("--runs and --seeds both choose the seeds: give one");
+    if (!options.vary.empty() && !options.baseline.empty())
+        throw UsageError("--vary plays its own variants of --economy: it takes no --baseline");
+    if (!options.vary.empty()) ParseVary(options.vary);
     if (options.runs == 0) throw UsageError("--runs must be 1 or more");
     if (options.strategies.empty()) throw UsageError("--strategies needs at least one name");
     for (const std::string& name : options.strategies) {
@@ -354,6 +371,103 @@ SimOptions SimOptions::Parse(const std::vector<std::string>& args) {
     return options;
 }
 
+namespace {
+
+/// The economies to play, by label in playing order, with setup.json's description of each.
+struct Economies {
+    std::vector<std::string> labels;
+    std::map<std::string, SimEconomy> files;
+    engine::json::Value described = engine::json::Value::MakeArray();
+    engine::json::Value sweep;  ///< {path, values, labels}, or null
+
+    void Add(const std::string& label, SimEconomy economy, const SimEconomyBuilder& builder,
+             const std::string& file) {
+        engine::json::Value entry = engine::json::Value::MakeObject();
+        entry.Add("label", engine::json::Value::String(label));
+        entry.Add("file", engine::json::Value::String(file));
+        entry.Add("changes", builder.Changes(economy));
+        described.Push(std::move(entry));
+        labels.push_back(label);
+        files[label] = std::move(economy);
+    }
+};
+
+Economies ChooseEconomies(const SimOptions& options, const SimEconomyBuilder& builder,
+                          const std::string& shippedPath, std::string& baseline) {
+    Economies out;
+    std::string economyPath = options.economy.empty() ? shippedPath : options.economy;
+    std::string economyLabel = EconomyLabel(economyPath);
+    SimEconomy economy = builder.FromFile(economyPath);
+    std::string file = fs::path(economyPath).filename().string();
+    if (!options.vary.empty()) {
+        std::vector<SimVariant> variants = ParseVary(options.vary);
+        engine::json::Value values = engine::json::Value::MakeArray(),
+                            labels = engine::json::Value::MakeArray();
+        for (const SimVariant& v : variants) {
+            out.Add(v.label, builder.Patched(economy, v.patch, "--vary " + v.label), builder, file);
+            values.Push(engine::json::Value::Number(v.value));
+            labels.Push(engine::json::Value::String(v.label));
+        }
+        out.sweep = engine::json::Value::MakeObject();
+        out.sweep.Add("path", engine::json::Value::String(options.vary.substr(0, options.vary.find('='))));
+        out.sweep.Add("factors", engine::json::Value::Bool(options.vary.find("=x") != std::string::npos));
+        out.sweep.Add("values", std::move(values));
+        out.sweep.Add("labels", std::move(labels));
+        return out;
+    }
+    if (!options.baseline.empty()) {
+        baseline = EconomyLabel(options.baseline);
+        if (baseline == economyLabel) {
+            baseline = "baseline";
+            economyLabel = "economy";
+        }
+        out.Add(baseline, builder.FromFile(options.baseline), builder,
+                fs::path(options.baseline).filename().string());
+    }
+    out.Add(economyLabel, std::move(economy), builder, file);
+    return out;
+}
+
+/// The command that plays these games again, seeds aside (the page adds the range it holds):
+/// files by name, as a sweep's tasks and one run name them alike.
+std::string CanonicalCommand(const SimOptions& options) {
+    std::string line = "tamber sim";
+    auto flag = [&line](const std::string& name, const std::string& value) {
+        line += " " + name + " " + value;
+    };
+    if (!options.economy.empty()) flag("--economy", fs::path(options.economy).filename().string());
+    if (!options.baseline.empty()) flag("--baseline", fs::path(options.baseline).filename().string());
+    std::string strategies;
+    for (const std::string& s : options.strategies) strategies += (strategies.empty() ? "" : ",") + s;
+    flag("--strategies", strategies);
+    flag("--hours", engine::json::FormatDouble(options.hours));
+    flag("--dt", engine::json::FormatFloat(options.dt));
+    flag("--sample", engine::json::FormatDouble(options.sample));
+    if (!options.consent.empty()) flag("--consent", options.consent);
+    if (options.ads != "default") flag("--ads", options.ads);
+    if (!options.vary.empty()) flag("--vary", options.vary);
+    if (!options.target.empty()) flag("--target", fs::path(options.target).filename().string());
+    return line;
+}
+
+std::string BuildName() {
+    std::string compiler =
+#if defined(__clang__)
+        "clang " __clang_version__;
+#elif defined(__GNUC__)
+        "g++ " __VERSION__;
+#else
+        "unknown compiler";
+#endif
+#if defined(NDEBUG)
+    return compiler + ", optimised";
+#else
+    return compiler + ", debug checks";
+#endif
+}
+
+}  // namespace
+
 int SimCommand(const std::vector<std::string>& args, CommandContext& context) {
     SimOptions options = SimOptions::Parse(args);
     std::string reportTemplate = ReadReportTemplate(context.executablePath);
@@ -361,26 +475,14 @@ int SimCommand(const std::vector<std::string>& args, CommandContext& context) {
 
     std::string assetsDir = DataFolder::AssetsFolder(options.assetsDir, context.executablePath);
     AssetSource assets = DataFolder::FolderAssets(assetsDir);
-    std::optional<std::string> shipped = assets("GameData.json");
-    if (!shipped) throw std::runtime_error("the shipped record " + assetsDir + "/GameData.json is missing");
-    if (!assets("services/ads/" + options.ads + ".json")) throw UsageError("no ad profile '" + options.ads + "' for --ads");
+    if (!assets("services/ads/" + options.ads + ".json"))
+        throw UsageError("no ad profile '" + options.ads + "' for --ads");
+    SimEconomyBuilder builder(assets);
 
     SimTables tables;
-    std::map<std::string, std::string> records;
-    std::vector<std::string> economies;
-    std::string economyPath = options.economy.empty() ? assetsDir + "/GameData.json" : options.economy;
-    std::string economyLabel = EconomyLabel(economyPath);
-    if (!options.baseline.empty()) {
-        tables.baseline = EconomyLabel(options.baseline);
-        if (tables.baseline == economyLabel) {
-            tables.baseline = "baseline";
-            economyLabel = "economy";
-        }
-        records[tables.baseline] = EconomyRecord(options.baseline, *shipped);
-        economies.push_back(tables.baseline);
-    }
-    records[economyLabel] = EconomyRecord(economyPath, *shipped);
-    economies.push_back(economyLabel);
+    Economies economies = ChooseEconomies(options, builder, assetsDir + "/GameData.json", tables.baseline);
+    if (!options.target.empty())
+        tables.target = ParseTarget(ReadText(options.target, "the target file"), options.target);
     PrepareOut(options.out);
 
     SimSetup setup;
@@ -392,38 +494,65 @@ int SimCommand(const std::vector<std::string>& args, CommandContext& context) {
     setup.consent = options.consent;
     if (!options.fromSave.empty()) setup.fromSave = SavedStart(options.fromSave, assets);
     std::vector<SimGameSpec> specs;
-    for (const std::string& economy : economies)
+    for (const std::string& economy : economies.labels)
         for (const std::string& strategy : options.strategies)
-            for (uint64_t i = 0; i < options.runs; i++) specs.push_back({economy, strategy, options.firstSeed + i});
+            for (uint64_t i = 0; i < options.runs; i++)
+                specs.push_back({economy, strategy, options.firstSeed + i});
 
     unsigned jobs = options.jobs > 0 ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
     jobs = static_cast<unsigned>(std::min<size_t>(jobs, specs.size()));
     const size_t total = specs.size();
     const double totalGameSeconds = setup.seconds * static_cast<double>(total);
+    const double loadBefore = LoadAverage();
     auto started = std::chrono::steady_clock::now();
-    auto wall = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(); };
-    SimPool pool(setup, std::move(specs), records);
+    auto wall = [&] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    };
+    SimPool pool(setup, std::move(specs), economies.files);
     pool.Run(jobs, context.stopRequested, [&](size_t done, double gameSeconds) {
         if (!options.quiet) DrawProgress(context.err, done, total, gameSeconds, totalGameSeconds, wall());
     });
     if (!options.quiet) context.err << '\n';
-    if (pool.Stopped()) {
-        context.err << "tamber: sim stopped before its games ended; nothing written\n";
+    double seconds = wall();
+    tables.games = pool.TakeFinished();
+    if (pool.Stopped() && tables.games.empty()) {
+        context.err << "tamber: sim stopped before any game ended; nothing written\n";
         return kExitFailure;
     }
-    double seconds = wall();
-    tables.games = pool.TakeResults();
     tables.seconds = setup.seconds;
     tables.sample = setup.sample;
     tables.dt = setup.dt;
+    tables.setup = engine::json::Value::MakeObject();
+    tables.setup.Add("command", engine::json::Value::String(CanonicalCommand(options)));
+    tables.setup.Add("build", engine::json::Value::String(BuildName()));
+    tables.setup.Add("economies", std::move(economies.described));
+    tables.setup.Add("sweep", std::move(economies.sweep));
+    engine::json::Value target = engine::json::Value::MakeArray();
+    for (const SimTarget& t : tables.target) {
+        engine::json::Value entry = engine::json::Value::MakeObject();
+        entry.Add("milestone", engine::json::Value::String(t.milestone));
+        entry.Add("by", engine::json::Value::Number(t.by));
+        target.Push(std::move(entry));
+    }
+    tables.setup.Add("target", std::move(target));
+    // A stopped run keeps its finished games; the page and summary.json say the run is partial.
+    tables.setup.Add("partial", engine::json::Value::Bool(pool.Stopped()));
     tables.Sort();
     WriteOutputs(options.out, tables, reportTemplate);
+    WriteFileAtomically((fs::path(options.out) / "run.json").string(),
+                        RunJson(tables, seconds, jobs, loadBefore));
     double played = 0;
     for (const SimGameResult& g : tables.games) played += g.played;
     char line[200];
-    std::snprintf(line, sizeof line, "sim: %zu games, %.1f game hours in %.1f s on %u threads: %.0fx real time\n", total,
-                  played / 3600, seconds, jobs, seconds > 0 ? played / seconds : 0.0);
+    std::snprintf(line, sizeof line,
+                  "sim: %zu games, %.1f game hours in %.1f s on %u threads: %.0fx real time\n",
+                  tables.games.size(), played / 3600, seconds, jobs, seconds > 0 ? played / seconds : 0.0);
     context.out << line << "sim: wrote " << options.out << "\n";
+    if (pool.Stopped()) {
+        context.err << "tamber: sim stopped: kept the " << tables.games.size() << " of " << total
+                    << " games that ended, marked partial\n";
+        return kExitFailure;
+    }
     bool clean = ReportWatch(tables.games, context.out);
     return options.strict && !clean ? kExitFailure : kExitOk;
 }

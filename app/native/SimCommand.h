@@ -24,6 +24,8 @@ struct SimOptions {
     std::string out;          ///< the folder written
     std::string assetsDir;
     std::string reportOnly;   ///< rebuild the outputs of this folder from its tables; no games played
+    std::string vary;         ///< PATH=SPEC: play every variant of the economy
+    std::string target;       ///< file of pacing targets
     bool quiet = false;
     bool strict = false;      ///< exit 1 when the game watch found a stall or a broken invariant in any game
     std::string fromSave;     ///< a save code or its file every game starts from; empty: a new game

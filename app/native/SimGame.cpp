@@ -56,7 +56,8 @@ public:
             if (jugglers >= kJugglerCap) Reach(cap_, 1, "jugglers 24", now);
         }
         ReachUpTo(bonus_, bonuses, "bonus ", now, 0);
-        if (LevelManager* levels = Levels(game.runtime())) ReachUpTo(level_, levels->CurrentLevel(), "level ", now);
+        if (LevelManager* levels = Levels(game.runtime()))
+            ReachUpTo(level_, levels->CurrentLevel(), "level ", now);
     }
 
 private:
@@ -110,9 +111,12 @@ SimSample Sample(Game& game, const platform::StandInAdMediation* ads, double tim
     SimSample s;
     s.time = time;
     s.played = played;
+    s.playing = !away;
     s.money = d.TotalMoney();
-    s.incomePerSecond = away ? 0.0 : IncomePerSecond(game.runtime());
-    s.floor = d.FloorIndex;
+    // The label keeps its last text while the player is away: no frame runs then.
+    s.incomeLabel = IncomePerSecond(game.runtime());
+    s.floor = d.FloorCount;
+    s.floorsOwned = d.FloorIndex;
     if (d.floors.size() > 1)
         for (size_t i = 0; i < s.jugglers.size() && i < d.floors[1].JuggleTypeCounts.size(); i++)
             s.jugglers[i] = d.floors[1].JuggleTypeCounts[i];
@@ -123,22 +127,27 @@ SimSample Sample(Game& game, const platform::StandInAdMediation* ads, double tim
     if (ads) {
         s.interstitials = ads->Counters().Shows(platform::AdFormat::Interstitial);
         s.rewarded = ads->Counters().Shows(platform::AdFormat::Rewarded);
+        s.banners = ads->Counters().Shows(platform::AdFormat::Banner);
         s.adRevenue = ads->Counters().revenue;
     }
     return s;
 }
 
-/// The spans between two purchases, on the played clock.
-struct WaitWatch {
+/// Money earned and spent, frame by frame, and the spans between two purchases on the played clock.
+struct MoneyWatch {
     float lastMoney = 0;
+    double earned = 0;
     double lastPurchase = 0;
 
     void Look(float money, double played, SimGameResult& r) {
-        // Play only adds money; a frame that ends with less has spent it.
+        // Play only adds money; a frame that ends with less has spent it. That frame's own
+        // earnings (a bounce or two) are not counted as earned.
         if (money < lastMoney) {
             r.purchases++;
             End(played, r);
             lastPurchase = played;
+        } else {
+            earned += static_cast<double>(money) - static_cast<double>(lastMoney);
         }
         lastMoney = money;
     }
@@ -150,17 +159,54 @@ struct WaitWatch {
     }
 };
 
+/// Cuts the game into sessions at each leave; a session's figures are the counters' growth over it.
+class SessionWatch {
+public:
+    void Begin(double time, double played, const SimSample& now, const SimGameResult& r) {
+        start_ = now;
+        start_.time = time;
+        start_.played = played;
+        purchases_ = r.purchases;
+        milestones_ = r.milestones.size();
+    }
+    void End(double played, const SimSample& now, SimGameResult& r) const {
+        SimSession s;
+        s.start = start_.time;
+        s.length = played - start_.played;
+        s.purchases = r.purchases - purchases_;
+        s.interstitials = now.interstitials - start_.interstitials;
+        s.rewarded = now.rewarded - start_.rewarded;
+        s.adRevenue = now.adRevenue - start_.adRevenue;
+        s.moneyEarned = now.moneyEarned - start_.moneyEarned;
+        s.milestones = static_cast<int>(r.milestones.size() - milestones_);
+        r.sessions.push_back(s);
+    }
+
+private:
+    SimSample start_;
+    int purchases_ = 0;
+    size_t milestones_ = 0;
+};
+
+SimGameResult Finish(SimGameResult& result, const MoneyWatch& money, const GameWatch& watch,
+                     std::chrono::steady_clock::time_point started) {
+    money.End(result.played, result);
+    result.watch = watch.Report();
+    result.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    return std::move(result);
+}
+
 }  // namespace
 
-SimGameResult PlaySimGame(const SimSetup& setup, const SimGameSpec& spec, const std::string& economyRecord,
+SimGameResult PlaySimGame(const SimSetup& setup, const SimGameSpec& spec, const SimEconomy& economy,
                           const std::function<bool()>& stop) {
     auto started = std::chrono::steady_clock::now();
     SimGameResult result;
     result.spec = spec;
 
     AssetSource shipped = setup.assets;
-    AssetSource assets = [shipped, &economyRecord](const std::string& path) -> std::optional<std::string> {
-        if (path == "GameData.json") return economyRecord;
+    AssetSource assets = [shipped, &economy](const std::string& path) -> std::optional<std::string> {
+        if (auto it = economy.find(path); it != economy.end()) return it->second;
         return shipped(path);
     };
     auto lifecycle = std::make_shared<platform::NativeAppLifecycle>();
@@ -175,8 +221,10 @@ SimGameResult PlaySimGame(const SimSetup& setup, const SimGameSpec& spec, const 
         rt.SetService<platform::AppLifecycle>(lifecycle);
         StandInChoices choices;
         choices.adProfile = setup.ads;
-        if (setup.consent == "yes") choices.consentMode = "required";
-        else if (!setup.consent.empty()) choices.consentMode = setup.consent;
+        if (setup.consent == "yes")
+            choices.consentMode = "required";
+        else if (!setup.consent.empty())
+            choices.consentMode = setup.consent;
         ads = InstallStandIns(rt, assets, std::make_shared<DiscardedEvents>(), choices).ads;
     };
     auto storage = setup.fromSave ? std::make_shared<platform::MemoryStorage>(*setup.fromSave)
@@ -186,45 +234,65 @@ SimGameResult PlaySimGame(const SimSetup& setup, const SimGameSpec& spec, const 
     if (!bot) throw std::runtime_error("unknown strategy '" + spec.strategy + "'");
 
     MilestoneWatch milestones(result.milestones);
-    WaitWatch waits;
     GameWatch watch(spec.strategy);
+    MoneyWatch money;
+    SessionWatch session;
     const double dt = static_cast<double>(setup.dt);
     const int64_t frames = std::llround(setup.seconds / dt);
+    // The tables count frames on the nominal clock, so 48 h of frames are 172,800 s played and
+    // not the float step's sum, which drifts by milliseconds over hours.
+    const double step = setup.seconds / static_cast<double>(std::max<int64_t>(frames, 1));
     double away = 0;  // seconds spent away so far
     double nextSample = 0;
+    double lastPlayed = 0, lastEarned = 0, earnedPerSecond = 0;
+    auto now = [&](double time, double played, bool isAway) {
+        SimSample s = Sample(game, ads.get(), time, played, isAway);
+        s.moneyEarned = money.earned;
+        return s;
+    };
     auto sampleUpTo = [&](double time, double played, bool isAway) {
         // Half a step of slack: a float step is never exactly the sample period.
         while (nextSample <= time + dt * 0.5 && nextSample <= setup.seconds + dt * 0.5) {
-            result.samples.push_back(Sample(game, ads.get(), nextSample, played, isAway));
+            SimSample s = now(nextSample, played, isAway);
+            // Earned per second of play: a row with no play since the last keeps the last rate.
+            if (played > lastPlayed) earnedPerSecond = (money.earned - lastEarned) / (played - lastPlayed);
+            lastPlayed = played;
+            lastEarned = money.earned;
+            s.earnedPerSecond = earnedPerSecond;
+            result.samples.push_back(s);
             nextSample += setup.sample;
         }
     };
     sampleUpTo(0, 0, false);
+    session.Begin(0, 0, now(0, 0, false), result);
     for (int64_t frame = 1; frame <= frames; frame++) {
-        if (stop && stop()) break;
-        bot->Act(game.runtime());
-        game.Step(setup.dt);
-        double played = static_cast<double>(frame) * dt;
-        double now = played + away;
-        milestones.Look(game, now);
-        watch.AfterFrame(game, played);
-        waits.Look(game.data().TotalMoney(), played, result);
-        sampleUpTo(now, played, false);
-        if (lifecycle->CloseRequested()) break;
-        if (double leave = bot->LeaveAfterFrame(game.runtime()); leave > 0) {
-            away += std::min(leave, setup.seconds - now);
-            sampleUpTo(played + away, played, true);
-        }
-        if (played + away >= setup.seconds - dt * 0.5) {
-            result.played = played;
+        if (stop && stop()) {
+            result.partial = true;
             break;
         }
+        bot->Act(game.runtime());
+        game.Step(setup.dt);
+        double played = static_cast<double>(frame) * step;
+        double time = played + away;
+        watch.AfterFrame(game, played);
+        milestones.Look(game, time);
+        money.Look(game.data().TotalMoney(), played, result);
         result.played = played;
+        sampleUpTo(time, played, false);
+        if (lifecycle->CloseRequested()) break;
+        if (double leave = bot->LeaveAfterFrame(game.runtime()); leave > 0) {
+            session.End(played, now(time, played, false), result);
+            // Less than a step left after the leave: the player is away to the end.
+            double left = setup.seconds - time;
+            away += leave > left - dt ? left : leave;
+            sampleUpTo(played + away, played, true);
+            if (played + away >= setup.seconds - dt * 0.5) return Finish(result, money, watch, started);
+            session.Begin(played + away, played, now(played + away, played, false), result);
+        }
+        if (played + away >= setup.seconds - dt * 0.5) break;
     }
-    waits.End(result.played, result);
-    result.watch = watch.Report();
-    result.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    return result;
+    session.End(result.played, now(result.played + away, result.played, false), result);
+    return Finish(result, money, watch, started);
 }
 
 namespace {
@@ -246,6 +314,24 @@ std::pair<int, int> MilestoneKey(const std::string& name) {
 }
 
 }  // namespace
+
+SimOutcome Classify(const WatchReport& watch) {
+    if (watch.violations > 0) return SimOutcome::Violated;
+    if (watch.stalls > 0) return SimOutcome::Stalled;
+    return SimOutcome::Finished;
+}
+
+const char* OutcomeName(SimOutcome outcome) {
+    switch (outcome) {
+        case SimOutcome::Stalled:
+            return "stalled";
+        case SimOutcome::Violated:
+            return "violated";
+        case SimOutcome::Finished:
+            break;
+    }
+    return "finished";
+}
 
 bool MilestoneBefore(const std::string& a, const std::string& b) {
     std::pair<int, int> ka = MilestoneKey(a), kb = MilestoneKey(b);

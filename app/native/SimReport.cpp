@@ -39,15 +39,27 @@ std::string ReadReportTemplate(const std::string& executablePath) {
     return text;
 }
 
-std::string SimReport(const std::string& reportTemplate, const engine::json::Value& data) {
-    // Inside a script element only "</" could end it early; "<\/" reads the same in JSON.
-    std::string json = engine::json::Dump(data);
+std::string EscapeForScript(const std::string& json) {
+    // A script element ends at "</script", and after "<!--" a "<script" keeps it open past its
+    // end tag. A JSON string reads "\u003c" as "<", so with "<" and ">" (and "&", for good
+    // measure) written that way neither sequence can form.
     std::string safe;
     safe.reserve(json.size());
-    for (size_t i = 0; i < json.size(); i++) {
-        if (json[i] == '<' && i + 1 < json.size() && json[i + 1] == '/') safe += "<\\";
-        else safe += json[i];
+    for (char c : json) {
+        if (c == '<')
+            safe += "\\u003c";
+        else if (c == '>')
+            safe += "\\u003e";
+        else if (c == '&')
+            safe += "\\u0026";
+        else
+            safe += c;
     }
+    return safe;
+}
+
+std::string SimReport(const std::string& reportTemplate, const engine::json::Value& data) {
+    std::string safe = EscapeForScript(engine::json::Dump(data));
     std::string page = reportTemplate;
     size_t at = page.find(kPlaceholder);
     if (at != std::string::npos) page.replace(at, std::string(kPlaceholder).size(), safe);

@@ -58,20 +58,46 @@ test('the report of a comparison draws every chart offline', async () => {
       for (let i = 0; i < data.length; i += 4) if (data[i + 3] > 0 && (data[i] < 200 || data[i + 1] < 200)) inked++;
       return { name: canvas.dataset.chart, inked, width: canvas.width };
     }));
-    assert.deepEqual(charts.map((c) => c.name), ['money', 'income', 'floors', 'waits']);
-    for (const c of charts) assert.ok(c.width > 100 && c.inked > 500, `${c.name} is drawn: ${JSON.stringify(c)}`);
-    assert.equal(await page.evaluate(() => document.body.dataset.charts), '4');
+    const perStrategy = (key) => ['greedy', 'idle'].map((s) => `${key}-${s}`);
+    assert.deepEqual(charts.map((c) => c.name),
+      [...perStrategy('earned'), ...perStrategy('earnedPerSecond'), ...perStrategy('money'), 'floors', 'waits']);
+    for (const c of charts)
+      assert.ok(c.width > 100 && c.inked > 500, `${c.name} is drawn: ${JSON.stringify(c)}`);
+    assert.equal(await page.evaluate(() => document.body.dataset.charts), String(charts.length));
 
     const floor2 = await page.evaluate(() => {
-      const row = [...document.querySelectorAll('section.wide table tr')].find((r) => r.cells[0]?.textContent === 'floor 2');
+      const row = [...document.querySelectorAll('table[data-table="difference-halved-floors"] tr')]
+        .find((r) => r.cells[0]?.textContent === 'floor 2');
       return { text: row?.cells[1]?.textContent, cls: row?.cells[1]?.className };
     });
     assert.equal(floor2.cls, 'earlier', `halved floor prices reach floor 2 earlier: ${JSON.stringify(floor2)}`);
+    assert.match(floor2.text, /2 → 2 of 2/);
+    assert.ok(await page.evaluate(() => document.querySelector('[data-flag="none"]') !== null), 'no game is flagged');
     assert.deepEqual(errors, []);
     assert.deepEqual(requests, [], 'the page asks the network for nothing');
 
     mkdirSync(results, { recursive: true });
     await page.screenshot({ path: join(results, 'report.png'), fullPage: true });
+
+    // Tables merged by hand may hold anything: an economy named to open a comment and a script
+    // neither blanks the page nor runs.
+    const hostile = '<!--<script>alert(1)</script>';
+    for (const name of ['series.csv', 'milestones.csv', 'games.csv', 'sessions.csv', 'setup.json']) {
+      const text = readFileSync(join(out, name), 'utf8');
+      writeFileSync(join(out, name), text.split('halved-floors').join(name === 'setup.json' ? hostile.replace(/"/g, '\\"') : hostile));
+    }
+    execFileSync(tamber(), ['sim', '--report-only', out], { stdio: ['ignore', 'pipe', 'inherit'],
+      env: { ...process.env, TAMBER_REPORT_TEMPLATE: join(here, '..', 'dist', 'report.html') } });
+    const second = await browser.newPage();
+    const dialogs = [];
+    second.on('dialog', (d) => { dialogs.push(d.message()); d.dismiss(); });
+    second.on('pageerror', (e) => errors.push(e.message));
+    await second.goto(`file://${report}`);
+    await second.waitForFunction(() => window.reportReady === true, null, { timeout: 30000 });
+    const titles = await second.evaluate(() => [...document.querySelectorAll('h2')].map((h) => h.textContent));
+    assert.ok(titles.some((t) => t.startsWith(hostile)), `the hostile label is shown as text: ${titles}`);
+    assert.deepEqual(dialogs, []);
+    assert.deepEqual(errors, []);
   } finally {
     await browser.close();
     rmSync(out, { recursive: true, force: true });

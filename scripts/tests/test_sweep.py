@@ -5,6 +5,7 @@
 """
 
 import json
+import socket
 import subprocess
 import sys
 import tempfile
@@ -19,10 +20,6 @@ GAMES = ["--strategies", "greedy,tapper", "--hours", "0.05", "--dt", "0.1", "--s
 
 def read(folder, name):
     return (Path(folder) / name).read_text()
-
-
-def without_wall_time(text):
-    return [line.rsplit(",", 1)[0] for line in text.splitlines()]
 
 
 class SweepTest(unittest.TestCase):
@@ -53,12 +50,20 @@ class SweepTest(unittest.TestCase):
         whole = subprocess.run([TAMBER, "sim", "--out", str(self.root / "whole"), "--runs", "5", "--quiet", *games],
                                capture_output=True, text=True)
         self.assertEqual(whole.returncode, 0, whole.stderr)
-        for name in ("series.csv", "milestones.csv", "summary.json", "report.html"):
+        for name in ("series.csv", "milestones.csv", "games.csv", "sessions.csv", "setup.json", "summary.json", "report.html"):
             with self.subTest(name):
                 self.assertEqual(read(self.root / "swept", name), read(self.root / "whole", name))
-        self.assertEqual(without_wall_time(read(self.root / "swept", "games.csv")),
-                         without_wall_time(read(self.root / "whole", "games.csv")))
         self.assertEqual([p.name for p in (self.root / "swept").iterdir() if p.name.startswith(".")], [])
+
+    def test_a_scheduler_nobody_answers_is_one_line(self):
+        with socket.socket() as free:
+            free.bind(("127.0.0.1", 0))
+            port = free.getsockname()[1]
+        swept = self.sweep(self.root / "swept", "--scheduler", f"tcp://127.0.0.1:{port}", "--connect-timeout", "2",
+                           "--runs", "1", "--", *GAMES)
+        self.assertEqual(swept.returncode, 1, swept.stdout + swept.stderr)
+        self.assertEqual(swept.stderr.strip().splitlines(), [f"sweep: no Dask scheduler answers at tcp://127.0.0.1:{port} "
+                                                             "within 2 s (OSError)"])
 
     def test_a_failing_task_fails_the_sweep_and_writes_nothing(self):
         swept = self.sweep(self.root / "swept", "--runs", "2", "--tasks", "2", "--", *GAMES, "--strategies", "speedrunner")
