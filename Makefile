@@ -7,8 +7,8 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # Emscripten's JS tools find their node modules here.
 export NODE_PATH ?= /usr/share/nodejs
 
-.PHONY: all deps test asan tidy tidy-sources wasm web-test fuzz fuzz-build fuzz-smoke report report-test build debug \
-	play bench format clean
+.PHONY: all deps test asan tidy tidy-sources wasm web-test web-bench fuzz fuzz-build fuzz-smoke report \
+	report-test build debug play bench format clean
 
 all: build
 
@@ -54,6 +54,17 @@ web-test: wasm
 	else \
 	    echo "web-test: no web/package.json yet, skipped"; \
 	fi
+
+# The page in headless Chromium: bytes as served, start times, and the frame figures at 24
+# jugglers at 1x and 4x CPU throttle. WEB_BENCH="old=/path/to/dist new=dist" compares built
+# pages side by side in one run; WEB_BENCH_RUNS=N runs (default 3).
+WEB_BENCH ?=
+WEB_BENCH_RUNS ?= 3
+web-bench: wasm
+	cd web && if [[ ! -f node_modules/.package-lock.json || package-lock.json -nt node_modules/.package-lock.json ]]; then \
+	    npm ci --no-audit --no-fund; fi
+	cd web && npm run --silent build
+	cd web && node bench/page.mjs --runs $(WEB_BENCH_RUNS) $(WEB_BENCH)
 
 # The libFuzzer targets of fuzz/ (clang, ASan and UBSan), each run FUZZ_SECONDS from the seed
 # corpus in fuzz/corpus/; the executions per target are printed at the end.
