@@ -28,7 +28,7 @@ const HASHED = /\.[0-9a-f]{12}\.[a-z]+$/;
 const ENCODINGS = [['br', '.br'], ['gzip', '.gz']];
 
 /** The content codings an Accept-Encoding header allows (q=0 refuses one). */
-export function acceptedEncodings(header) {
+function acceptedEncodings(header) {
   const accepted = new Set();
   for (const part of String(header ?? '').split(',')) {
     const [name, ...params] = part.trim().toLowerCase().split(';').map((p) => p.trim());
