@@ -1,7 +1,8 @@
 // The page's bench: opens built pages in headless Chromium and prints, per page, the bytes of a
 // first visit as served, the time from navigation to the first frame and to the consent form,
 // and at 24 jugglers the core's step and view write per frame, the main thread's time per
-// frame at 1x and 4x CPU throttle, the frame rate, long tasks and draw calls.
+// frame at 1x and 4x CPU throttle (and the part of it in script), the frame rate, long tasks and
+// draw calls.
 //
 //   node bench/page.mjs [--runs N] [--seconds S] [label=folder ...]
 //
@@ -72,10 +73,17 @@ async function frames(page, cdp, rate) {
   await cdp.send('Emulation.setCPUThrottlingRate', { rate });
   await page.evaluate(() => window.tamber.fixedStep(1 / 60));
   await page.waitForTimeout(1000);
-  const metric = async () => (await cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration').value;
-  const before = { task: await metric(), ...(await page.evaluate(() => ({ at: performance.now(), frames: window.tamber.stats.frames, draws: window.__bench.draws }))) };
+  // All of the main thread's tasks, and of them the time in JavaScript (and wasm): in headless
+  // Chromium without a GPU the rest is mostly the software renderer's read-back of the canvas.
+  const metrics = async () => {
+    const all = (await cdp.send('Performance.getMetrics')).metrics;
+    const of = (name) => all.find((m) => m.name === name).value;
+    return { task: of('TaskDuration'), script: of('ScriptDuration') };
+  };
+  const sample = async () => ({ ...(await metrics()), ...(await page.evaluate(() => ({ at: performance.now(), frames: window.tamber.stats.frames, draws: window.__bench.draws }))) });
+  const before = await sample();
   await page.waitForTimeout(SECONDS * 1000);
-  const after = { task: await metric(), ...(await page.evaluate(() => ({ at: performance.now(), frames: window.tamber.stats.frames, draws: window.__bench.draws }))) };
+  const after = await sample();
   const { medians, longTasks } = await page.evaluate((from) => ({
     medians: window.tamber.medians(),
     longTasks: window.__bench.longTasks.filter((t) => t.at >= from),
@@ -85,6 +93,7 @@ async function frames(page, cdp, rate) {
   return {
     step: medians.step, core: medians.core, view: medians.view,
     mainMs: ((after.task - before.task) * 1000) / n,
+    scriptMs: ((after.script - before.script) * 1000) / n,
     fps: (n * 1000) / (after.at - before.at),
     longTasks: longTasks.length,
     longestMs: Math.max(0, ...longTasks.map((t) => t.ms)),
@@ -166,6 +175,7 @@ for (const at of ['at1', 'at4']) {
     ['  game frame in the core, ms', of('core').map((v) => cell(v, 3))],
     ['  view write in the core, ms', of('view').map((v) => cell(v, 3))],
     ['main thread, ms', of('mainMs').map((v) => cell(v, 1))],
+    ['  of which script, ms', of('scriptMs').map((v) => cell(v, 1))],
     ['frames per second', of('fps').map((v) => cell(v, 1))],
     [`long tasks in ${SECONDS} s`, of('longTasks').map((v) => cell(v, 0))],
     ['longest task, ms', of('longestMs').map((v) => cell(v, 0))],
