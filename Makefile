@@ -7,8 +7,8 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # Emscripten's JS tools find their node modules here.
 export NODE_PATH ?= /usr/share/nodejs
 
-.PHONY: all deps test asan tidy tidy-sources wasm web-test fuzz fuzz-build fuzz-smoke report report-test build debug \
-	play bench soak format clean
+.PHONY: all deps test asan tidy tidy-sources wasm web-test web-budget web-bench fuzz fuzz-build fuzz-smoke report \
+	report-test build debug play bench soak format clean
 
 all: build
 
@@ -16,9 +16,10 @@ deps:
 	@bash scripts/deps.sh
 
 # Sanitizer build + every native test, clang-tidy over the sources, then the WebAssembly build so
-# no change can break it, the report page of `tamber sim` checked in the browser, and a few seconds
-# of each fuzz target so they keep building and running.
-test: asan tidy-sources wasm web-test report-test fuzz-smoke
+# no change can break it, the browser tests and the page's size budget, the report page of
+# `tamber sim` checked in the browser, and a few seconds of each fuzz target so they keep
+# building and running.
+test: asan tidy-sources wasm web-test web-budget report-test fuzz-smoke
 
 asan: deps report
 	cmake --preset asan
@@ -54,6 +55,24 @@ web-test: wasm
 	else \
 	    echo "web-test: no web/package.json yet, skipped"; \
 	fi
+
+# The page's files as served (brotli) against web/budget.json; fails naming the file that grew.
+web-budget: wasm
+	cd web && if [[ ! -f node_modules/.package-lock.json || package-lock.json -nt node_modules/.package-lock.json ]]; then \
+	    npm ci --no-audit --no-fund; fi
+	cd web && npm run --silent build
+	cd web && node budget.mjs
+
+# The page in headless Chromium: bytes as served, start times, and the frame figures at 24
+# jugglers at 1x and 4x CPU throttle. WEB_BENCH="old=/path/to/dist new=dist" compares built
+# pages side by side in one run; WEB_BENCH_RUNS=N runs (default 3).
+WEB_BENCH ?=
+WEB_BENCH_RUNS ?= 3
+web-bench: wasm
+	cd web && if [[ ! -f node_modules/.package-lock.json || package-lock.json -nt node_modules/.package-lock.json ]]; then \
+	    npm ci --no-audit --no-fund; fi
+	cd web && npm run --silent build
+	cd web && node bench/page.mjs --runs $(WEB_BENCH_RUNS) $(WEB_BENCH)
 
 # The libFuzzer targets of fuzz/ (clang, ASan and UBSan), each run FUZZ_SECONDS from the seed
 # corpus in fuzz/corpus/; the executions per target are printed at the end.

@@ -18,6 +18,13 @@ set(TAMBER_WEB_EXPORTED_RUNTIME_METHODS ccall cwrap HEAP8 HEAPU8 HEAP16 HEAPU16 
 # Test pages replace embedded assets through the file system before the core boots.
 list(APPEND TAMBER_WEB_EXPORTED_RUNTIME_METHODS FS)
 
+# Built for size (-Oz, the compile and the link's wasm-opt): the module is most of the page's
+# bytes, and only so does a first visit stay within 400 KiB (web/budget.json). It costs the core's
+# step: at 24 jugglers in Chromium 0.42 ms per frame at -O3, 0.54 ms with -O3 kept for the
+# frame's own code and the link, 0.69 ms at -Oz throughout (make web-bench). The frame's code
+# at -O3 under an -Oz link measured no faster than -Oz, so nothing is singled out.
+string(REGEX REPLACE "-O[0-3sz]" "-Oz" CMAKE_CXX_FLAGS_RELEASE "${CMAKE_CXX_FLAGS_RELEASE}")
+
 set(_tamber_web_main "${CMAKE_SOURCE_DIR}/app/web/WebMain.cpp")
 if(EXISTS "${_tamber_web_main}")
     add_executable(tamber_web "${_tamber_web_main}")
@@ -33,11 +40,11 @@ if(EXISTS "${_tamber_web_main}")
         -sEXPORT_NAME=createTamberModule
         -sALLOW_MEMORY_GROWTH=1
         # Optimise the link too: at -O0 emscripten adds run-time assertions to every call
-        # between JavaScript and the module, which the per-frame bridge pays for.
-        $<$<CONFIG:Release>:-O3>
+        # between JavaScript and the module, which the per-frame bridge pays for. No -lembind:
+        # nothing binds through it, and its runtime was 3 KB of the compressed module code.
+        $<$<CONFIG:Release>:-Oz>
         "-sEXPORTED_FUNCTIONS=[${_funcs}]"
-        "-sEXPORTED_RUNTIME_METHODS=[${_methods}]"
-        -lembind)
+        "-sEXPORTED_RUNTIME_METHODS=[${_methods}]")
 
     # platform/web/*.js are JS libraries the C++ side imports functions from.
     file(GLOB _tamber_js_libraries CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/platform/web/*.js")

@@ -1,19 +1,40 @@
 #!/usr/bin/env python3
 """Synthesizes the game's sound effects into assets/sounds/ (mono, 16-bit, 22050 Hz).
 
+The effects and their parameters are listed in scripts/sounds.json; the page synthesizes the
+same effects from the same file (web/src/systems/synth.ts), sample for sample, so it fetches
+no sound at all. Change a formula here and there together: the browser tests compare the two.
 Standard library only and a fixed random seed, so every run writes the same bytes.
 Usage: python3 scripts/make_sounds.py [output folder]
 """
 
+import json
 import math
 import os
-import random
 import struct
 import sys
 import wave
 
-RATE = 22050
-PEAK = 0.8  # leaves headroom when several effects overlap
+HERE = os.path.dirname(os.path.abspath(__file__))
+with open(os.path.join(HERE, "sounds.json"), encoding="utf-8") as _f:
+    SOUNDS = json.load(_f)
+RATE = SOUNDS["rate"]
+PEAK = SOUNDS["peak"]  # leaves headroom when several effects overlap
+
+
+class Noise:
+    """mulberry32: a tiny generator that JavaScript reproduces bit for bit."""
+
+    def __init__(self, seed):
+        self.state = seed & 0xFFFFFFFF
+
+    def uniform(self, low, high):
+        self.state = (self.state + 0x6D2B79F5) & 0xFFFFFFFF
+        t = self.state
+        t = ((t ^ (t >> 15)) * (t | 1)) & 0xFFFFFFFF
+        t ^= (t + (((t ^ (t >> 7)) * (t | 61)) & 0xFFFFFFFF)) & 0xFFFFFFFF
+        t = (t ^ (t >> 14)) & 0xFFFFFFFF
+        return low + (high - low) * (t / 4294967296)
 
 
 def samples(seconds):
@@ -115,24 +136,25 @@ def whistle(rng, blasts, base, trill, glide=0.0):
     return out
 
 
+def synthesize(sound):
+    """One effect of sounds.json; each draws its noise from its own seeded generator, so the
+    page can make any one of them alone."""
+    rng = Noise(SOUNDS["seed"] + SOUNDS["sounds"].index(sound))
+    kind = sound["kind"]
+    if kind == "pop":
+        return pop(rng)
+    if kind == "whoosh":
+        return whoosh(rng, sound["rising"])
+    if kind == "chime":
+        return chime(rng)
+    return whistle(rng, sound["blasts"], sound["base"], sound["trill"], sound.get("glide", 0.0))
+
+
 def main():
-    folder = sys.argv[1] if len(sys.argv) > 1 else os.path.join(
-        os.path.dirname(os.path.abspath(__file__)), "..", "assets", "sounds")
+    folder = sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "..", "assets", "sounds")
     os.makedirs(folder, exist_ok=True)
-    rng = random.Random(20240611)
-    sounds = [
-        ("AddPop", pop(rng)),
-        ("SoundFloorUp", whoosh(rng, rising=True)),
-        ("SoundFloorDown", whoosh(rng, rising=False)),
-        ("MergeSound", chime(rng)),
-        # Four distinct calls: one short blast, two short blasts, one long blast, a rising trill.
-        ("Referee1", whistle(rng, [(0.0, 0.35)], 2900, 28)),
-        ("Referee2", whistle(rng, [(0.0, 0.16), (0.24, 0.16)], 3100, 32)),
-        ("Referee3", whistle(rng, [(0.0, 0.65)], 2700, 24)),
-        ("Referee4", whistle(rng, [(0.0, 0.5)], 2500, 40, glide=0.18)),
-    ]
-    for name, signal in sounds:
-        write(folder, name, signal)
+    for sound in SOUNDS["sounds"]:
+        write(folder, sound["name"], synthesize(sound))
 
 
 if __name__ == "__main__":

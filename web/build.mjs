@@ -1,22 +1,24 @@
 // Builds the page into web/dist: the bundle from src/, index.html, the web app manifest and its
-// icons (drawn by icons.mjs), the core's module (build/wasm/bin/tamber_web.mjs + .wasm) and the
-// sound clips of assets/sounds.
+// icons (drawn by icons.mjs) and the core's module (build/wasm/bin/tamber_web.mjs + .wasm). The
+// sounds are synthesized by the page from scripts/sounds.json, so no clip is copied.
+// The files a page version loads get their content's hash in their names, so a host can let
+// browsers keep them for good; index.html, which names them, is the one file to revalidate.
+// Every file a browser may ask for compressed gets brotli and gzip copies beside it (.br, .gz),
+// made once here at the highest levels rather than per request.
 import { build } from 'esbuild';
-import { cpSync, existsSync, mkdirSync, readdirSync, rmSync } from 'node:fs';
+import { createHash } from 'node:crypto';
+import { cpSync, existsSync, mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { brotliCompressSync, constants, gzipSync } from 'node:zlib';
 import { drawIcons } from './icons.mjs';
+import { COMPRESSIBLE } from './serve.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const root = join(here, '..');
-const dist = join(here, 'dist');
+// TAMBER_DIST_DIR and TAMBER_WASM_DIR build a page elsewhere from another core (to compare builds).
+const dist = process.env.TAMBER_DIST_DIR ?? join(here, 'dist');
 const wasmBin = process.env.TAMBER_WASM_DIR ?? join(root, 'build', 'wasm', 'bin');
-
-function soundClips() {
-  const folder = join(root, 'assets', 'sounds');
-  if (!existsSync(folder)) return [];
-  return readdirSync(folder).filter((f) => f.endsWith('.wav')).map((f) => f.slice(0, -4)).sort();
-}
 
 function adProfiles() {
   const folder = join(root, 'assets', 'services', 'ads');
@@ -24,37 +26,76 @@ function adProfiles() {
   return readdirSync(folder).filter((f) => f.endsWith('.json')).map((f) => f.slice(0, -5)).sort();
 }
 
-rmSync(dist, { recursive: true, force: true });
-mkdirSync(join(dist, 'sounds'), { recursive: true });
+/** `name.ext` as `name.<hash of bytes>.ext`: 12 hex digits, the form serve.mjs caches for good. */
+function hashed(name, bytes) {
+  const hash = createHash('sha256').update(bytes).digest('hex').slice(0, 12);
+  const dot = name.lastIndexOf('.');
+  return `${name.slice(0, dot)}.${hash}${name.slice(dot)}`;
+}
 
-await build({
+/** Writes `bytes` under a hashed name; returns the name. */
+function emit(name, bytes) {
+  const file = hashed(name, bytes);
+  writeFileSync(join(dist, file), bytes);
+  return file;
+}
+
+function compressAll() {
+  for (const file of readdirSync(dist)) {
+    if (!COMPRESSIBLE.has(file.slice(file.lastIndexOf('.')))) continue;
+    const bytes = readFileSync(join(dist, file));
+    writeFileSync(join(dist, file + '.br'), brotliCompressSync(bytes, {
+      params: { [constants.BROTLI_PARAM_QUALITY]: constants.BROTLI_MAX_QUALITY, [constants.BROTLI_PARAM_SIZE_HINT]: bytes.length },
+    }));
+    writeFileSync(join(dist, file + '.gz'), gzipSync(bytes, { level: 9 }));
+  }
+}
+
+function coreFile(file) {
+  const from = join(wasmBin, file);
+  if (!existsSync(from)) {
+    console.error(`build: ${from} is missing; run \`make wasm\` first`);
+    process.exit(1);
+  }
+  return readFileSync(from);
+}
+
+rmSync(dist, { recursive: true, force: true });
+mkdirSync(dist, { recursive: true });
+
+// The module finds its wasm by the name it was linked with: point it at the hashed copy.
+const wasm = emit('tamber_web.wasm', coreFile('tamber_web.wasm'));
+const loader = coreFile('tamber_web.mjs').toString('utf8');
+if (!loader.includes('"tamber_web.wasm"')) throw new Error('build: tamber_web.mjs no longer names tamber_web.wasm');
+const core = emit('tamber_web.mjs', Buffer.from(loader.replaceAll('"tamber_web.wasm"', JSON.stringify(wasm))));
+
+const bundle = await build({
   entryPoints: [join(here, 'src', 'main.ts')],
   bundle: true,
   format: 'esm',
   target: 'es2022',
   minify: true,
   sourcemap: false,
-  outfile: join(dist, 'app.js'),
+  write: false,
+  outfile: 'app.js',
   logLevel: 'warning',
-  // The ad network's profiles, for the developer console's switch.
-  // The sound clips, loaded at start.
-  define: { __AD_PROFILES__: JSON.stringify(adProfiles()), __SOUND_CLIPS__: JSON.stringify(soundClips()) },
+  define: {
+    // The ad network's profiles, for the developer console's switch.
+    __AD_PROFILES__: JSON.stringify(adProfiles()),
+    // The sound effects the page synthesizes.
+    __SOUNDS__: readFileSync(join(root, 'scripts', 'sounds.json'), 'utf8'),
+    // The core's module, fetched while the page starts.
+    __CORE_MODULE__: JSON.stringify(core),
+  },
 });
+const app = emit('app.js', bundle.outputFiles[0].contents);
+const style = emit('style.css', readFileSync(join(here, 'src', 'style.css')));
 
-cpSync(join(here, 'src', 'index.html'), join(dist, 'index.html'));
-cpSync(join(here, 'src', 'style.css'), join(dist, 'style.css'));
+const page = readFileSync(join(here, 'src', 'index.html'), 'utf8')
+  .replaceAll('{{app}}', app).replaceAll('{{style}}', style).replaceAll('{{core}}', core).replaceAll('{{wasm}}', wasm);
+if (page.includes('{{')) throw new Error('build: index.html names a file the build does not make');
+writeFileSync(join(dist, 'index.html'), page);
 cpSync(join(here, 'src', 'manifest.webmanifest'), join(dist, 'manifest.webmanifest'));
 drawIcons(dist);
-for (const file of ['tamber_web.mjs', 'tamber_web.wasm']) {
-  const from = join(wasmBin, file);
-  if (!existsSync(from)) {
-    console.error(`build: ${from} is missing; run \`make wasm\` first`);
-    process.exit(1);
-  }
-  cpSync(from, join(dist, file));
-}
-const sounds = join(root, 'assets', 'sounds');
-if (existsSync(sounds)) {
-  for (const file of readdirSync(sounds)) if (file.endsWith('.wav')) cpSync(join(sounds, file), join(dist, 'sounds', file));
-}
+compressAll();
 console.log(`build: web/dist ready`);

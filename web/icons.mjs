@@ -113,8 +113,9 @@ function draw(size, { maskable }) {
   return encodePng(size, size, rgba);
 }
 
-/** The icons the manifest lists, written into `folder`. */
+/** The icons the manifest lists and the page's own small one (its tab), written into `folder`. */
 export const ICONS = [
+  { file: 'icon-48.png', size: 48, maskable: false },
   { file: 'icon-192.png', size: 192, maskable: false },
   { file: 'icon-512.png', size: 512, maskable: false },
   { file: 'icon-maskable-512.png', size: 512, maskable: true },

@@ -64,7 +64,7 @@ export class World {
     this.scene.add(sun, this.city.root);
     this.fallbackFloor = new Group();
     this.fallbackFloor.add(createOfficeFloor(this.floorParts));
-    this.scene.add(this.fallbackFloor);
+    this.scene.add(this.fallbackFloor, this.playerParts.root);
     this.resizer = new Resizer(stage, this.camera, this.renderer);
     this.placeCamera(FALLBACK_CAMERA.position, FALLBACK_CAMERA.rotation, 60, 0);
   }
@@ -110,6 +110,8 @@ export class World {
     this.followCamera(view.objects);
     for (const d of this.drawables.values()) if (d instanceof FireDrawable && d.burning) counts.fires++;
     this.counts = counts;
+    this.scene.updateMatrixWorld();
+    this.playerParts.draw();
     this.renderer.render(this.scene, this.camera);
   }
 
@@ -253,6 +255,7 @@ class PlayerDrawable implements Drawable {
     const outfit = this.world.childOfKind(o, Kind.Outfit);
     this.player.update(delta, o.speed, o.triggers, o.lastTrigger, outfit?.material ?? null);
   }
+  dispose(): void { this.player.dispose(); }
 }
 
 class BallDrawable implements Drawable {

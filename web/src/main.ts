@@ -10,6 +10,7 @@ import { otherTabScreen } from './hud/otherTab';
 import { SaveNotice } from './hud/saveNotice';
 import { ServiceScreens } from './hud/services';
 import { Audio } from './systems/audio';
+import type { SoundTable } from './systems/synth';
 import { Input } from './systems/input';
 import { claimTheGame, watchLifecycle } from './systems/lifecycle';
 import { Loop } from './systems/loop';
@@ -38,8 +39,10 @@ interface Stats {
 declare global {
   interface Window { tamber?: unknown; }
 }
-/** The sound clips the build copied (assets/sounds), loaded at start. */
-declare const __SOUND_CLIPS__: string[];
+/** The core's module file, named by its content (see build.mjs). */
+declare const __CORE_MODULE__: string;
+/** scripts/sounds.json, the effects the page synthesizes. */
+declare const __SOUNDS__: SoundTable;
 
 /** Severity of the core's log lines as the browser's console shows them; information lines stay
  *  in the developer console. */
@@ -92,7 +95,7 @@ function keepLast<T>(list: T[], items: readonly T[], max: number): void {
 
 async function start(): Promise<void> {
   const boot = document.getElementById('boot')!;
-  const url = new URL('./tamber_web.mjs', document.baseURI).href;
+  const url = new URL(__CORE_MODULE__, document.baseURI).href;
   const { default: createTamberModule } = await import(/* webpackIgnore: true */ url);
   const module: TamberModule = await createTamberModule();
   const otherTab = otherTabScreen(document.body);
@@ -121,7 +124,7 @@ async function start(): Promise<void> {
   const canvas = document.getElementById('scene') as HTMLCanvasElement;
   const world = new World(canvas, stage);
   const hud = new Hud(document.getElementById('hud')!, (name) => core.click(name));
-  const audio = new Audio('sounds/', __SOUND_CLIPS__);
+  const audio = new Audio(__SOUNDS__);
   const screens = new ServiceScreens(document.getElementById('hud')!, core);
   const juice = new Juice(hud.bands.layer, hud.bands.play);
   const framing = new CameraFraming(stage, hud.bands.play);

@@ -1,4 +1,4 @@
-// What the page does around the game: sounds that failed to load are fetched again, the core's
+// What the page does around the game: sounds are made in the page, not fetched, the core's
 // information lines stay out of the browser's console (and off the bridge) unless the developer
 // console reads them, and that console opens only by a deliberate gesture.
 import assert from 'node:assert/strict';
@@ -17,22 +17,17 @@ async function fresh(query = {}, setup = async () => {}) {
 }
 
 describe('sounds', () => {
-  test('a clip whose first fetch failed is fetched again when the game next plays it', async () => {
-    let requests = 0;
-    const g = await fresh({}, (context) => context.route('**/sounds/AddPop.wav', (route) => {
-      requests++;
-      return requests === 1 ? route.abort('internetdisconnected') : route.continue();
-    }));
+  test('the game sounds play without a sound file fetched', async () => {
+    const g = await fresh();
     try {
-      await g.page.waitForFunction(() => true);
-      assert.equal(requests, 1, 'the clips are fetched at start');
       await answerConsent(g.page, true, 8000);
       const add = g.page.locator('[data-widget="ButtonAddJuggle"]');
       await g.page.waitForFunction(() => !document.querySelector('[data-widget="ButtonAddJuggle"]').disabled, null, { timeout: 20000 });
       await add.click();  // plays "AddPop", and is the gesture that lets the page play sound
       await g.page.waitForFunction(() => window.tamber.stats.sounds.includes('AddPop'), null, { timeout: 5000 });
-      await g.page.waitForTimeout(500);
-      assert.equal(requests, 2, 'the failed clip was asked for again');
+      assert.deepEqual(g.console.filter((m) => m.text.startsWith('audio:')), [], 'every clip the core asked for was made');
+      const fetched = g.responses.map((r) => new URL(r.url()).pathname).filter((p) => !/\.(html|js|mjs|wasm|css|png|webmanifest)$|\/$/.test(p));
+      assert.deepEqual(fetched, [], 'nothing but the page, its code and its icons was fetched');
     } finally {
       await g.context.close();
     }

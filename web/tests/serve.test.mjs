@@ -3,11 +3,12 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { mkdirSync, mkdtempSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
 import { request } from 'node:http';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { brotliDecompressSync, gunzipSync } from 'node:zlib';
 
 const web = join(dirname(fileURLToPath(import.meta.url)), '..');
 const dist = join(web, 'dist');
@@ -40,6 +41,63 @@ function get(path) {
     }).on('error', reject).end();
   });
 }
+
+/** A raw GET with request headers; the body as bytes, as sent. */
+function fetchRaw(path, headers = {}) {
+  return new Promise((resolve, reject) => {
+    const u = new URL(url);
+    request({ host: u.hostname, port: u.port, path, headers }, (res) => {
+      const chunks = [];
+      res.on('data', (c) => chunks.push(c));
+      res.on('end', () => resolve({ status: res.statusCode, headers: res.headers, body: Buffer.concat(chunks) }));
+    }).on('error', reject).end();
+  });
+}
+
+test('a file goes out as the best copy the request accepts, and decodes to the file', async () => {
+  const wasm = readdirSync(dist).find((f) => f.endsWith('.wasm'));
+  const decode = { br: brotliDecompressSync, gzip: gunzipSync, none: (b) => b };
+  const cases = [
+    ['gzip, deflate, br', 'br'],
+    ['br;q=1.0, gzip;q=0.8', 'br'],
+    ['gzip, deflate', 'gzip'],
+    ['br;q=0, gzip', 'gzip'],
+    ['*', 'br'],
+    ['identity', 'none'],
+    [undefined, 'none'],
+  ];
+  for (const path of ['/', `/${wasm}`]) {
+    const file = readFileSync(join(dist, path === '/' ? 'index.html' : path));
+    for (const [accept, expected] of cases) {
+      const res = await fetchRaw(path, accept === undefined ? {} : { 'accept-encoding': accept });
+      assert.equal(res.headers['content-encoding'] ?? 'none', expected, `${path} with ${accept}`);
+      assert.equal(Number(res.headers['content-length']), res.body.length, `${path} with ${accept}: length`);
+      assert.ok(decode[expected](res.body).equals(file), `${path} with ${accept}: bytes`);
+      assert.equal(res.headers.vary, 'accept-encoding');
+    }
+  }
+  // Pictures are sent as they are, whatever is accepted.
+  const png = await fetchRaw('/icon-192.png', { 'accept-encoding': 'br, gzip' });
+  assert.equal(png.headers['content-encoding'], undefined);
+});
+
+test('files named by their content are kept for good; the page itself is checked again', async () => {
+  const hashed = readdirSync(dist).filter((f) => /\.[0-9a-f]{12}\.(js|mjs|wasm|css)$/.test(f));
+  assert.deepEqual(hashed.map((f) => f.replace(/\.[0-9a-f]{12}/, '')).sort(), ['app.js', 'style.css', 'tamber_web.mjs', 'tamber_web.wasm']);
+  for (const file of hashed) {
+    assert.equal((await fetchRaw(`/${file}`)).headers['cache-control'], 'public, max-age=31536000, immutable', file);
+  }
+  const page = await fetchRaw('/', { 'accept-encoding': 'br' });
+  assert.equal(page.headers['cache-control'], 'no-cache');
+  const again = await fetchRaw('/', { 'accept-encoding': 'br', 'if-none-match': page.headers.etag });
+  assert.equal(again.status, 304);
+  assert.equal(again.body.length, 0);
+  // Another encoding is another representation, with a tag of its own.
+  assert.equal((await fetchRaw('/', { 'accept-encoding': 'gzip', 'if-none-match': page.headers.etag })).status, 200);
+  // index.html names every file it loads by its hashed name.
+  const html = brotliDecompressSync(page.body).toString('utf8');
+  for (const file of hashed) assert.ok(html.includes(file), `index.html names ${file}`);
+});
 
 test('an address with a malformed escape is answered 400 and the server goes on', async () => {
   for (const path of ['/%', '/%ff', '/%E0%A4%A', '/index.html%', '//', '/%00']) {

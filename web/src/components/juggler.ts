@@ -1,40 +1,113 @@
 // A juggler is a pair of stylised players built from primitives. Each player plays a kick when
 // the core's trigger counter for it rises; the kind of kick is the trigger's name.
+// The players' parts are not meshes of their own: each part is a node of its player's skeleton,
+// and every frame all players' parts of one shape are drawn as one instanced mesh, so 24
+// jugglers cost five draw calls rather than ten per player.
 import {
-  BoxGeometry, CapsuleGeometry, Color, Group, Mesh, MeshStandardMaterial, SphereGeometry, type Object3D,
+  BoxGeometry, CapsuleGeometry, Color, Group, InstancedMesh, MeshStandardMaterial, Object3D, SphereGeometry,
+  type BufferGeometry,
 } from 'three';
 import { levelColor } from './skins';
 
 const SKIN = new Color('#f1c27d');
 const SHORTS = new Color('#263238');
+const SHOES = new Color('#111111');
 
-/** Shared geometry of every player; disposed with the world. */
-export class PlayerParts {
-  readonly limb = new CapsuleGeometry(0.12, 0.55, 4, 8);
-  readonly arm = new CapsuleGeometry(0.09, 0.5, 4, 8);
-  readonly torso = new CapsuleGeometry(0.28, 0.5, 4, 12);
-  readonly head = new SphereGeometry(0.22, 16, 12);
-  readonly shoe = new BoxGeometry(0.16, 0.1, 0.3);
-  readonly skin = new MeshStandardMaterial({ color: SKIN, roughness: 0.7 });
-  readonly shorts = new MeshStandardMaterial({ color: SHORTS, roughness: 0.8 });
-  readonly shoes = new MeshStandardMaterial({ color: '#111111', roughness: 0.5 });
-  private readonly outfits = new Map<string, MeshStandardMaterial>();
+/** The shapes a player is made of, each drawn as one instanced mesh. */
+const enum Shape { Limb, Arm, Torso, Head, Shoe }
 
-  /** The shirt of an outfit material ("Outfit_Level1".."Outfit_Level5"). */
-  outfit(material: string | null): MeshStandardMaterial {
-    const id = material ?? 'Outfit_Level1';
-    let m = this.outfits.get(id);
-    if (!m) {
-      const color = levelColor(id);
-      m = new MeshStandardMaterial({ color: color === '#ffffff' ? '#66bb6a' : color, roughness: 0.6 });
-      this.outfits.set(id, m);
+/** One shape's instances over every player; it grows when more players stand than it holds. */
+class ShapeBatch {
+  mesh: InstancedMesh;
+  count = 0;
+
+  constructor(private readonly geometry: BufferGeometry, private readonly material: MeshStandardMaterial, private readonly into: Group) {
+    this.mesh = this.make(16);
+  }
+
+  private make(capacity: number): InstancedMesh {
+    const mesh = new InstancedMesh(this.geometry, this.material, capacity);
+    mesh.count = 0;
+    // The instances spread over the whole floor; their union is not worth a bounding sphere.
+    mesh.frustumCulled = false;
+    mesh.setColorAt(0, SKIN);
+    this.into.add(mesh);
+    return mesh;
+  }
+
+  add(node: Object3D, color: Color): void {
+    if (this.count === this.mesh.instanceMatrix.count) {
+      const old = this.mesh;
+      this.mesh = this.make(old.instanceMatrix.count * 2);
+      this.mesh.instanceMatrix.array.set(old.instanceMatrix.array);
+      this.mesh.instanceColor!.array.set(old.instanceColor!.array);
+      this.into.remove(old);
+      old.dispose();
     }
-    return m;
+    this.mesh.setMatrixAt(this.count, node.matrixWorld);
+    this.mesh.setColorAt(this.count, color);
+    this.count++;
+  }
+
+  finish(): void {
+    this.mesh.count = this.count;
+    this.mesh.instanceMatrix.needsUpdate = true;
+    this.mesh.instanceColor!.needsUpdate = true;
+    this.count = 0;
+  }
+
+  dispose(): void { this.mesh.dispose(); }
+}
+
+/** A part of a player: where it sits in the skeleton, its shape and its colour. */
+interface Part { node: Object3D; shape: Shape; color: Color; }
+
+/** Shared geometry of every player and the instanced meshes that draw them; disposed with the world. */
+export class PlayerParts {
+  /** Holds the instanced meshes; the world adds it to its scene. */
+  readonly root = new Group();
+  private readonly geometries: BufferGeometry[] = [
+    new CapsuleGeometry(0.12, 0.55, 4, 8),   // limb
+    new CapsuleGeometry(0.09, 0.5, 4, 8),    // arm
+    new CapsuleGeometry(0.28, 0.5, 4, 12),   // torso
+    new SphereGeometry(0.22, 16, 12),        // head
+    new BoxGeometry(0.16, 0.1, 0.3),         // shoe
+  ];
+  // White, so each instance's colour is its own; the roughness is the mean of the parts'.
+  private readonly material = new MeshStandardMaterial({ color: '#ffffff', roughness: 0.7 });
+  private readonly batches = this.geometries.map((g) => new ShapeBatch(g, this.material, this.root));
+  private readonly outfits = new Map<string, Color>();
+  private readonly players = new Set<Player>();
+
+  /** The shirt colour of an outfit material ("Outfit_Level1".."Outfit_Level5"). */
+  outfit(material: string | null): Color {
+    const id = material ?? 'Outfit_Level1';
+    let c = this.outfits.get(id);
+    if (!c) {
+      const color = levelColor(id);
+      c = new Color(color === '#ffffff' ? '#66bb6a' : color);
+      this.outfits.set(id, c);
+    }
+    return c;
+  }
+
+  join(player: Player): void { this.players.add(player); }
+  leave(player: Player): void { this.players.delete(player); }
+
+  /** Sets the instances from every shown player's skeleton; call after the scene's world
+   *  matrices are up to date and before drawing. */
+  draw(): void {
+    for (const player of this.players) {
+      if (!player.shown()) continue;
+      for (const part of player.parts) this.batches[part.shape].add(part.node, part.color);
+    }
+    for (const b of this.batches) b.finish();
   }
 
   dispose(): void {
-    for (const g of [this.limb, this.arm, this.torso, this.head, this.shoe]) g.dispose();
-    for (const m of [this.skin, this.shorts, this.shoes, ...this.outfits.values()]) m.dispose();
+    for (const g of this.geometries) g.dispose();
+    for (const b of this.batches) b.dispose();
+    this.material.dispose();
   }
 }
 
@@ -47,8 +120,11 @@ interface Leg { hip: Group; knee: Group; }
 export class Player {
   readonly root = new Group();
   private readonly body = new Group();
-  private readonly head: Mesh;
-  private readonly shirt: Mesh;
+  /** Every part of the body, for the instanced meshes. */
+  readonly parts: Part[] = [];
+  private readonly head: Object3D;
+  private readonly shirt: Part;
+  private readonly sleeves: Part[] = [];
   private readonly legs: [Leg, Leg];
   private readonly arms: [Group, Group];
   private kick = '';
@@ -56,41 +132,43 @@ export class Player {
   private triggers = -1;
   private material: string | null = null;
 
-  constructor(private readonly parts: PlayerParts) {
+  constructor(private readonly shared: PlayerParts) {
     this.root.add(this.body);
     this.legs = [this.leg(-0.14), this.leg(0.14)];
-    this.shirt = new Mesh(parts.torso, parts.outfit(null));
-    this.shirt.position.y = 1.28;
-    this.body.add(this.shirt);
-    this.head = new Mesh(parts.head, parts.skin);
+    this.shirt = this.part(this.body, Shape.Torso, shared.outfit(null));
+    this.shirt.node.position.y = 1.28;
+    this.head = this.part(this.body, Shape.Head, SKIN).node;
     this.head.position.y = 1.86;
-    this.body.add(this.head);
     this.arms = [this.arm(-0.38), this.arm(0.38)];
+    shared.join(this);
+  }
+
+  private part(parent: Object3D, shape: Shape, color: Color): Part {
+    const part = { node: new Object3D(), shape, color };
+    parent.add(part.node);
+    this.parts.push(part);
+    return part;
   }
 
   private leg(x: number): Leg {
     const hip = new Group();
     hip.position.set(x, 0.92, 0);
-    const thigh = new Mesh(this.parts.limb, this.parts.shorts);
-    thigh.position.y = -0.22;
+    this.body.add(hip);
     const knee = new Group();
     knee.position.y = -0.45;
-    const shin = new Mesh(this.parts.limb, this.parts.skin);
-    shin.position.y = -0.2;
-    const shoe = new Mesh(this.parts.shoe, this.parts.shoes);
-    shoe.position.set(0, -0.44, -0.06);
-    knee.add(shin, shoe);
-    hip.add(thigh, knee);
-    this.body.add(hip);
+    hip.add(knee);
+    this.part(hip, Shape.Limb, SHORTS).node.position.y = -0.22;
+    this.part(knee, Shape.Limb, SKIN).node.position.y = -0.2;
+    this.part(knee, Shape.Shoe, SHOES).node.position.set(0, -0.44, -0.06);
     return { hip, knee };
   }
 
   private arm(x: number): Group {
     const shoulder = new Group();
     shoulder.position.set(x, 1.55, 0);
-    const arm = new Mesh(this.parts.arm, this.parts.outfit(null));
-    arm.position.y = -0.3;
-    shoulder.add(arm);
+    const sleeve = this.part(shoulder, Shape.Arm, this.shared.outfit(null));
+    sleeve.node.position.y = -0.3;
+    this.sleeves.push(sleeve);
     shoulder.rotation.z = x < 0 ? -0.15 : 0.15;
     this.body.add(shoulder);
     return shoulder;
@@ -100,9 +178,9 @@ export class Player {
   update(delta: number, speed: number, triggers: number, lastTrigger: string | null, material: string | null): void {
     if (material !== this.material) {
       this.material = material;
-      const shirt = this.parts.outfit(material);
-      this.shirt.material = shirt;
-      for (const a of this.arms) (a.children[0] as Mesh).material = shirt;
+      const shirt = this.shared.outfit(material);
+      this.shirt.color = shirt;
+      for (const sleeve of this.sleeves) sleeve.color = shirt;
     }
     if (this.triggers >= 0 && triggers > this.triggers) {
       this.kick = lastTrigger ?? 'FootKick';
@@ -155,6 +233,17 @@ export class Player {
     this.arms[1].rotation.x = -0.6 * swing;
   }
 
+  /** Whether the player stands in a scene and nothing above it is hidden. */
+  shown(): boolean {
+    let node: Object3D | null = this.root;
+    while (node.parent) {
+      if (!node.visible) return false;
+      node = node.parent;
+    }
+    return node !== this.root && node.visible;
+  }
+
   addTo(parent: Object3D): void { parent.add(this.root); }
   removeFrom(parent: Object3D): void { parent.remove(this.root); }
+  dispose(): void { this.shared.leave(this); }
 }

@@ -1,28 +1,26 @@
-// Plays the clips the core asks for: assets/sounds/<clip>.wav, all fetched at start (they are
-// small) and decoded once each. A clip that failed to load is fetched again on a later request,
-// not remembered as missing. Browsers start audio only after a user gesture, so the context is
-// resumed on the first one. The page's own sounds (a soft kick) are synthesized here.
+// Plays the clips the core asks for. Nothing is fetched: each clip is synthesized in the page
+// from scripts/sounds.json (see synth.ts), on its first use or, once sound can play, in idle
+// time, one clip per idle slot so no frame waits on it. Browsers start audio only after a user
+// gesture, so the context is resumed on the first one. The page's own sounds (a soft kick) are
+// synthesized here too.
 import type { SoundRequest } from '../core/View';
+import { synthesize, type SoundTable } from './synth';
 
-/** A failed clip is asked for again no sooner than this (ms). */
-const RETRY_MS = 2000;
 /** Kicks closer together than this (ms) are heard as one: 24 jugglers kick many times a second. */
 const KICK_GAP_MS = 70;
 
 export class Audio {
   private context: AudioContext | null = null;
-  private readonly data = new Map<string, Promise<ArrayBuffer>>();
-  private readonly buffers = new Map<string, Promise<AudioBuffer>>();
-  private readonly failedAt = new Map<string, number>();
+  private readonly buffers = new Map<string, AudioBuffer | null>();
   private kickBuffer: AudioBuffer | null = null;
   private lastKick = 0;
   /** The core's volume of its last sound: 0 while the player has switched sound off. */
   private volume = 1;
 
-  constructor(private readonly base = 'sounds/', clips: readonly string[] = []) {
-    for (const clip of clips) void this.fetchData(clip).catch(() => {});
+  constructor(private readonly table: SoundTable) {
     const unlock = () => {
-      this.ensureContext()?.resume().catch(() => {});
+      const context = this.ensureContext();
+      context?.resume().then(() => this.prepareInIdleTime(context), () => {});
     };
     window.addEventListener('pointerdown', unlock, { passive: true });
     window.addEventListener('keydown', unlock);
@@ -34,9 +32,8 @@ export class Audio {
     const context = this.ensureContext();
     if (!context || context.state !== 'running') return;
     for (const { clip, volume } of requests) {
-      this.load(context, clip).then((buffer) => {
-        if (buffer) this.start(context, buffer, Math.max(0, Math.min(1, volume)));
-      });
+      const buffer = this.clip(context, clip);
+      if (buffer) this.start(context, buffer, Math.max(0, Math.min(1, volume)));
     }
   }
 
@@ -69,32 +66,28 @@ export class Audio {
     return this.context;
   }
 
-  private fetchData(clip: string): Promise<ArrayBuffer> {
-    let data = this.data.get(clip);
-    if (!data) {
-      data = fetch(this.base + encodeURIComponent(clip) + '.wav')
-        .then((r) => (r.ok ? r.arrayBuffer() : Promise.reject(new Error(`HTTP ${r.status}`))));
-      data.catch(() => { this.data.delete(clip); });
-      this.data.set(clip, data);
+  /** The clip's buffer, made now if it is not yet; null (said once) for a name the table lacks. */
+  private clip(context: AudioContext, name: string): AudioBuffer | null {
+    let buffer = this.buffers.get(name);
+    if (buffer === undefined) {
+      const samples = synthesize(this.table, name);
+      if (!samples) console.warn(`audio: no sound named ${name}`);
+      buffer = samples ? context.createBuffer(1, samples.length, this.table.rate) : null;
+      buffer?.copyToChannel(samples!, 0);
+      this.buffers.set(name, buffer);
     }
-    return data;
+    return buffer;
   }
 
-  private load(context: AudioContext, clip: string): Promise<AudioBuffer | null> {
-    let buffer = this.buffers.get(clip);
-    if (!buffer) {
-      const failed = this.failedAt.get(clip);
-      if (failed !== undefined && performance.now() - failed < RETRY_MS) return Promise.resolve(null);
-      buffer = this.fetchData(clip).then((data) => context.decodeAudioData(data.slice(0)));
-      this.buffers.set(clip, buffer);
-      buffer.catch((error) => {
-        // Forgotten, so the next request fetches it again (the connection may be back).
-        this.buffers.delete(clip);
-        this.failedAt.set(clip, performance.now());
-        console.warn(`audio: clip ${clip} did not load (${error}); it is asked for again on its next use`);
-      });
-    }
-    return buffer.catch(() => null);
+  /** Makes the clips not yet asked for, one per idle slot. */
+  private prepareInIdleTime(context: AudioContext): void {
+    const next = this.table.sounds.find((s) => !this.buffers.has(s.name));
+    if (!next) return;
+    const idle = window.requestIdleCallback ?? ((run: () => void) => setTimeout(run, 50));
+    idle(() => {
+      this.clip(context, next.name);
+      this.prepareInIdleTime(context);
+    });
   }
 
   dispose(): void { this.context?.close().catch(() => {}); }

@@ -1,0 +1,39 @@
+// What drawing the scene costs the GPU's command stream: 24 jugglers' players are drawn as a few
+// instanced meshes, not as a mesh per body part (that was 634 draw calls a frame).
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+import { JUGGLERS_24, answerConsent, gameUrl, openGame, servedBrowser } from './browser.mjs';
+
+const served = servedBrowser();
+
+/** Counts the WebGL draw calls the page makes, from before its own code runs. */
+function countDraws() {
+  window.__draws = 0;
+  for (const gl of [WebGLRenderingContext, WebGL2RenderingContext]) {
+    for (const name of ['drawArrays', 'drawElements', 'drawArraysInstanced', 'drawElementsInstanced']) {
+      const draw = gl.prototype[name];
+      gl.prototype[name] = function (...args) { window.__draws++; return draw.apply(this, args); };
+    }
+  }
+}
+
+test('24 jugglers are drawn in a few hundred draw calls at most, whatever the players number', async () => {
+  const context = await served.browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 1 });
+  await context.addInitScript(countDraws);
+  try {
+    const { page, errors } = await openGame(context, gameUrl(served.url, { seed: JUGGLERS_24 }));
+    await answerConsent(page, true, 20000);
+    await page.waitForFunction(() => window.tamber.counts().jugglers >= 24, null, { timeout: 30000 });
+    const at = () => page.evaluate(() => ({ frames: window.tamber.stats.frames, draws: window.__draws, players: window.tamber.counts().players }));
+    const before = await at();
+    await page.waitForFunction((f) => window.tamber.stats.frames >= f + 10, before.frames, { timeout: 60000 });
+    const after = await at();
+    const perFrame = (after.draws - before.draws) / (after.frames - before.frames);
+    assert.ok(after.players >= 48, `${after.players} players drawn`);
+    // Balls, their trails and glows, money texts and the floor still draw one by one.
+    assert.ok(perFrame < 250, `${perFrame.toFixed(0)} draw calls a frame for ${after.players} players`);
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
