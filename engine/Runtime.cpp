@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cassert>
+#include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 
 #include "engine/Rendering.h"
@@ -31,6 +32,11 @@ Runtime::Runtime(uint64_t seed) : random_(seed) {
 }
 
 Runtime::~Runtime() {
+    if (stepping_) {
+        // The frames above this call still use the runtime: going on would free it under them.
+        std::fputs("tamber: a runtime destroyed during its own step\n", stderr);
+        std::abort();
+    }
     Runtime* outer = tCurrent;
     tCurrent = this;
     for (GameObject* obj : objects_)
@@ -53,11 +59,13 @@ void Runtime::MakeCurrent() { tCurrent = this; }
 
 // The frame order is a contract that every component may rely on.
 void Runtime::Step(float dt) {
+    RefuseWhileStepping("Step");
+    FlagScope stepping(stepping_);
     AdvanceClocks(dt);
     ResetFrameInput();
     {
         // Component code runs from here to the animators: nothing may delete objects meanwhile.
-        StepLock lock(*this);
+        FlagScope lock(locked_);
         DeliverQueued();
         StartComponents();
         UpdateComponents();
@@ -72,6 +80,7 @@ void Runtime::Step(float dt) {
 }
 
 void Runtime::Advance(double seconds, float dt) {
+    RefuseWhileStepping("Advance");
     double end = time.unscaledTime + seconds - dt * 0.5;
     while (time.unscaledTime < end) Step(dt);
 }
@@ -617,19 +626,22 @@ void Runtime::SwitchSceneIfRequested() {
     if (requestedScene_ < 0) return;
     int index = requestedScene_;
     requestedScene_ = -1;
-    LoadSceneNow(index);
+    SwitchScene(index);
 }
 
 void Runtime::LoadSceneNow(int buildIndex) {
-    if (locked_) {
-        // Removing the scene's objects now would pull them from under the component code that
-        // is running; a debug build stops here, a release one switches at the end of the frame.
-        assert(false && "LoadSceneNow during a step: use LoadScene");
-        log_.Error("LoadSceneNow(" + std::to_string(buildIndex) +
-                   ") during a step; switching at the end of the frame");
-        LoadScene(buildIndex);
-        return;
-    }
+    RefuseWhileStepping("LoadSceneNow");
+    SwitchScene(buildIndex);
+}
+
+void Runtime::RefuseWhileStepping(const char* call) {
+    if (!stepping_) return;
+    std::string what = std::string(call) + " during a step";
+    log_.Error(what);
+    throw std::logic_error(what);
+}
+
+void Runtime::SwitchScene(int buildIndex) {
     auto it = scenes_.find(buildIndex);
     if (it == scenes_.end()) throw std::invalid_argument("no scene with build index " + std::to_string(buildIndex));
     std::vector<GameObject*> roots;

@@ -54,9 +54,10 @@ public:
     /// Makes this runtime the current one on this thread.
     void MakeCurrent();
 
-    /// Runs one frame of `dt` seconds, in the documented frame order.
+    /// Runs one frame of `dt` seconds, in the documented frame order. Refused during a step
+    /// (IsStepping): a frame inside a frame would run every phase twice over one clock.
     void Step(float dt);
-    /// Runs frames of `dt` seconds until `seconds` have passed.
+    /// Runs frames of `dt` seconds until `seconds` have passed. Refused during a step, as Step.
     void Advance(double seconds, float dt);
 
     Clock time;         ///< the frame clocks
@@ -118,11 +119,15 @@ public:
     void RegisterScene(int buildIndex, std::string name, std::function<void(Runtime&)> build);
     /// Asks for a scene switch; it happens at the end of the current frame.
     void LoadScene(int buildIndex);
-    /// Switches at once (start-up, tests). Refused while the step runs component code (IsLocked):
-    /// an assertion in a debug build, an error line and a LoadScene in a release one.
+    /// Switches at once (start-up, tests). Refused during a step (IsStepping): it would delete
+    /// objects under the code that is running; LoadScene switches at the frame's end instead.
     void LoadSceneNow(int buildIndex);
     /// True while Step runs component code, when objects may be marked but not deleted.
     bool IsLocked() const { return locked_; }
+    /// True from the start of Step to its end. Step, Advance, LoadSceneNow and destroying the
+    /// runtime are refused meanwhile, in every build: the calls log an error and throw
+    /// std::logic_error (the destructor, which cannot throw, ends the program).
+    bool IsStepping() const { return stepping_; }
     int activeSceneBuildIndex() const { return activeScene_; }
     /// Called after each scene load with the scene's build index.
     int AddSceneLoadedListener(std::function<void(int)> listener);
@@ -231,17 +236,20 @@ private:
     void RemoveDestroyed();
     void SwitchSceneIfRequested();
 
-    /// Holds the lock for the component phases of a step, also when one of them throws.
-    class StepLock {
+    /// Sets one of the step's flags for a scope, and clears it also when the scope throws.
+    class FlagScope {
     public:
-        explicit StepLock(Runtime& runtime) : runtime_(runtime) { runtime_.locked_ = true; }
-        ~StepLock() { runtime_.locked_ = false; }
-        StepLock(const StepLock&) = delete;
-        StepLock& operator=(const StepLock&) = delete;
+        explicit FlagScope(bool& flag) : flag_(flag) { flag_ = true; }
+        ~FlagScope() { flag_ = false; }
+        FlagScope(const FlagScope&) = delete;
+        FlagScope& operator=(const FlagScope&) = delete;
 
     private:
-        Runtime& runtime_;
+        bool& flag_;
     };
+    /// Throws when a step is running: `call` is what was refused.
+    void RefuseWhileStepping(const char* call);
+    void SwitchScene(int buildIndex);
 
     GameObject& NewObject(std::string name, GameObject* parent);
     void OnComponentAdded(Component* c, bool hasUpdate);
@@ -321,7 +329,8 @@ private:
     int requestedScene_ = -1;
     int nextListener_ = 1;
     int buildDepth_ = 0;
-    bool locked_ = false;  ///< see IsLocked
+    bool locked_ = false;    ///< see IsLocked
+    bool stepping_ = false;  ///< see IsStepping
     uint64_t nextSerial_ = 1;
     uint64_t nextRoutineId_ = 1;
     uint64_t nextPostSeq_ = 1;
