@@ -15,6 +15,7 @@
 #include "engine/Animator.h"
 #include "engine/Audio.h"
 #include "engine/Clock.h"
+#include "engine/GlobalStates.h"
 #include "engine/Input.h"
 #include "engine/Log.h"
 #include "engine/Object.h"
@@ -156,20 +157,7 @@ public:
     template <class T>
     void SetService(std::shared_ptr<T> service);
     /// Per-runtime state of type T, created on first use (static tables of the game and SDK).
-    /// Every type kept here, so that all the state of a "process" reads in one place:
-    ///
-    ///   Tamber::GameData                      app/Game.cpp: the game record
-    ///   Tamber::EventManager::EventTables     game/EventManager.cpp: the event bus's four tables
-    ///   Tamber::InstanceManager<T>::Cache     game/InstanceManager.h: each game singleton's component
-    ///   Tamber::SettingsState                 game/Haptics.cpp: the sound and vibration switches
-    ///   Hook                                  game/RewardedAds.cpp: the SDK's rewarded-ad handler
-    ///   Facing                                game/MoneyEarn.cpp: the floating texts' shared facing
-    ///   Bank                                  store/PlayerPrefsPro.cpp: the preference bank
-    ///   Orvel::SDK::Singleton<T>::Registered  sdk/Singleton.h: each SDK singleton's Instance
-    ///   OrvelAdjustEventTokens::Table         sdk/Scripts/Adjust/OrvelAdjustEventTokens.cpp: the tokens
-    ///   app::TemplateOrigins                  app/ObjectLoader.cpp: the template each object came from
-    ///
-    /// A new Global<T> type belongs in this list.
+    /// Every such type is named in engine/GlobalStates.h: any other T does not compile.
     template <class T>
     T& Global();
 
@@ -470,6 +458,7 @@ void Runtime::SetService(std::shared_ptr<T> service) {
 
 template <class T>
 T& Runtime::Global() {
+    static_assert(kIsGlobalState<T>, "a per-runtime state belongs in the list of engine/GlobalStates.h");
     // Asked for hundreds of times a frame: straight from the type's slot once it is known.
     const size_t slot = GlobalSlotOf<T>();
     if (slot < globalSlots_.size() && globalSlots_[slot]) return *static_cast<T*>(globalSlots_[slot]);
