@@ -22,6 +22,7 @@
 #include "engine/Random.h"
 #include "engine/Rendering.h"
 #include "engine/Routine.h"
+#include "engine/Scheduler.h"
 #include "engine/Tween.h"
 
 namespace engine {
@@ -143,7 +144,7 @@ public:
     void QueuePause(bool paused);
     /// App quit, delivered to every component next frame.
     void QueueQuit();
-    size_t PendingPosts() const { return posts_.size(); }
+    size_t PendingPosts() const { return scheduler_.PendingPosts(); }
 
     // --- sounds requested ---------------------------------------------------------------------
     void RecordSound(SoundPlay play);
@@ -162,11 +163,13 @@ public:
     T& Global();
 
     // --- scheduler (used through Component) ----------------------------------------------------
-    RoutineId StartRoutine(Component& owner, Routine routine);
-    void StopRoutine(RoutineId id);
-    void StopRoutines(const Component& owner);
-    size_t RoutineCount() const { return routines_.size(); }
-    size_t TimerCount() const { return timers_.size(); }
+    Scheduler& scheduler() { return scheduler_; }
+    const Scheduler& scheduler() const { return scheduler_; }
+    RoutineId StartRoutine(Component& owner, Routine routine) { return scheduler_.StartRoutine(owner, std::move(routine)); }
+    void StopRoutine(RoutineId id) { scheduler_.StopRoutine(id); }
+    void StopRoutines(const Component& owner) { scheduler_.StopRoutines(owner); }
+    size_t RoutineCount() const { return scheduler_.RoutineCount(); }
+    size_t TimerCount() const { return scheduler_.TimerCount(); }
 
 private:
     friend class GameObject;
@@ -180,30 +183,6 @@ private:
         /// On the heap, so that a reference can keep its address and read it alone (slots are
         /// never taken away, though the list of them moves as it grows).
         std::unique_ptr<uint32_t> generation = std::make_unique<uint32_t>(1);
-    };
-    struct Timer {
-        Component* owner;
-        ObjectId ownerId;
-        std::string key;
-        std::function<void()> fn;
-        float period;  ///< < 0 for one-shot
-        bool cancelled = false;
-    };
-    struct RoutineEntry {
-        uint64_t id;
-        Component* owner;
-        ObjectId ownerId;
-        Routine::Handle handle;
-        double wakeGame = 0;
-        double wakeReal = 0;
-        RoutineWait wait = RoutineWait::None;
-        int64_t frame = 0;  ///< frame of the last resume
-        bool stopped = false;
-    };
-    struct Post_ {
-        double due;
-        uint64_t seq;
-        std::function<void()> fn;
     };
     struct SceneDef {
         std::string name;
@@ -246,9 +225,6 @@ private:
     void ActiveChanged(GameObject& obj, bool nowActive);
     void MarkDestroyed(GameObject& obj);
     void DeliverInput(const InputEvent& e);
-    void FireTimer(size_t i, double now);
-    void EraseCancelledTimers();
-    void ResumeRoutine(RoutineEntry& r);
     void ForEachAwakeComponent(const std::function<void(Component&)>& fn);
 
     Log log_;
@@ -280,14 +256,7 @@ private:
     std::vector<Component*> pendingWake_;
     std::vector<GameObject*> destroyQueue_;
     std::vector<std::pair<ObjectId, double>> delayedDestroys_;
-    /// Held by pointer, so that a timer stays where it is while its closure runs, even when it
-    /// adds timers.
-    std::vector<std::unique_ptr<Timer>> timers_;
-    /// timers_[i]'s due time, apart from the rest: a frame reads these and touches only the due.
-    std::vector<double> timerDue_;
-    bool timersCancelled_ = false;  ///< some timer is cancelled and not yet erased
-    std::vector<RoutineEntry> routines_;
-    std::vector<Post_> posts_;
+    Scheduler scheduler_{*this};
     std::vector<InputEvent> inputQueue_;
     std::unordered_map<std::string, std::function<void(GameObject&)>> templates_;
     std::unordered_map<std::string, std::shared_ptr<const AnimationClip>> clips_;
@@ -320,8 +289,6 @@ private:
     bool locked_ = false;    ///< see IsLocked
     bool stepping_ = false;  ///< see IsStepping
     uint64_t nextSerial_ = 1;
-    uint64_t nextRoutineId_ = 1;
-    uint64_t nextPostSeq_ = 1;
 };
 
 // --- template definitions ----------------------------------------------------------------
