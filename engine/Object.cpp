@@ -189,25 +189,19 @@ void Component::SetEnabled(bool value) {
 
 void Component::AddTimer(MethodKey key, std::function<void()> fn, float first, float period) {
     Runtime& rt = runtime();
-    rt.timers_.push_back(std::make_unique<Runtime::Timer>(
-        Runtime::Timer{this, object_->Id(), std::move(key), std::move(fn), period}));
-    rt.timerDue_.push_back(rt.time.time + first);
+    rt.scheduler().AddTimer(*this, std::move(key), std::move(fn), rt.time.time + first, period);
 }
 
 void Component::InvokeLater(std::function<void()> fn, float delay) { AddTimer({}, std::move(fn), delay, -1); }
 
 void Component::CancelTimers(const MethodKey* key) {
-    Runtime& rt = runtime();
-    for (auto& t : rt.timers_)
-        if (t->owner == this && (!key || t->key == *key)) t->cancelled = rt.timersCancelled_ = true;
+    runtime().scheduler().CancelTimers(*this, key);
 }
 
 void Component::CancelInvoke() { CancelTimers(nullptr); }
 
 bool Component::HasTimer(const MethodKey& key) const {
-    for (const auto& t : runtime().timers_)
-        if (t->owner == this && !t->cancelled && t->key == key) return true;
-    return false;
+    return runtime().scheduler().HasTimer(*this, key);
 }
 
 RoutineId Component::StartRoutine(Routine routine) { return runtime().StartRoutine(*this, std::move(routine)); }

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cassert>
+#include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 
 #include "engine/Rendering.h"
@@ -15,8 +16,6 @@ thread_local Runtime* tCurrent = nullptr;
 // Live runtimes of this thread in creation order: when the current one goes, the newest
 // remaining one becomes current, never a runtime already destroyed.
 thread_local std::vector<Runtime*> tLive;
-// Catch-up bound for a timer whose period is far shorter than a frame.
-constexpr int kMaxTimerFiresPerFrame = 64;
 }  // namespace
 
 // Shared by every runtime and thread, like the type it numbers.
@@ -31,16 +30,17 @@ Runtime::Runtime(uint64_t seed) : random_(seed) {
 }
 
 Runtime::~Runtime() {
+    if (stepping_) {
+        // The frames above this call still use the runtime: going on would free it under them.
+        std::fputs("tamber: a runtime destroyed during its own step\n", stderr);
+        std::abort();
+    }
     Runtime* outer = tCurrent;
     tCurrent = this;
     for (GameObject* obj : objects_)
         if (!obj->parent()) MarkDestroyed(*obj);
     RemoveDestroyed();
-    for (auto& r : routines_)
-        if (r.handle) r.handle.destroy();
-    routines_.clear();
-    timers_.clear();
-    timerDue_.clear();
+    scheduler_.Clear();
     globalSlots_.clear();
     globals_.clear();
     services_.clear();
@@ -53,11 +53,13 @@ void Runtime::MakeCurrent() { tCurrent = this; }
 
 // The frame order is a contract that every component may rely on.
 void Runtime::Step(float dt) {
+    RefuseWhileStepping("Step");
+    FlagScope stepping(stepping_);
     AdvanceClocks(dt);
     ResetFrameInput();
     {
         // Component code runs from here to the animators: nothing may delete objects meanwhile.
-        StepLock lock(*this);
+        FlagScope lock(locked_);
         DeliverQueued();
         StartComponents();
         UpdateComponents();
@@ -72,6 +74,7 @@ void Runtime::Step(float dt) {
 }
 
 void Runtime::Advance(double seconds, float dt) {
+    RefuseWhileStepping("Advance");
     double end = time.unscaledTime + seconds - dt * 0.5;
     while (time.unscaledTime < end) Step(dt);
 }
@@ -99,18 +102,7 @@ void Runtime::DeliverQueued() {
     std::vector<InputEvent> events;
     events.swap(inputQueue_);
     for (const auto& e : events) DeliverInput(e);
-
-    // Most frames have none due: the queue is looked at, not rebuilt.
-    auto isDue = [&](const Post_& p) { return p.due <= time.realtimeSinceStartup; };
-    if (std::none_of(posts_.begin(), posts_.end(), isDue)) return;
-    // Notifications posted while delivering wait for the next frame.
-    std::vector<Post_> due;
-    auto it = std::stable_partition(posts_.begin(), posts_.end(),
-                                    [&](const Post_& p) { return p.due > time.realtimeSinceStartup; });
-    due.assign(std::make_move_iterator(it), std::make_move_iterator(posts_.end()));
-    posts_.erase(it, posts_.end());
-    std::sort(due.begin(), due.end(), [](const Post_& a, const Post_& b) { return a.seq < b.seq; });
-    for (auto& p : due) p.fn();
+    scheduler_.DeliverPosts(time.realtimeSinceStartup);
 }
 
 void Runtime::DeliverInput(const InputEvent& e) {
@@ -189,130 +181,10 @@ void Runtime::DestroyDueObjects() {
                            delayedDestroys_.end());
 }
 
-void Runtime::FireTimers() {
-    // Timers added meanwhile wait for the next frame. Negated: a NaN due time counts as due. The
-    // clock is read once, as only Step moves it.
-    const double now = time.time + 1e-9;
-    const size_t n = timerDue_.size();
-    for (size_t i = 0; i < n; i++)
-        if (!(timerDue_[i] > now)) FireTimer(i, now);
-    if (timersCancelled_) EraseCancelledTimers();
-}
+// The clock is read once, as only Step moves it.
+void Runtime::FireTimers() { scheduler_.FireTimers(time.time + 1e-9); }
 
-// Fires a due timer, more than once when it is far behind, up to a bound.
-void Runtime::FireTimer(size_t i, double now) {
-    Timer& t = *timers_[i];
-    for (int fired = 0; fired < kMaxTimerFiresPerFrame; fired++) {
-        if (t.cancelled || timerDue_[i] > now) return;
-        if (!IsAlive(t.ownerId)) {
-            t.cancelled = timersCancelled_ = true;
-            return;
-        }
-        bool active = t.owner->isActiveAndEnabled();
-        if (t.period < 0) {
-            t.cancelled = timersCancelled_ = true;
-            if (active) {
-                // Moved out, so that what the closure holds goes as soon as it has run.
-                auto fn = std::move(t.fn);
-                fn();
-            }
-            return;
-        }
-        // Keep the overshoot so the period does not drift with the frame time.
-        timerDue_[i] += std::max(t.period, 1e-4f);
-        // Run in place: the timer stays where it is even when the closure adds timers.
-        if (active) t.fn();
-    }
-}
-
-void Runtime::EraseCancelledTimers() {
-    size_t kept = 0;
-    for (size_t i = 0; i < timers_.size(); i++) {
-        if (timers_[i]->cancelled) continue;
-        if (kept != i) {
-            timers_[kept] = std::move(timers_[i]);
-            timerDue_[kept] = timerDue_[i];
-        }
-        kept++;
-    }
-    timers_.erase(timers_.begin() + static_cast<ptrdiff_t>(kept), timers_.end());
-    timerDue_.resize(kept);
-    timersCancelled_ = false;
-}
-
-RoutineId Runtime::StartRoutine(Component& owner, Routine routine) {
-    Routine::Handle h = routine.Release();
-    if (!h) return {};
-    RoutineEntry entry{nextRoutineId_++, &owner, owner.gameObject().Id(), h};
-    entry.frame = time.frameCount;
-    routines_.push_back(entry);
-    // Runs at once up to its first wait.
-    ResumeRoutine(routines_.back());
-    return {entry.id};
-}
-
-void Runtime::ResumeRoutine(RoutineEntry& r) {
-    Routine::Handle h = r.handle;
-    uint64_t id = r.id;
-    h.resume();
-    // The vector may have moved while the routine ran.
-    auto it = std::find_if(routines_.begin(), routines_.end(), [&](const RoutineEntry& e) { return e.id == id; });
-    if (it == routines_.end()) return;
-    auto& p = h.promise();
-    if (h.done() || p.error) {
-        it->stopped = true;
-        if (p.error) {
-            std::exception_ptr e = p.error;
-            p.error = nullptr;
-            std::rethrow_exception(e);
-        }
-        return;
-    }
-    it->wait = p.wait;
-    it->frame = time.frameCount;
-    it->wakeGame = time.time + p.seconds;
-    it->wakeReal = time.realtimeSinceStartup + p.seconds;
-}
-
-void Runtime::StopRoutine(RoutineId id) {
-    for (auto& r : routines_)
-        if (r.id == id.value) r.stopped = true;
-}
-
-void Runtime::StopRoutines(const Component& owner) {
-    for (auto& r : routines_)
-        if (r.owner == &owner) r.stopped = true;
-}
-
-void Runtime::ResumeRoutines() {
-    size_t n = routines_.size();
-    for (size_t i = 0; i < n; i++) {
-        RoutineEntry& r = routines_[i];
-        if (r.stopped) continue;
-        // The object's state ends a routine, not the component's enabled flag: a disabled
-        // component's routines keep running, as its game code expects.
-        GameObject* obj = Resolve(r.ownerId);
-        if (!obj || obj->IsDestroyed() || !obj->activeInHierarchy()) {
-            r.stopped = true;
-            continue;
-        }
-        bool due = false;
-        switch (r.wait) {
-            case RoutineWait::None:
-            case RoutineWait::Frame: due = r.frame < time.frameCount; break;
-            case RoutineWait::GameSeconds: due = time.time + 1e-9 >= r.wakeGame; break;
-            case RoutineWait::RealSeconds: due = time.realtimeSinceStartup + 1e-9 >= r.wakeReal; break;
-        }
-        if (due) ResumeRoutine(routines_[i]);
-    }
-    for (auto& r : routines_)
-        if (r.stopped && r.handle) {
-            r.handle.destroy();
-            r.handle = {};
-        }
-    routines_.erase(std::remove_if(routines_.begin(), routines_.end(), [](const RoutineEntry& r) { return !r.handle; }),
-                    routines_.end());
-}
+void Runtime::ResumeRoutines() { scheduler_.ResumeRoutines(); }
 
 void Runtime::AdvanceTweens() { tweens_.Advance(*this, time.deltaTime, time.unscaledDeltaTime); }
 
@@ -522,9 +394,6 @@ void Runtime::RemoveDestroyed() {
         }
         std::sort(goneObjects.begin(), goneObjects.end());
         std::sort(goneComponents.begin(), goneComponents.end());
-        auto gone = [&](const Component* c) {
-            return std::binary_search(goneComponents.begin(), goneComponents.end(), Address(c));
-        };
         RemoveEntries(components_, goneComponents);
         RemoveEntries(updating_, goneComponents);
         RemoveEntries(unstarted_, goneComponents);
@@ -537,17 +406,7 @@ void Runtime::RemoveDestroyed() {
             same.erase(std::find(same.begin(), same.end(), obj));
             if (same.empty()) byName_.erase(named);
         }
-        for (auto& t : timers_)
-            if (gone(t->owner)) t->cancelled = timersCancelled_ = true;
-        for (auto& r : routines_)
-            if (gone(r.owner)) {
-                r.stopped = true;
-                if (r.handle) r.handle.destroy();
-                r.handle = {};
-            }
-        routines_.erase(std::remove_if(routines_.begin(), routines_.end(), [](const RoutineEntry& r) { return !r.handle; }),
-                        routines_.end());
-        if (timersCancelled_) EraseCancelledTimers();
+        scheduler_.Forget(goneComponents);
         for (GameObject* obj : batch) {
             uint32_t index = obj->Id().index;
             Slot& slot = slots_[index];
@@ -617,19 +476,22 @@ void Runtime::SwitchSceneIfRequested() {
     if (requestedScene_ < 0) return;
     int index = requestedScene_;
     requestedScene_ = -1;
-    LoadSceneNow(index);
+    SwitchScene(index);
 }
 
 void Runtime::LoadSceneNow(int buildIndex) {
-    if (locked_) {
-        // Removing the scene's objects now would pull them from under the component code that
-        // is running; a debug build stops here, a release one switches at the end of the frame.
-        assert(false && "LoadSceneNow during a step: use LoadScene");
-        log_.Error("LoadSceneNow(" + std::to_string(buildIndex) +
-                   ") during a step; switching at the end of the frame");
-        LoadScene(buildIndex);
-        return;
-    }
+    RefuseWhileStepping("LoadSceneNow");
+    SwitchScene(buildIndex);
+}
+
+void Runtime::RefuseWhileStepping(const char* call) {
+    if (!stepping_) return;
+    std::string what = std::string(call) + " during a step";
+    log_.Error(what);
+    throw std::logic_error(what);
+}
+
+void Runtime::SwitchScene(int buildIndex) {
     auto it = scenes_.find(buildIndex);
     if (it == scenes_.end()) throw std::invalid_argument("no scene with build index " + std::to_string(buildIndex));
     std::vector<GameObject*> roots;
@@ -661,7 +523,7 @@ void Runtime::RemoveSceneLoadedListener(int handle) {
 void Runtime::QueueInput(InputEvent event) { inputQueue_.push_back(std::move(event)); }
 
 void Runtime::Post(std::function<void()> notification, double delaySeconds) {
-    posts_.push_back({time.realtimeSinceStartup + std::max(0.0, delaySeconds), nextPostSeq_++, std::move(notification)});
+    scheduler_.Post(std::move(notification), time.realtimeSinceStartup + std::max(0.0, delaySeconds));
 }
 
 void Runtime::ForEachAwakeComponent(const std::function<void(Component&)>& fn) {

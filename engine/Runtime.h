@@ -15,12 +15,14 @@
 #include "engine/Animator.h"
 #include "engine/Audio.h"
 #include "engine/Clock.h"
+#include "engine/GlobalStates.h"
 #include "engine/Input.h"
 #include "engine/Log.h"
 #include "engine/Object.h"
 #include "engine/Random.h"
 #include "engine/Rendering.h"
 #include "engine/Routine.h"
+#include "engine/Scheduler.h"
 #include "engine/Tween.h"
 
 namespace engine {
@@ -54,9 +56,10 @@ public:
     /// Makes this runtime the current one on this thread.
     void MakeCurrent();
 
-    /// Runs one frame of `dt` seconds, in the documented frame order.
+    /// Runs one frame of `dt` seconds, in the documented frame order. Refused during a step
+    /// (IsStepping): a frame inside a frame would run every phase twice over one clock.
     void Step(float dt);
-    /// Runs frames of `dt` seconds until `seconds` have passed.
+    /// Runs frames of `dt` seconds until `seconds` have passed. Refused during a step, as Step.
     void Advance(double seconds, float dt);
 
     Clock time;         ///< the frame clocks
@@ -118,11 +121,15 @@ public:
     void RegisterScene(int buildIndex, std::string name, std::function<void(Runtime&)> build);
     /// Asks for a scene switch; it happens at the end of the current frame.
     void LoadScene(int buildIndex);
-    /// Switches at once (start-up, tests). Refused while the step runs component code (IsLocked):
-    /// an assertion in a debug build, an error line and a LoadScene in a release one.
+    /// Switches at once (start-up, tests). Refused during a step (IsStepping): it would delete
+    /// objects under the code that is running; LoadScene switches at the frame's end instead.
     void LoadSceneNow(int buildIndex);
     /// True while Step runs component code, when objects may be marked but not deleted.
     bool IsLocked() const { return locked_; }
+    /// True from the start of Step to its end. Step, Advance, LoadSceneNow and destroying the
+    /// runtime are refused meanwhile, in every build: the calls log an error and throw
+    /// std::logic_error (the destructor, which cannot throw, ends the program).
+    bool IsStepping() const { return stepping_; }
     int activeSceneBuildIndex() const { return activeScene_; }
     /// Called after each scene load with the scene's build index.
     int AddSceneLoadedListener(std::function<void(int)> listener);
@@ -137,7 +144,7 @@ public:
     void QueuePause(bool paused);
     /// App quit, delivered to every component next frame.
     void QueueQuit();
-    size_t PendingPosts() const { return posts_.size(); }
+    size_t PendingPosts() const { return scheduler_.PendingPosts(); }
 
     // --- sounds requested ---------------------------------------------------------------------
     void RecordSound(SoundPlay play);
@@ -151,29 +158,18 @@ public:
     template <class T>
     void SetService(std::shared_ptr<T> service);
     /// Per-runtime state of type T, created on first use (static tables of the game and SDK).
-    /// Every type kept here, so that all the state of a "process" reads in one place:
-    ///
-    ///   Tamber::GameData                      app/Game.cpp: the game record
-    ///   Tamber::EventManager::EventTables     game/EventManager.cpp: the event bus's four tables
-    ///   Tamber::InstanceManager<T>::Cache     game/InstanceManager.h: each game singleton's component
-    ///   Tamber::SettingsState                 game/Haptics.cpp: the sound and vibration switches
-    ///   Hook                                  game/RewardedAds.cpp: the SDK's rewarded-ad handler
-    ///   Facing                                game/MoneyEarn.cpp: the floating texts' shared facing
-    ///   Bank                                  store/PlayerPrefsPro.cpp: the preference bank
-    ///   Orvel::SDK::Singleton<T>::Registered  sdk/Singleton.h: each SDK singleton's Instance
-    ///   OrvelAdjustEventTokens::Table         sdk/Scripts/Adjust/OrvelAdjustEventTokens.cpp: the tokens
-    ///   app::TemplateOrigins                  app/ObjectLoader.cpp: the template each object came from
-    ///
-    /// A new Global<T> type belongs in this list.
+    /// Every such type is named in engine/GlobalStates.h: any other T does not compile.
     template <class T>
     T& Global();
 
     // --- scheduler (used through Component) ----------------------------------------------------
-    RoutineId StartRoutine(Component& owner, Routine routine);
-    void StopRoutine(RoutineId id);
-    void StopRoutines(const Component& owner);
-    size_t RoutineCount() const { return routines_.size(); }
-    size_t TimerCount() const { return timers_.size(); }
+    Scheduler& scheduler() { return scheduler_; }
+    const Scheduler& scheduler() const { return scheduler_; }
+    RoutineId StartRoutine(Component& owner, Routine routine) { return scheduler_.StartRoutine(owner, std::move(routine)); }
+    void StopRoutine(RoutineId id) { scheduler_.StopRoutine(id); }
+    void StopRoutines(const Component& owner) { scheduler_.StopRoutines(owner); }
+    size_t RoutineCount() const { return scheduler_.RoutineCount(); }
+    size_t TimerCount() const { return scheduler_.TimerCount(); }
 
 private:
     friend class GameObject;
@@ -187,30 +183,6 @@ private:
         /// On the heap, so that a reference can keep its address and read it alone (slots are
         /// never taken away, though the list of them moves as it grows).
         std::unique_ptr<uint32_t> generation = std::make_unique<uint32_t>(1);
-    };
-    struct Timer {
-        Component* owner;
-        ObjectId ownerId;
-        std::string key;
-        std::function<void()> fn;
-        float period;  ///< < 0 for one-shot
-        bool cancelled = false;
-    };
-    struct RoutineEntry {
-        uint64_t id;
-        Component* owner;
-        ObjectId ownerId;
-        Routine::Handle handle;
-        double wakeGame = 0;
-        double wakeReal = 0;
-        RoutineWait wait = RoutineWait::None;
-        int64_t frame = 0;  ///< frame of the last resume
-        bool stopped = false;
-    };
-    struct Post_ {
-        double due;
-        uint64_t seq;
-        std::function<void()> fn;
     };
     struct SceneDef {
         std::string name;
@@ -231,17 +203,20 @@ private:
     void RemoveDestroyed();
     void SwitchSceneIfRequested();
 
-    /// Holds the lock for the component phases of a step, also when one of them throws.
-    class StepLock {
+    /// Sets one of the step's flags for a scope, and clears it also when the scope throws.
+    class FlagScope {
     public:
-        explicit StepLock(Runtime& runtime) : runtime_(runtime) { runtime_.locked_ = true; }
-        ~StepLock() { runtime_.locked_ = false; }
-        StepLock(const StepLock&) = delete;
-        StepLock& operator=(const StepLock&) = delete;
+        explicit FlagScope(bool& flag) : flag_(flag) { flag_ = true; }
+        ~FlagScope() { flag_ = false; }
+        FlagScope(const FlagScope&) = delete;
+        FlagScope& operator=(const FlagScope&) = delete;
 
     private:
-        Runtime& runtime_;
+        bool& flag_;
     };
+    /// Throws when a step is running: `call` is what was refused.
+    void RefuseWhileStepping(const char* call);
+    void SwitchScene(int buildIndex);
 
     GameObject& NewObject(std::string name, GameObject* parent);
     void OnComponentAdded(Component* c, bool hasUpdate);
@@ -250,9 +225,6 @@ private:
     void ActiveChanged(GameObject& obj, bool nowActive);
     void MarkDestroyed(GameObject& obj);
     void DeliverInput(const InputEvent& e);
-    void FireTimer(size_t i, double now);
-    void EraseCancelledTimers();
-    void ResumeRoutine(RoutineEntry& r);
     void ForEachAwakeComponent(const std::function<void(Component&)>& fn);
 
     Log log_;
@@ -284,14 +256,7 @@ private:
     std::vector<Component*> pendingWake_;
     std::vector<GameObject*> destroyQueue_;
     std::vector<std::pair<ObjectId, double>> delayedDestroys_;
-    /// Held by pointer, so that a timer stays where it is while its closure runs, even when it
-    /// adds timers.
-    std::vector<std::unique_ptr<Timer>> timers_;
-    /// timers_[i]'s due time, apart from the rest: a frame reads these and touches only the due.
-    std::vector<double> timerDue_;
-    bool timersCancelled_ = false;  ///< some timer is cancelled and not yet erased
-    std::vector<RoutineEntry> routines_;
-    std::vector<Post_> posts_;
+    Scheduler scheduler_{*this};
     std::vector<InputEvent> inputQueue_;
     std::unordered_map<std::string, std::function<void(GameObject&)>> templates_;
     std::unordered_map<std::string, std::shared_ptr<const AnimationClip>> clips_;
@@ -321,10 +286,9 @@ private:
     int requestedScene_ = -1;
     int nextListener_ = 1;
     int buildDepth_ = 0;
-    bool locked_ = false;  ///< see IsLocked
+    bool locked_ = false;    ///< see IsLocked
+    bool stepping_ = false;  ///< see IsStepping
     uint64_t nextSerial_ = 1;
-    uint64_t nextRoutineId_ = 1;
-    uint64_t nextPostSeq_ = 1;
 };
 
 // --- template definitions ----------------------------------------------------------------
@@ -461,6 +425,7 @@ void Runtime::SetService(std::shared_ptr<T> service) {
 
 template <class T>
 T& Runtime::Global() {
+    static_assert(kIsGlobalState<T>, "a per-runtime state belongs in the list of engine/GlobalStates.h");
     // Asked for hundreds of times a frame: straight from the type's slot once it is known.
     const size_t slot = GlobalSlotOf<T>();
     if (slot < globalSlots_.size() && globalSlots_[slot]) return *static_cast<T*>(globalSlots_[slot]);

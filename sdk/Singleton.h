@@ -4,6 +4,12 @@
 
 namespace Orvel::SDK {
 
+/// The per-runtime state of each singleton class T: its Instance.
+template <class T>
+struct SingletonRegistration {
+    engine::Ref<T> instance;
+};
+
 /// The base of the SDK's process-wide components. The first T to wake becomes Instance and
 /// survives scene loads; a T that wakes while another holds Instance destroys its object at once
 /// and does nothing else. Instance is per runtime and empties when its holder is destroyed.
@@ -21,14 +27,8 @@ protected:
     bool ReleaseInstance();
     /// The registration itself, for a T that registers one it creates before it wakes.
     static engine::Ref<T>& InstanceSlot() {
-        return engine::Runtime::Current()->Global<Registered>().instance;
+        return engine::Runtime::Current()->Global<SingletonRegistration<T>>().instance;
     }
-
-private:
-    /// The per-runtime state of each T (one Global<Registered> per singleton type).
-    struct Registered {
-        engine::Ref<T> instance;
-    };
 };
 
 template <class T>

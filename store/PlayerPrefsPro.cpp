@@ -37,6 +37,11 @@ constexpr double kSecondCopyEvery = 5;
 /// runtime (TheBank) still is that runtime's while the count has not moved.
 std::atomic<uint64_t> gBankChanges{0};
 
+}  // namespace
+
+// Named outside this file's own namespace, as the list of per-runtime states names it.
+namespace store {
+
 struct Bank {
     Bank() { gBankChanges.fetch_add(1, std::memory_order_acq_rel); }
     ~Bank() { gBankChanges.fetch_add(1, std::memory_order_acq_rel); }
@@ -104,6 +109,12 @@ struct Bank {
         return r.layout == layout && StampOf(r.row) == r.stamp && StampOf(r.sumRow) == r.sumStamp;
     }
 };
+
+}  // namespace store
+
+namespace {
+
+using store::Bank;
 
 /// The current runtime's bank. The getters run hundreds of times a frame, so the bank found last
 /// on this thread is kept with its runtime; a runtime gone and another made at its address made

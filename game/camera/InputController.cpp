@@ -15,7 +15,7 @@ constexpr float kTopSpeed = 1.7f;
 
 void InputController::Awake() {
     manager = runtime().FindObjectOfType<GameManager>();
-    data = manager ? manager->data : nullptr;
+    data = GameManager::DataOf(manager);
 }
 
 // --- every frame ------------------------------------------------------------------------------

@@ -6,7 +6,7 @@ namespace Tamber {
 
 void RotateCam::Awake() {
     manager = runtime().FindObjectOfType<GameManager>();
-    data = manager ? manager->data : nullptr;
+    data = GameManager::DataOf(manager);
 }
 
 void RotateCam::Update() {

@@ -10,7 +10,7 @@ constexpr float kCheckPeriod = 0.1f;
 
 void Building::Awake() {
     manager = GameManager::Instance();
-    data = manager ? manager->data : nullptr;
+    data = GameManager::DataOf(manager);
 }
 
 void Building::Start() {

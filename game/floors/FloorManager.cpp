@@ -26,7 +26,7 @@ void SetArrowActive(const engine::Ref<engine::GameObject>& arrow, bool active) {
 
 void FloorManager::Awake() {
     manager = GameManager::Instance();
-    data = manager ? manager->data : nullptr;
+    data = GameManager::DataOf(manager);
     SetBeginningFloor();
 }
 

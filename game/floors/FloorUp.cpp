@@ -22,7 +22,7 @@ void SetInteractable(engine::GameObject* obj, bool value) {
 
 void FloorUp::Awake() {
     manager = GameManager::Instance();
-    data = manager ? manager->data : nullptr;
+    data = GameManager::DataOf(manager);
 }
 
 void FloorUp::Start() {

@@ -13,7 +13,7 @@ constexpr float kActiveScale = 0.9f;
 
 GameData* Record() {
     GameManager* manager = GameManager::Instance();
-    return manager ? manager->data : nullptr;
+    return GameManager::DataOf(manager);
 }
 
 void SetShown(const engine::Ref<engine::Image>& image, bool shown) {

@@ -13,7 +13,7 @@ constexpr float kPuffSeconds = 1.0f;
 
 void OfficeFloor::Awake() {
     manager = GameManager::Instance();
-    data = manager ? manager->data : nullptr;
+    data = GameManager::DataOf(manager);
 }
 
 void OfficeFloor::SpawnParticle() {

@@ -12,7 +12,7 @@ constexpr float kRefreshPeriod = 0.1f;
 
 void Skyscraper::Awake() {
     manager = GameManager::Instance();
-    data = manager ? manager->data : nullptr;
+    data = GameManager::DataOf(manager);
 }
 
 void Skyscraper::Start() {

@@ -6,10 +6,11 @@
 
 namespace Tamber::RewardedAds {
 
-namespace {
 struct Hook {
     Handler handler;
 };
+
+namespace {
 Hook& Current() { return engine::Runtime::Current()->Global<Hook>(); }
 }  // namespace
 

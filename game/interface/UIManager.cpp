@@ -120,7 +120,7 @@ engine::Button* ButtonOf(const engine::Ref<engine::GameObject>& obj) {
 
 void UIManager::Awake() {
     manager = runtime().FindObjectOfType<GameManager>();
-    data = manager ? manager->data : nullptr;
+    data = GameManager::DataOf(manager);
     BindButtons();
     InvokeRepeating(&UIManager::TextUpdate, 0.05f, 0.05f);
     InvokeRepeating(&UIManager::ButtonActivePassiveCheck, 0.05f, 0.05f);

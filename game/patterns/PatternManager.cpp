@@ -25,7 +25,7 @@ void OpenGate(const char* key) {
 
 void PatternManager::Awake() {
     manager = GameManager::Instance();
-    data = manager ? manager->data : nullptr;
+    data = GameManager::DataOf(manager);
     NewPatternCooldown = data ? data->NewPatternCooldown : 0;
 }
 

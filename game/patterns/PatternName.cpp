@@ -15,7 +15,7 @@ constexpr float kSlideSeconds = 1.5f;
 
 void PatternName::Awake() {
     manager = GameManager::Instance();
-    data = manager ? manager->data : nullptr;
+    data = GameManager::DataOf(manager);
 }
 
 void PatternName::OnEnable() {

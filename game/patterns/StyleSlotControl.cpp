@@ -16,7 +16,7 @@ constexpr float kHighlightPeriod = 0.1f;
 
 void StyleSlotControl::Awake() {
     manager = GameManager::Instance();
-    data = manager ? manager->data : nullptr;
+    data = GameManager::DataOf(manager);
 }
 
 void StyleSlotControl::OnEnable() {

@@ -33,7 +33,7 @@ void SetLook(std::string& field, const std::string& value) {
 
 void JuggleController::Awake() {
     manager = GameManager::Instance();
-    data = manager ? manager->data : nullptr;
+    data = GameManager::DataOf(manager);
     anim = gameObject().GetComponent<engine::Animator>();
     gameObject().AddMessageHandler("BounceEarnMoney", this, [this](std::string_view) { BounceEarnMoney(); });
     gameObject().AddMessageHandler("ManAnimTrigger", this, [this](std::string_view arg) { ManAnimTrigger(arg); });

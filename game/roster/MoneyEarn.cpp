@@ -4,22 +4,20 @@
 
 namespace Tamber {
 
-namespace {
 // Every floating text turns the same way, so the rotation is worked out once per frame, and
 // again only when the camera looks another way, rather than by each of the dozens of texts.
 // The camera has turned for the frame by the time the first text updates: the rig's components
 // update first, as every text is made after them.
-struct Facing {
+struct FloatingTextFacing {
     int64_t frame = -1;                 ///< frame the camera was last looked at
     const engine::Camera* camera = nullptr;  ///< the main camera then, if any
     bool known = false;
     engine::Vector3 forward;
     engine::Quaternion rotation;
 };
-}  // namespace
 
 void MoneyEarn::Update() {
-    Facing& facing = runtime().Global<Facing>();
+    FloatingTextFacing& facing = runtime().Global<FloatingTextFacing>();
     if (facing.frame != runtime().time.frameCount) {
         facing.frame = runtime().time.frameCount;
         facing.camera = runtime().MainCamera();

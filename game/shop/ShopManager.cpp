@@ -37,7 +37,7 @@ void Bind(engine::Button* button, ShopManager* shop, void (ShopManager::*handler
 
 void ShopManager::Awake() {
     manager = runtime().FindObjectOfType<GameManager>();
-    data = manager ? manager->data : nullptr;
+    data = GameManager::DataOf(manager);
     if (data) BallTypeEnum = data->BallTypeEnum;
     BindButtons();
     InvokeRepeating(&ShopManager::ActivateCheck, 0.1f, 0.1f);

@@ -24,6 +24,10 @@ public:
     engine::Ref<engine::GameObject> Skyscraper;  ///< the office building; set in the scene
     engine::Ref<engine::GameObject> Stadium;     ///< the bonus stadium; set in the scene
 
+    /// The record `manager` shares, or nullptr without one (a scene with no controller).
+    static GameData* DataOf(const GameManager* manager) { return manager ? manager->data : nullptr; }
+    static GameData* DataOf(const engine::Ref<GameManager>& manager) { return DataOf(manager.Get()); }
+
     void Awake() override;
     void OnEnable() override;
     void Start() override;

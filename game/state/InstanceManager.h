@@ -4,6 +4,12 @@
 
 namespace Tamber {
 
+/// The component InstanceManager<T> found last, per runtime.
+template <class T>
+struct InstanceManagerCache {
+    engine::Ref<T> ref;
+};
+
 /// Singleton accessor of the game's scene components: finds the one live component of type T
 /// in the scene and caches it; a destroyed cached component counts as empty.
 template <class T>
@@ -11,15 +17,10 @@ class InstanceManager : public engine::Component {
 public:
     /// The live component of type T, or nullptr when the scene has none.
     static T* Instance() {
-        engine::Ref<T>& cached = engine::Runtime::Current()->Global<Cache>().ref;
+        engine::Ref<T>& cached = engine::Runtime::Current()->Global<InstanceManagerCache<T>>().ref;
         if (!cached) cached = engine::Runtime::Current()->FindObjectOfType<T>();
         return cached.Get();
     }
-
-private:
-    struct Cache {
-        engine::Ref<T> ref;
-    };
 };
 
 }  // namespace Tamber

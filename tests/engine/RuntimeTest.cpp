@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/Audio.h"
+#include "engine/Tween.h"
 #include "engine/Ui.h"
 
 namespace engine {
@@ -460,19 +461,77 @@ TEST_F(RuntimeTest, TheStepIsLockedWhileComponentCodeRunsAndUnlockedAfterAThrow)
     EXPECT_FALSE(rt.IsLocked());
 }
 
-// Deleting a scene's objects under the running components would leave them reading freed
-// memory: a debug build stops, a release one logs the error and switches at the frame's end.
-TEST_F(RuntimeTest, LoadSceneNowDuringAStepIsRefused) {
-    rt.RegisterScene(0, "Menu", [](Runtime& r) { r.CreateObject("menu"); });
-    rt.RegisterScene(1, "Game", [](Runtime& r) { r.CreateObject("level"); });
-    rt.LoadSceneNow(0);
-    Make("keeper").onUpdate = [&](Probe&) { rt.LoadSceneNow(1); };
-    rt.DontDestroyOnLoad(*rt.Find("keeper"));
-    EXPECT_DEBUG_DEATH(rt.Step(kDt), "LoadSceneNow during a step");
-#ifdef NDEBUG
-    EXPECT_EQ(rt.activeSceneBuildIndex(), 1);
-    EXPECT_TRUE(rt.log().Contains(LogSeverity::Error, "LoadSceneNow(1) during a step"));
-#endif
+/// Makes a call that cannot happen mid-step from one of the step's phases, on the first frame.
+class Meddler : public Component {
+public:
+    enum class Phase { Start, Update, Post, Timer, Routine, Tween };
+    Phase phase = Phase::Update;
+    std::function<void()> call;
+
+    void Start() override {
+        switch (phase) {
+            case Phase::Start: call(); break;
+            case Phase::Post: runtime().Post(call); break;
+            case Phase::Timer: InvokeLater(call, 0); break;
+            case Phase::Routine: StartRoutine(CallNextFrame()); break;
+            case Phase::Tween: Tween::DelayedCall(0, call); break;
+            case Phase::Update: break;
+        }
+    }
+    void Update() override {
+        if (phase == Phase::Update && runtime().time.frameCount == 1) call();
+    }
+
+private:
+    Routine CallNextFrame() {
+        co_await NextFrame();
+        call();
+    }
+};
+
+// Every phase that runs component code is inside the step: a frame run from there would run
+// every phase again over one clock, and a scene switch would delete objects under the caller.
+// Refused the same way in every build, so this test holds in each.
+TEST_F(RuntimeTest, StepAdvanceAndLoadSceneNowDuringAStepAreRefused) {
+    using Phase = Meddler::Phase;
+    struct Call {
+        const char* name;
+        std::function<void(Runtime&)> make;
+    };
+    const Call calls[] = {
+        {"Step", [](Runtime& r) { r.Step(kDt); }},
+        {"Advance", [](Runtime& r) { r.Advance(1, kDt); }},
+        {"LoadSceneNow", [](Runtime& r) { r.LoadSceneNow(0); }},
+    };
+    for (Phase phase : {Phase::Start, Phase::Update, Phase::Post, Phase::Timer, Phase::Routine, Phase::Tween})
+        for (const Call& call : calls) {
+            SCOPED_TRACE(std::string(call.name) + " from phase " + std::to_string(static_cast<int>(phase)));
+            Runtime r{1};
+            r.RegisterScene(0, "Menu", [](Runtime& rr) { rr.CreateObject("menu"); });
+            auto& meddler = r.CreateObject("meddler").AddComponent<Meddler>();
+            meddler.phase = phase;
+            meddler.call = [&] { call.make(r); };
+            // The post and the routine call on the second frame.
+            const int64_t frame = phase == Phase::Post || phase == Phase::Routine ? 2 : 1;
+            for (int64_t f = 1; f < frame; f++) r.Step(kDt);
+            EXPECT_THROW(r.Step(kDt), std::logic_error);
+            EXPECT_EQ(r.time.frameCount, frame);
+            EXPECT_FALSE(r.IsStepping());
+            EXPECT_FALSE(r.IsLocked());
+            EXPECT_EQ(r.activeSceneBuildIndex(), -1);
+            EXPECT_TRUE(r.log().Contains(LogSeverity::Error, std::string(call.name) + " during a step"));
+            // Refused, not broken: the next frame runs as usual.
+            r.Step(kDt);
+            EXPECT_EQ(r.time.frameCount, frame + 1);
+        }
+}
+
+// A runtime freed by its own component would be read again by every frame above the call.
+TEST(RuntimeDeathTest, DestroyingTheRuntimeDuringItsStepEndsTheProgram) {
+    auto owned = std::make_unique<Runtime>(1);
+    auto& meddler = owned->CreateObject("meddler").AddComponent<Meddler>();
+    meddler.call = [&] { owned.reset(); };
+    EXPECT_DEATH(owned->Step(kDt), "a runtime destroyed during its own step");
 }
 
 // --- input -------------------------------------------------------------------------------

@@ -122,8 +122,8 @@ bool Fail(std::string* error, std::string message) {
 
 }  // namespace
 
-struct OrvelAdjustEventTokens::Table {
-    std::vector<Row> rows = DefaultRows();
+struct OrvelAdjustEventTokenTable {
+    std::vector<OrvelAdjustEventTokens::Row> rows = DefaultRows();
 };
 
 OrvelAdjustEventTokens::Table& OrvelAdjustEventTokens::Current() {

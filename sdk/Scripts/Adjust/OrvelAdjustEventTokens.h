@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+struct OrvelAdjustEventTokenTable;
+
 /// The attribution event tokens of the publisher's account: eight single rows and one row per
 /// milestone level ("LEVEL_COMPLETED_007"). Each token is six characters of [a-z0-9], all
 /// different. The account's tokens are compiled in; a build for another account overrides
@@ -42,7 +44,7 @@ public:
     static void ResetToDefaults();
 
 private:
-    struct Table;
+    using Table = OrvelAdjustEventTokenTable;  ///< per runtime
     static Table& Current();
     static const std::string& Single(std::string_view row);
 };
