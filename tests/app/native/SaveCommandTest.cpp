@@ -70,9 +70,12 @@ TEST_F(SaveCommandTest, GoodRecordVerifiesShowsAndExports) {
     EXPECT_TRUE(entry.Find("checksumOk")->AsBool());
     EXPECT_EQ(entry.Find("value")->AsString().rfind("{\"totalMoney\":0,", 0), 0u);
     EXPECT_TRUE(json->Find("problems")->AsArray().empty());
-    const engine::json::Value& plain = json->Find("plainKeys")->AsArray().at(0);
-    EXPECT_EQ(plain.Find("key")->AsString(), "UserID");
-    EXPECT_EQ(plain.Find("value")->AsString(), "user-7");
+    // The plain keys are listed by name; the SDK keeps others beside the user id.
+    const engine::json::Value* userId = nullptr;
+    for (const engine::json::Value& plain : json->Find("plainKeys")->AsArray())
+        if (plain.Find("key")->AsString() == "UserID") userId = &plain;
+    ASSERT_NE(userId, nullptr) << exported.out;
+    EXPECT_EQ(userId->Find("value")->AsString(), "user-7");
 }
 
 TEST_F(SaveCommandTest, TamperedChunkFailsVerifyAndExport) {
