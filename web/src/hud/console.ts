@@ -119,6 +119,11 @@ export class DevConsole {
     if (now - this.drawnAt >= REDRAW_MS) this.draw();
   }
 
+  /** A line of the page's own (a browser error the player is told of in plainer words). */
+  note(text: string): void {
+    this.log.push(`W page ${text}`);
+  }
+
   private setOpen(open: boolean): void {
     this.open = open;
     this.onOpen(open);
