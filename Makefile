@@ -8,7 +8,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 export NODE_PATH ?= /usr/share/nodejs
 
 .PHONY: all deps test asan tidy tidy-sources wasm web-test fuzz fuzz-build fuzz-smoke report report-test build debug \
-	play bench format clean
+	play bench soak format clean
 
 all: build
 
@@ -96,6 +96,15 @@ play: wasm
 	    npm ci --no-audit --no-fund; fi
 	cd web && npm run --silent build
 	cd web && PORT=$(PORT) node serve.mjs
+
+# Every strategy for SOAK_RUNS seeds of SOAK_HOURS hours each, every game watched as it plays;
+# fails on any stall or broken invariant and names the first games that had one. Minutes, not
+# part of `make test`, which plays a short form (SoakTest).
+SOAK_RUNS ?= 200
+SOAK_HOURS ?= 8
+soak: build
+	build/bin/tamber sim --strategies greedy,tapper,idle,adwatcher,casual --runs $(SOAK_RUNS) \
+	    --hours $(SOAK_HOURS) --sample 600 --out build/soak --strict
 
 bench: deps
 	cmake --preset release

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/Ui.h"
+#include "platform/standin/StandInAdMediation.h"
 
 namespace app {
 
@@ -75,6 +76,12 @@ std::optional<double> PlayerView::Money(std::string_view widget) const {
     return label ? ParseMoney(*label) : std::nullopt;
 }
 
+bool PlayerView::AdCovers() const {
+    // The network's overlay is not an object of the scene: the simulated network tells what it shows.
+    const auto* network = dynamic_cast<const platform::StandInAdMediation*>(runtime_.Service<platform::AdMediation>());
+    return network && network->CurrentShowing().has_value();
+}
+
 std::optional<double> PlayerView::ParseMoney(std::string_view label) {
     if (!label.empty() && label.front() == '$') label.remove_prefix(1);
     bool negative = !label.empty() && label.front() == '-';
@@ -108,7 +115,9 @@ Bot::Bot(uint64_t seed) : random_(seed ^ kSeedSalt) {}
 
 void Bot::Act(engine::Runtime& runtime) {
     double now = runtime.time.time;
-    Play(runtime, now);
+    // A full-screen ad covers every widget and the play area: a player can only wait for it to
+    // close. A touch already under way still ends.
+    if (!PlayerView(runtime).AdCovers()) Play(runtime, now);
     while (!touch_.empty() && touch_.front().at <= now) {
         Queue(runtime, std::move(touch_.front().event));
         touch_.pop_front();
@@ -318,9 +327,10 @@ private:
         return slots[random().Range(0, static_cast<int>(slots.size()))];
     }
 
-    /// A rewarded offer on screen, taken at most every half minute or so, as an ad would last.
+    /// A rewarded offer on screen, taken at most every half minute or so, as an ad would last,
+    /// and never while an ad covers the screen: a player cannot reach the offer then.
     std::optional<std::string> Offer(const PlayerView& view, double now, const std::vector<std::string>& candidates) {
-        if (now < nextOffer_) return std::nullopt;
+        if (now < nextOffer_ || view.AdCovers()) return std::nullopt;
         std::vector<std::string> shown;
         for (const std::string& offer : candidates)
             if (view.Clickable(offer)) shown.push_back(offer);

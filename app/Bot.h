@@ -35,6 +35,8 @@ public:
     std::optional<engine::Color> Tint(std::string_view widget) const;
     /// The amount a shown money or price label reads, the "$" dropped; see ParseMoney.
     std::optional<double> Money(std::string_view widget) const;
+    /// A full-screen ad (interstitial or rewarded) covers the game; its widgets lie under it.
+    bool AdCovers() const;
 
     /// The inverse of the game's money text: "13", "$1.5k", "2.3M", "-4.0B" and the suffixes
     /// k, M, B, T, Qa, Qi. Nothing for any other text ("MAX", "Owned", "").

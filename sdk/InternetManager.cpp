@@ -1,5 +1,6 @@
 #include "sdk/InternetManager.h"
 
+#include <cmath>
 #include <string>
 
 #include "engine/Tween.h"
@@ -20,6 +21,10 @@ void InternetManager::Start() {
         runtime().log().Error("InternetManager: UI Panel is not assigned.");
         return;
     }
+    if (engine::GameObject* label = uiPanel->FindChild("NoConnectionText")) {
+        cardText_ = label->GetComponent<engine::Text>();
+        if (cardText_) sceneText_ = cardText_->text;
+    }
     UpdateConnectionStatus();
     if (!isInternetCheckerEnabled) {
         HidePanel();
@@ -35,10 +40,35 @@ void InternetManager::Update() {
         nextCheckTime = Now() + checkInterval;
     }
     // Once the close is asked for, the host ends the app; frames that still run ask no more.
-    if (!closing_ && isGracePeriodActive && useGracePeriod && Now() >= gracePeriodEndTime) {
-        runtime().log().Warning("InternetManager: Grace period expired, closing app.");
-        CloseApp();
+    if (closing_ || !isGracePeriodActive || !useGracePeriod) return;
+    if (Now() < gracePeriodEndTime) return FollowGracePeriod();
+    // A connection that came back during the grace period counts: look once more first.
+    CheckConnection();
+    if (!isGracePeriodActive) return SetCardText(RECONNECTED_TEXT);
+    runtime().log().Warning("InternetManager: Grace period expired, closing app.");
+    CloseApp();
+}
+
+void InternetManager::FollowGracePeriod() {
+    int secondsLeft = static_cast<int>(std::ceil(gracePeriodEndTime - Now()));
+    if (secondsLeft == secondsShown_) return;
+    bool firstSecond = secondsShown_ < 0;
+    secondsShown_ = secondsLeft;
+    // The check that began the period has just looked; later seconds look again.
+    if (!firstSecond && GetIsConnected()) {
+        CheckConnection();
+        return SetCardText(RECONNECTED_TEXT);
     }
+    SetCardText(CountdownText(secondsLeft));
+}
+
+std::string InternetManager::CountdownText(int secondsLeft) {
+    return "No internet connection. The game closes in " + std::to_string(secondsLeft) +
+           (secondsLeft == 1 ? " second" : " seconds") + " unless it comes back.";
+}
+
+void InternetManager::SetCardText(const std::string& text) {
+    if (engine::Text* label = cardText_.Get()) label->text = text;
 }
 
 void InternetManager::OnDestroy() { ReleaseInstance(); }
@@ -57,11 +87,15 @@ void InternetManager::CheckConnection() {
     if (useGracePeriod) {
         if (connected) {
             isGracePeriodActive = false;
+            secondsShown_ = -1;
         } else if (!isGracePeriodActive) {
             // Further losses do not restart a running countdown.
             isGracePeriodActive = true;
             gracePeriodEndTime = Now() + gracePeriod;
+            FollowGracePeriod();
         }
+    } else if (!connected) {
+        SetCardText(sceneText_);
     }
     UpdateConnectionStatus();
 }

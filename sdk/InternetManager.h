@@ -1,7 +1,10 @@
 #pragma once
 
+#include <string>
+
 #include "engine/Runtime.h"
 #include "engine/SceneFields.h"
+#include "engine/Ui.h"
 #include "sdk/Scripts/Ads/AdParameter.h"  // Event
 #include "sdk/Singleton.h"
 
@@ -33,8 +36,17 @@ public:
     void Update() override;
     void OnDestroy() override;
 
+    /// What the no-connection card says while the grace period runs: how long is left.
+    static std::string CountdownText(int secondsLeft);
+    /// What it says when the connection came back during the grace period.
+    static constexpr const char* RECONNECTED_TEXT = "You're back online. Keep playing!";
+
 private:
     void CheckConnection();
+    /// During the grace period, once per second: the countdown on the card and a look at the
+    /// connection, so one that comes back is seen before the period ends.
+    void FollowGracePeriod();
+    void SetCardText(const std::string& text);
     void UpdateConnectionStatus();
     void ShowPanel();
     void HidePanel();
@@ -42,6 +54,9 @@ private:
     double Now() const;
 
     bool closing_ = false;  ///< the close was asked for; the host ends the app
+    engine::Ref<engine::Text> cardText_;  ///< the panel's "NoConnectionText" label, if it has one
+    std::string sceneText_;               ///< the label's own text, shown when no countdown runs
+    int secondsShown_ = -1;               ///< the countdown's last second written; -1: none
 
 public:
     /// The fields a scene or template file may set.

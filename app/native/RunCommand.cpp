@@ -8,6 +8,7 @@
 
 #include "app/Bot.h"
 #include "app/Game.h"
+#include "app/GameWatch.h"
 #include "app/StatusLine.h"
 #include "app/native/DataFolder.h"
 #include "app/native/FrameStep.h"
@@ -85,6 +86,24 @@ void WarnOfStoredConsent(const platform::StandInConsent& consent, const RunOptio
            " without showing the form; add --reset-consent to ask again\n";
 }
 
+engine::json::Value FindingValue(const std::optional<WatchFinding>& finding) {
+    using engine::json::Value;
+    if (!finding) return Value();
+    return Value::MakeObject({{"at", Value::Number(std::round(finding->at * 1000) / 1000)},
+                              {"what", Value::String(finding->what)},
+                              {"state", Value::String(finding->state)}});
+}
+
+/// The watch's counts, and the first of each with its time and the game's state then (null
+/// while there is none).
+void AddWatchFields(StatusLine& status, const GameWatch& watch) {
+    using engine::json::Value;
+    status.Add("stalls", [&watch](const StatusContext&) { return Value::Integer(watch.Report().stalls); });
+    status.Add("violations", [&watch](const StatusContext&) { return Value::Integer(watch.Report().violations); });
+    status.Add("firstStall", [&watch](const StatusContext&) { return FindingValue(watch.Report().firstStall); });
+    status.Add("firstViolation", [&watch](const StatusContext&) { return FindingValue(watch.Report().firstViolation); });
+}
+
 }  // namespace
 
 RunOptions RunOptions::Parse(const std::vector<std::string>& args) {
@@ -112,6 +131,10 @@ RunOptions RunOptions::Parse(const std::vector<std::string>& args) {
         else if (*flag == "--reset-consent") {
             line.Switch();
             options.resetConsent = true;
+        }
+        else if (*flag == "--strict") {
+            line.Switch();
+            options.strict = true;
         }
         else line.RejectFlag();
     }
@@ -176,7 +199,9 @@ int RunCommand(const std::vector<std::string>& args, CommandContext& context) {
     game.runtime().log().SetCapacity(0);
     std::unique_ptr<Bot> bot = options.bot.empty() ? nullptr : Bot::Make(options.bot, options.seed);
 
+    GameWatch watch(options.bot);
     StatusLine status = StatusLine::Standard();
+    AddWatchFields(status, watch);
     auto started = std::chrono::steady_clock::now();
     auto wallSeconds = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(); };
     const int64_t frames = options.frames;
@@ -185,6 +210,7 @@ int RunCommand(const std::vector<std::string>& args, CommandContext& context) {
         if (context.stopRequested && context.stopRequested()) break;
         if (bot) bot->Act(game.runtime());
         game.Step(options.dt);
+        watch.AfterFrame(game, static_cast<double>(frame) * options.dt);
         if (frame == 1) startup.End();
         // A player who leaves the game is not played: the run goes on with the next session.
         if (bot) bot->LeaveAfterFrame(game.runtime());
@@ -204,6 +230,11 @@ int RunCommand(const std::vector<std::string>& args, CommandContext& context) {
     EndLikeAnApp(game);
     context.out << last << std::endl;
     if (exitStatus != kExitOk) return exitStatus;
+    if (options.strict && !watch.Report().Clean()) {
+        context.err << "[error] the game watch found " << watch.Report().stalls << " stalls and "
+                    << watch.Report().violations << " violations\n";
+        return kExitFailure;
+    }
     return SaveExitStatus(context.err);
 }
 

@@ -24,6 +24,7 @@ struct RunOptions {
     bool offline = false;        ///< the device reports no network, whatever its interfaces say
     std::string consent;         ///< the consent answer: yes, no or error; empty: the profile's
     bool resetConsent = false;   ///< forget the consent decision of earlier runs first
+    bool strict = false;         ///< exit 1 when the game watch found a stall or a broken invariant
 
     /// Reads the flags of `tamber run`; throws UsageError.
     static RunOptions Parse(const std::vector<std::string>& args);

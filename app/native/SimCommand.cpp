@@ -258,6 +258,35 @@ int ReportOnly(const SimOptions& options, const std::string& reportTemplate, Com
 
 }  // namespace
 
+namespace {
+
+/// One line for the games the watch found at fault, then the first few of them; true when none.
+bool ReportWatch(const std::vector<SimGameResult>& games, std::ostream& out) {
+    constexpr size_t kListed = 10;
+    std::vector<const SimGameResult*> faulty;
+    size_t stalled = 0, violated = 0;
+    for (const SimGameResult& g : games) {
+        if (g.watch.Clean()) continue;
+        faulty.push_back(&g);
+        stalled += g.watch.stalls > 0;
+        violated += g.watch.violations > 0;
+    }
+    out << "sim: watch: " << stalled << " of " << games.size() << " games stalled, " << violated
+        << " broke an invariant\n";
+    for (size_t i = 0; i < faulty.size() && i < kListed; i++) {
+        const SimGameResult& g = *faulty[i];
+        const std::optional<WatchFinding>& first = g.watch.firstStall ? g.watch.firstStall : g.watch.firstViolation;
+        char at[32];
+        std::snprintf(at, sizeof at, "%.1f", first->at);
+        out << "sim:   " << g.spec.economy << " " << g.spec.strategy << " seed " << g.spec.seed << ": " << first->what
+            << " at " << at << " s played (" << first->state << ")\n";
+    }
+    if (faulty.size() > kListed) out << "sim:   and " << faulty.size() - kListed << " more\n";
+    return faulty.empty();
+}
+
+}  // namespace
+
 SimOptions SimOptions::Parse(const std::vector<std::string>& args) {
     SimOptions options;
     CommandLine line("sim", args);
@@ -285,6 +314,7 @@ SimOptions SimOptions::Parse(const std::vector<std::string>& args) {
         else if (*flag == "--assets") options.assetsDir = line.Value();
         else if (*flag == "--report-only") options.reportOnly = line.Value();
         else if (*flag == "--quiet") options.quiet = true;
+        else if (*flag == "--strict") options.strict = true;
         else line.RejectFlag();
     }
     if (!options.reportOnly.empty()) {
@@ -382,7 +412,8 @@ int SimCommand(const std::vector<std::string>& args, CommandContext& context) {
     std::snprintf(line, sizeof line, "sim: %zu games, %.1f game hours in %.1f s on %u threads: %.0fx real time\n", total,
                   played / 3600, seconds, jobs, seconds > 0 ? played / seconds : 0.0);
     context.out << line << "sim: wrote " << options.out << "\n";
-    return kExitOk;
+    bool clean = ReportWatch(tables.games, context.out);
+    return options.strict && !clean ? kExitFailure : kExitOk;
 }
 
 }  // namespace app

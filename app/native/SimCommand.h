@@ -25,6 +25,7 @@ struct SimOptions {
     std::string assetsDir;
     std::string reportOnly;   ///< rebuild the outputs of this folder from its tables; no games played
     bool quiet = false;
+    bool strict = false;      ///< exit 1 when the game watch found a stall or a broken invariant in any game
     bool bench = false;       ///< measure game seconds per wall second on 1 core and on all
 
     /// Reads the flags of `tamber sim`; throws UsageError.

@@ -185,6 +185,7 @@ SimGameResult PlaySimGame(const SimSetup& setup, const SimGameSpec& spec, const 
 
     MilestoneWatch milestones(result.milestones);
     WaitWatch waits;
+    GameWatch watch(spec.strategy);
     const double dt = static_cast<double>(setup.dt);
     const int64_t frames = std::llround(setup.seconds / dt);
     double away = 0;  // seconds spent away so far
@@ -204,6 +205,7 @@ SimGameResult PlaySimGame(const SimSetup& setup, const SimGameSpec& spec, const 
         double played = static_cast<double>(frame) * dt;
         double now = played + away;
         milestones.Look(game, now);
+        watch.AfterFrame(game, played);
         waits.Look(game.data().TotalMoney(), played, result);
         sampleUpTo(now, played, false);
         if (lifecycle->CloseRequested()) break;
@@ -218,6 +220,7 @@ SimGameResult PlaySimGame(const SimSetup& setup, const SimGameSpec& spec, const 
         result.played = played;
     }
     waits.End(result.played, result);
+    result.watch = watch.Report();
     result.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     return result;
 }

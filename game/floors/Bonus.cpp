@@ -16,6 +16,11 @@ void Bonus::Start() {
 
 void Bonus::OnDisable() { EventManager::RemoveHandler(GameEvent::OnBonus, Handler0(this, &Bonus::OnBonus)); }
 
+void Bonus::OnBonus() {
+    GameManager* manager = GameManager::Instance();
+    if (manager && manager->data) manager->data->BonusFillAmount = 0;
+}
+
 void Bonus::Fill() {
     static const PlayerPrefsPro::Key kBonusOpened("BonusOpened");
     bool opened = PlayerPrefsPro::GetInt(kBonusOpened) == 1;

@@ -26,8 +26,9 @@ public:
 
     /// Advances the meter by one frame and refreshes the button's ready state.
     void Fill();
-    /// Nothing to do on the bonus itself: the panel empties the meter.
-    void OnBonus() {}
+    /// Empties the stored meter as the bonus starts: the meter stops writing it while its button
+    /// is hidden, and a restart during the bonus must not find it full.
+    void OnBonus();
 
 private:
     engine::Ref<engine::Button> button_;  ///< the object's button, found at the first fill

@@ -73,7 +73,10 @@ void JuggleManager::OnAddJuggle() {
 }
 
 void JuggleManager::OnMergeJuggle() {
-    if (!manager->_canMerge) return;
+    // The panel took the merge flag before asking; a merge that cannot start (a rewarded merge
+    // granted after the three it was bought for merged already) must give it back, or no merge
+    // and no floor move is ever possible again.
+    if (!manager->_canMerge) return ReleaseRefusedMerge();
     _canMergeCooldown = true;
     MergeActiveCooldown = kMergeLock;
     int level = MergeLevel();
@@ -211,6 +214,9 @@ bool JuggleManager::IsMerging(const GameObject& juggle) const {
             if (j.Get() == &juggle) return true;
     return false;
 }
+
+// The merge lock gives the flag back: next frame, or when a lock already running ends.
+void JuggleManager::ReleaseRefusedMerge() { _canMergeCooldown = true; }
 
 // A rebuild during a merge counts the merge as done: the player paid for it, so the roster is
 // built as if the three had already become one, and the interrupted animation (whose jugglers

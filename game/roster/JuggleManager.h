@@ -58,6 +58,7 @@ private:
     int MergeLevel() const;
     bool IsMerging(const engine::GameObject& juggle) const;
     void CountMergesAsDone();
+    void ReleaseRefusedMerge();
     void MergeStep(const engine::Ref<engine::GameObject>& juggle, int level);
     void MergeSpin(const engine::Ref<engine::GameObject>& juggle, int level);
     void MergeEnd(const engine::Ref<engine::GameObject>& juggle, int level);

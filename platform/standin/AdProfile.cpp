@@ -70,6 +70,7 @@ std::string ReadStart(const Value& value, AdProfile::Start& start) {
         if (key == "succeeds") return ReadBool("start.succeeds", member, start.succeeds);
         if (key == "delaySeconds") return ReadSeconds("start.delaySeconds", member, start.delaySeconds);
         if (key == "errorCode") return ReadInt("start.errorCode", member, 1, start.errorCode);
+        if (key == "failFirst") return ReadInt("start.failFirst", member, 0, start.failFirst);
         return "unknown key start." + key;
     });
 }

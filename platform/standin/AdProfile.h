@@ -17,6 +17,7 @@ struct AdProfile {
         bool succeeds = true;
         double delaySeconds = 0.5;                ///< real seconds from Init to the answer
         int errorCode = AdErrorCode::NoInternet;  ///< reported when the start does not succeed
+        int failFirst = 0;  ///< the first n starts of a run fail with errorCode; later ones follow `succeeds`
     };
     /// Loads of every format.
     struct Load {

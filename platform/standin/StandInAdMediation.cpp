@@ -327,6 +327,7 @@ void StandInAdMediation::Init(const std::string& appKey, const std::optional<std
     }
     if (userId && !IsValidUserId(*userId))
         runtime_.log().Error("[LevelPlay] user id ignored: it must be 1 to 64 letters or digits");
+    starts_++;
     std::optional<AdError> error = StartError(appKey);
     std::vector<AdFormat> started = formats.empty() ? ALL_FORMATS : formats;
     Later(
@@ -345,7 +346,7 @@ void StandInAdMediation::Init(const std::string& appKey, const std::optional<std
 std::optional<AdError> StandInAdMediation::StartError(const std::string& appKey) const {
     if (!IsOnline()) return ErrorOf(AdErrorCode::NoInternet);
     if (!profile_.AcceptsAppKey(appKey)) return ErrorOf(AdErrorCode::InvalidAppKey);
-    if (!profile_.start.succeeds) return ErrorOf(profile_.start.errorCode);
+    if (!profile_.start.succeeds || starts_ <= profile_.start.failFirst) return ErrorOf(profile_.start.errorCode);
     return std::nullopt;
 }
 

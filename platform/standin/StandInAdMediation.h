@@ -236,6 +236,7 @@ private:
     AdProfile profile_;
     AdCounters counters_;
     bool started_ = false;
+    int starts_ = 0;  // Init calls so far, for the profile's failFirst
     std::vector<AdFormat> startedFormats_;
     bool trackNetworkState_ = false;
     std::optional<bool> consent_;

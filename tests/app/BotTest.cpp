@@ -10,10 +10,14 @@
 
 #include "tests/app/CommandFixture.h"
 #include "app/Game.h"
+#include "app/StandInServices.h"
 #include "app/native/DataFolder.h"
 #include "engine/Ui.h"
 #include "game/state/GameData.h"
+#include "platform/EventLog.h"
 #include "platform/MemoryStorage.h"
+#include "platform/scripted/ScriptedReachability.h"
+#include "platform/standin/StandInAdMediation.h"
 #include "store/PlayerPrefsPro.h"
 
 namespace app {
@@ -147,6 +151,38 @@ TEST(BotTest, GreedyBuysJugglersAndMergesAndOnlyPressesWhatIsOnScreenAndEnabled)
     // About three taps a second, besides the odd swipe.
     EXPECT_GT(play.bot->Taps(), 240 * 2);
     EXPECT_GE(play.bot->Drags(), 1);
+}
+
+// A full-screen ad covers every button and the play area: a player cannot press anything then
+// (a rewarded offer would be refused as a show over a show, 630; a purchase under a rewarded ad
+// let its reward push the roster past its cap).
+TEST(BotTest, NothingIsPressedWhileAnAdCoversTheScreen) {
+    std::shared_ptr<platform::StandInAdMediation> ads;
+    GameOptions options = Seeded(1);
+    options.installServices = [&ads](engine::Runtime& rt) {
+        rt.SetService<platform::Reachability>(std::make_shared<platform::ScriptedReachability>());
+        StandInChoices choices;
+        choices.consentMode = "yes";
+        ads = InstallStandIns(rt, ShippedAssets(), std::make_shared<platform::MemoryEventLog>(), choices).ads;
+    };
+    Game game(std::make_shared<platform::MemoryStorage>(), ShippedAssets(), options);
+    std::unique_ptr<Bot> bot = Bot::Make("adwatcher", 1);
+    int offers = 0;
+    std::vector<std::string> covered;
+    bot->onInput = [&](const engine::InputEvent& e) {
+        using Type = engine::InputEvent::Type;
+        if (e.type != Type::Click && e.type != Type::PointerDown) return;
+        offers += e.type == Type::Click && e.target.rfind("RW", 0) == 0;
+        if (ads->CurrentShowing()) covered.push_back(e.target + " at " + std::to_string(game.runtime().time.time));
+    };
+    for (int frame = 0; frame < 600 * 60; frame++) {
+        bot->Act(game.runtime());
+        game.Step(kDt);
+    }
+    EXPECT_EQ(covered, std::vector<std::string>{});
+    EXPECT_GE(offers, 10);
+    EXPECT_GE(ads->Counters().Shows(platform::AdFormat::Interstitial), 3);
+    EXPECT_GE(ads->Counters().Shows(platform::AdFormat::Rewarded), 10);
 }
 
 TEST(BotTest, TheSameSeedPlaysTheSameGame) {

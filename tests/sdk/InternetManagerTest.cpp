@@ -66,7 +66,6 @@ TEST_F(InternetManagerTest, ALossSeenByAPeriodicCheckClosesTheAppAfterTheGracePe
     rt.Step(kDt);  // 60.25 s: the check finds the loss
     EXPECT_TRUE(panel->activeSelf());
     EXPECT_TRUE(watchdog->isGracePeriodActive);
-    reachability->SetReachable(true);  // back within the grace period, but no check is due before it ends
     rt.Advance(10 - kDt, kDt);
     EXPECT_FALSE(lifecycle->Closed());
     rt.Step(kDt);  // 70.25 s
@@ -78,10 +77,66 @@ TEST_F(InternetManagerTest, ALossSeenByAPeriodicCheckClosesTheAppAfterTheGracePe
                            kUnchanged + "available.",       // start: status update
                            kUnchanged + "available.",       // start: check
                            kChanged + "not available.",     // 60.25 s
+                           kUnchanged + "not available.",   // 70.25 s: the look before closing
                            kClosing,
                        }));
     EXPECT_TRUE(rt.log().Contains(engine::LogSeverity::Warning, kClosing));
     EXPECT_EQ(announced, (std::vector<bool>{false}));
+}
+
+// A connection that comes back during the grace period counts, whenever in it: the periodic check
+// is not due before the period ends, but the watchdog looks every second of it and before closing.
+TEST(InternetManagerGraceTest, AConnectionBackDuringTheGracePeriodKeepsTheAppOpen) {
+    for (double backAfter : {0.5, 5.0, 9.9}) {
+        SCOPED_TRACE(backAfter);
+        auto reachability = std::make_shared<platform::ScriptedReachability>();
+        auto lifecycle = std::make_shared<platform::ScriptedAppLifecycle>();
+        engine::Runtime fresh;
+        fresh.SetService<platform::Reachability>(reachability);
+        fresh.SetService<platform::AppLifecycle>(lifecycle);
+        fresh.BeginBuild();
+        auto& dog = fresh.CreateObject("InternetManager").AddComponent<InternetManager>();
+        dog.checkInterval = 60;
+        std::vector<bool> seen;
+        dog.OnConnectionStatusChanged.Add([&seen](bool connected) { seen.push_back(connected); });
+        fresh.EndBuild();
+        fresh.Advance(1, kDt);
+        reachability->SetReachable(false);
+        while (!dog.isGracePeriodActive && fresh.time.time < 100) fresh.Step(kDt);  // the check at 60 s
+        const double lossSeen = fresh.time.time;
+        while (fresh.time.time < lossSeen + backAfter) fresh.Step(0.05f);
+        reachability->SetReachable(true);
+        fresh.Advance(12, kDt);
+        EXPECT_FALSE(dog.isGracePeriodActive);
+        EXPECT_EQ(seen, (std::vector<bool>{false, true}));
+        EXPECT_TRUE(lifecycle->calls.empty());
+    }
+}
+
+// The card counts the grace period down in whole seconds, then says the connection is back.
+TEST_F(InternetManagerTest, TheCardShowsTheSecondsLeftAndThenThatTheConnectionIsBack) {
+    engine::GameObject& label = rt.CreateObject("NoConnectionText");
+    label.SetParent(panel);
+    engine::Text& text = label.AddComponent<engine::Text>();
+    text.text = "No internet connection";
+    Create(true);
+    reachability->SetReachable(false);
+    std::vector<std::string> shown;
+    for (int frame = 0; frame < 4 * 4; frame++) {
+        rt.Step(kDt);
+        if (shown.empty() || shown.back() != text.text) shown.push_back(text.text);
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{InternetManager::CountdownText(10), InternetManager::CountdownText(9),
+                                               InternetManager::CountdownText(8), InternetManager::CountdownText(7)}));
+    EXPECT_EQ(InternetManager::CountdownText(1),
+              "No internet connection. The game closes in 1 second unless it comes back.");
+    reachability->SetReachable(true);
+    rt.Advance(1, kDt);
+    EXPECT_EQ(text.text, InternetManager::RECONNECTED_TEXT);
+    EXPECT_FALSE(watchdog->isGracePeriodActive);
+    rt.Advance(20, kDt);
+    EXPECT_FALSE(lifecycle->Closed());
+    EXPECT_FALSE(panel->activeSelf());
 }
 
 TEST_F(InternetManagerTest, WithoutTheGracePeriodALossOnlyShowsThePanel) {

@@ -69,7 +69,7 @@ TEST_F(RewardedRequestTest, WithoutAdObjectTheRequestWarnsAndGrantsNothing) {
     EXPECT_TRUE(granted.empty());
 }
 
-TEST_F(RewardedRequestTest, TheRewardRunsOnceAtTheFirstOfRewardAndClose) {
+TEST_F(RewardedRequestTest, TheRewardRunsOnceWhenTheNetworkReportsItInEitherOrder) {
     ScriptedRewardedManager& rewarded = AddFacade<ScriptedRewardedManager>();
 
     Press("juggle_rw");
@@ -77,14 +77,30 @@ TEST_F(RewardedRequestTest, TheRewardRunsOnceAtTheFirstOfRewardAndClose) {
     EXPECT_EQ(rewarded.adReason, "juggle_rw");
     rewarded.RewardedVideoOnAdRewardedEvent(info, reward);
     rewarded.RewardedVideoOnAdClosedEvent(info);
+    rewarded.RewardedVideoOnAdRewardedEvent(info, reward);  // a repeated notification
     EXPECT_EQ(granted["juggle_rw"], 1);
 
-    // Closed early, without a reward notification: the player still gets the reward.
+    // The close first: the reward reported after it still grants, once.
     Press("income_rw");
     rewarded.RewardedVideoOnAdClosedEvent(info);
+    EXPECT_EQ(granted["income_rw"], 0);
+    rewarded.RewardedVideoOnAdRewardedEvent(info, reward);
     rewarded.RewardedVideoOnAdRewardedEvent(info, reward);
     EXPECT_EQ(granted["income_rw"], 1);
     EXPECT_EQ(rewarded.shows, 2);
+}
+
+TEST_F(RewardedRequestTest, AnAdClosedEarlyGrantsNothingAndTheNextRequestReplacesIt) {
+    ScriptedRewardedManager& rewarded = AddFacade<ScriptedRewardedManager>();
+    Press("merge_rw");
+    rewarded.RewardedVideoOnAdClosedEvent(info);
+    EXPECT_EQ(granted["merge_rw"], 0);
+
+    Press("juggle_rw");
+    rewarded.RewardedVideoOnAdRewardedEvent(info, reward);
+    rewarded.RewardedVideoOnAdClosedEvent(info);
+    EXPECT_EQ(granted["merge_rw"], 0);
+    EXPECT_EQ(granted["juggle_rw"], 1);
 }
 
 TEST_F(RewardedRequestTest, ALaterRequestReplacesThePendingReward) {

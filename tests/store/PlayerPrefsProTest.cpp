@@ -578,6 +578,9 @@ TEST_F(PlayerPrefsProTest, DamagedRecordLogsTheRecordWarningAndStaysUnloaded) {
         {"header without underscore", u"1" + Md5U16(u"1"), sound, false},
         {"header with two underscores", one + u"_", sound, true},
         {"header count not a number", u"x_" + Md5U16(u"x"), sound, false},
+        // Read as it stands, such a count would load the record from chunk 0 after reading
+        // every chunk key it names: a forged count of 10^17 would never finish starting.
+        {"header count above the chunk cap", u"100001_" + Md5U16(u"100001"), sound, false},
         {"terminator missing", one, Scramble(body, kK12), false},
         {"terminator altered", one, Scramble(body, kK12) + u"<\u00A6#\u00A6>", true},
         {"shorter than the terminator", one, u"<\u00A6", false},

@@ -40,7 +40,7 @@ void AdjustLtvCollector::Awake() {
 void AdjustLtvCollector::Start() {
     try {
         timeFinished = PlayerPrefsPro::GetFloat(kTimeFinishedKey, 0);
-        Logger::LogInfo("Loaded timeFinished: " + engine::json::FormatFloat(timeFinished) +
+        Logger::LogInfo("Loaded timeFinished: " + engine::json::FormatFloat(static_cast<float>(timeFinished)) +
                         " from PlayerPrefsPro");
         totalViewedInterstitialAds = PlayerPrefsPro::GetInt(kInterstitialsKey, 0);
         Logger::LogInfo("Loaded totalViewedInterstitialAds: " + std::to_string(totalViewedInterstitialAds) +
@@ -105,7 +105,7 @@ bool AdjustLtvCollector::SendLtvEvent(const std::string& levelName) {
     std::string token;
     if (!TryGetAdjustLevelToken(levelName, token)) return false;
     OrvelSDKEventsManager::Instance()->SendLevelCompleteLtvEvent(
-        levelName, token, timeFinished, static_cast<float>(totalViewedRewardedAds),
+        levelName, token, static_cast<float>(timeFinished), static_cast<float>(totalViewedRewardedAds),
         static_cast<float>(totalViewedInterstitialAds), totalRevenue);
     return true;
 }
@@ -133,7 +133,7 @@ void AdjustLtvCollector::AdjustTrackRevenue(double revenue, const std::string& n
 }
 
 void AdjustLtvCollector::SaveTimeFinished() {
-    PlayerPrefsPro::SetFloat(kTimeFinishedKey, timeFinished);
+    PlayerPrefsPro::SetFloat(kTimeFinishedKey, static_cast<float>(timeFinished));
     PlayerPrefsPro::Save();
 }
 

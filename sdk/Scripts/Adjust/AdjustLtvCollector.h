@@ -15,7 +15,10 @@ class AdjustLtvCollector : public Orvel::SDK::Singleton<AdjustLtvCollector> {
 public:
     /// Set in the scene; may be absent.
     engine::Ref<AdImpressionIntervalsManager> adImpressionIntervalsManager;
-    float timeFinished = 0;  ///< play time in seconds over all runs, outside the loading scene
+    /// Play time in seconds over all runs, outside the loading scene. Summed in double: a float
+    /// sum of frame times drifts by percents within hours and stops moving after days; it is
+    /// still stored as a float.
+    double timeFinished = 0;
     int32_t totalViewedInterstitialAds = 0;  ///< interstitials closed after being shown
     int32_t totalViewedRewardedAds = 0;      ///< rewarded ads that granted their reward
     double totalRevenue = 0;                 ///< revenue reported for those ads

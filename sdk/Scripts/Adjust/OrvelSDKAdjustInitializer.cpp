@@ -4,11 +4,11 @@
 
 #include "engine/WeakCallback.h"
 
-void OrvelSDKAdjustInitializer::Initialize() {
+bool OrvelSDKAdjustInitializer::Initialize() {
     if (appToken.empty()) {
         runtime().log().Error(
             "Adjust App Token is not set. Please set the app token in the OrvelAdjustInitializer component.");
-        return;
+        return false;
     }
     platform::Attribution* attribution = runtime().Service<platform::Attribution>();
     if (!attribution) throw std::runtime_error("no attribution client is installed");
@@ -26,6 +26,7 @@ void OrvelSDKAdjustInitializer::Initialize() {
         mediation->AddImpressionDataListener(
             engine::WeakCallback(this, &OrvelSDKAdjustInitializer::ImpressionDataReadyEvent));
     }
+    return true;
 }
 
 void OrvelSDKAdjustInitializer::ImpressionDataReadyEvent(const platform::ImpressionData& impression) {

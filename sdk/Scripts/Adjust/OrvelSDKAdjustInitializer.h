@@ -19,9 +19,9 @@ public:
     Environment environment = Environment::Sandbox;
     LogLevel logLevel = LogLevel::Info;
 
-    /// Starts the client and subscribes to impressions. Throws std::runtime_error when no
-    /// attribution client is installed.
-    void Initialize();
+    /// Starts the client and subscribes to impressions; false, with an error line, when no app
+    /// token is set. Throws std::runtime_error when no attribution client is installed.
+    bool Initialize();
     /// Reports the impression's revenue; an impression without a revenue value is not reported.
     void ImpressionDataReadyEvent(const platform::ImpressionData& impression);
 

@@ -84,10 +84,13 @@ template <class Ad>
 void AdUnitManager::InitializeAd(const std::string& androidAdUnitId, const std::string& iosAdUnitId,
                                  std::shared_ptr<Ad>& ad, const Initializer<Ad>& adFactory) {
     if (!adFactory) return;
+    std::shared_ptr<Ad> previous = ad;
     if (platform == Platform::Android && !androidAdUnitId.empty())
         ad = adFactory(androidAdUnitId);
     else if (platform == Platform::Ios && !iosAdUnitId.empty())
         ad = adFactory(iosAdUnitId);
+    // The object replaced is released: left alive it would go on loading and notifying.
+    if (previous && previous != ad) previous->DestroyAd();
 }
 
 template void AdUnitManager::TryInitializeAd(const std::vector<std::string>&, const std::vector<std::string>&, int,

@@ -69,7 +69,8 @@ public:
     void TryInitializeAd(const std::vector<std::string>& androidIds, const std::vector<std::string>& iosIds,
                          int adUnitId, std::shared_ptr<Ad>& adReference, const Initializer<Ad>& initializer,
                          const std::string& adType);
-    /// Fills `ad` from the running platform's id when it is not empty.
+    /// Fills `ad` from the running platform's id when it is not empty, and releases the object
+    /// it replaces.
     template <class Ad>
     void InitializeAd(const std::string& androidAdUnitId, const std::string& iosAdUnitId,
                       std::shared_ptr<Ad>& ad, const Initializer<Ad>& adFactory);

@@ -22,7 +22,15 @@ void IronSourceBannerManager::OnDestroy() {
 }
 
 void IronSourceBannerManager::OnAdsToggled(bool toggle) {
-    if (AdUnitManager* units = AdUnitManager::Instance()) units->ToggleBanner(toggle);
+    AdUnitManager* units = AdUnitManager::Instance();
+    if (!units) return;
+    units->ToggleBanner(toggle);
+    // Showing alone would leave a banner that was never loaded empty for the whole run.
+    std::shared_ptr<platform::BannerAd> unloaded = unloaded_.lock();
+    if (toggle && unloaded && unloaded == units->banner) {
+        unloaded_.reset();
+        LoadBanner(unloaded);
+    }
 }
 
 std::shared_ptr<platform::BannerAd> IronSourceBannerManager::InitializeBanner(
@@ -43,6 +51,7 @@ std::shared_ptr<platform::BannerAd> IronSourceBannerManager::InitializeBanner(
     AdsManager* policy = AdsManager::Instance();
     if (policy && policy->ADS_DISABLED) {
         Logger::LogInfo("ads disabled, banner ads will not be loaded");
+        unloaded_ = bannerAd;
     } else {
         Logger::LogInfo("Loading banner ads");
         LoadBanner(bannerAd);

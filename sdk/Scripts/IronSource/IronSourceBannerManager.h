@@ -31,7 +31,8 @@ public:
     std::shared_ptr<platform::BannerAd> InitializeBanner(const std::string& bannerAdUnitId);
     /// Starts loading the given banner object, or the ad unit manager's current one.
     void LoadBanner(std::shared_ptr<platform::BannerAd> bannerAd = nullptr);
-    /// Listener of the policy's OnAdsToggled: shows the banner when ads were switched on, else hides it.
+    /// Listener of the policy's OnAdsToggled: shows the banner when ads were switched on, else
+    /// hides it; a banner made while ads were off is loaded when they come on.
     void OnAdsToggled(bool toggle);
     /// Subscribes the notification handlers of the banner object.
     void HandleBannerEvents(platform::BannerAd& bannerAd);
@@ -46,6 +47,7 @@ public:
 private:
     engine::Ref<OrvelSDK::Ads::AdsManager> policy_;  // whose OnAdsToggled we follow
     int toggleListener_ = 0;                         // 0: not subscribed
+    std::weak_ptr<platform::BannerAd> unloaded_;     // made while ads were off, not loaded yet
 
 public:
     /// The fields a scene or template file may set.

@@ -28,6 +28,8 @@ std::shared_ptr<platform::RewardedAd> IronSourceRewardedManager::InitializeRewar
     Logger::LogInfo("Initializing rewarded ads");
     std::shared_ptr<platform::RewardedAd> rewardedAd = Client().CreateRewardedAd(adUnitId);
     Logger::LogInfo("Rewarded ad initialized");
+    // The object this one replaces is released, and whatever it showed with it.
+    isShowing = false;
     platform::RewardedAdListener listener;
     listener.OnAdClicked =
         engine::WeakCallback(this, &IronSourceRewardedManager::RewardedVideoOnAdClickedEvent);
@@ -109,7 +111,8 @@ void IronSourceRewardedManager::RewardedVideoOnAdClickedEvent(const platform::Ad
 void IronSourceRewardedManager::RewardedVideoOnAdClosedEvent(const platform::AdInfo&) {
     Logger::LogInfo("Rewarded Video Closed");
     isShowing = false;
-    OnAdEnded();
+    // No reward on the close: an ad closed early has not earned it. The callback stays pending,
+    // as the network may report the reward after the close.
     LoadRewarded();
 }
 

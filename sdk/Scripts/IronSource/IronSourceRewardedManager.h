@@ -12,9 +12,10 @@
 #include "sdk/Scripts/IronSource/IronSourceAdController.h"
 
 /// The rewarded ad controller: creates the rewarded ad object for an ad unit id and keeps it
-/// loaded, shows it on the game's request and runs the caller's reward once for the shown ad, at
-/// the first of its rewarded and closed notifications. A view (and its revenue) is counted only on
-/// the rewarded notification. The ad object itself is held by the ad unit manager.
+/// loaded, shows it on the game's request and runs the caller's reward once for the shown ad, when
+/// the network reports the reward (before or after the close): an ad closed early grants nothing.
+/// A view (and its revenue) is counted only on the rewarded notification. The ad object itself is
+/// held by the ad unit manager.
 class IronSourceRewardedManager : public IronSourceAdController {
 public:
     bool sendAdEvents = true;                      ///< whether ad events go to analytics
@@ -40,7 +41,7 @@ public:
     /// The policy's FIRST_AD_SCENE; without a policy, a scene index no scene has.
     int GetFirstAdScene();
 
-    /// Runs the pending callback, if any, and clears it, so the second notification of an ad
+    /// Runs the pending callback, if any, and clears it, so a repeated reward notification
     /// invokes nothing.
     void OnAdEnded();
 

@@ -9,13 +9,18 @@
 #include "platform/CryptoRandom.h"
 #include "platform/KeyValueStorage.h"
 #include "platform/Utf16.h"
+#include "sdk/InternetManager.h"
 #include "sdk/Logger.h"
 #include "sdk/Scripts/IronSource/AdQualitySdkCallback.h"
 #include "sdk/Scripts/IronSource/AdUnitManager.h"
 
+using Orvel::SDK::InternetManager;
 using Orvel::SDK::Logger;
 
 namespace {
+
+// Exponent cap of the start retry's back-off: 2^6 = 64 seconds.
+constexpr int kMaxRetryExponent = 6;
 
 const char* BoolText(bool value) { return value ? "True" : "False"; }
 
@@ -47,6 +52,10 @@ void OrvelSDKIronSourceManager::Awake() {
 }
 
 void OrvelSDKIronSourceManager::OnDestroy() {
+    if (connectionListener_)
+        if (InternetManager* watchdog = InternetManager::Instance())
+            watchdog->OnConnectionStatusChanged.Remove(connectionListener_);
+    connectionListener_ = 0;
     if (ReleaseInstance()) Tamber::RewardedAds::Uninstall();
 }
 
@@ -69,10 +78,9 @@ void OrvelSDKIronSourceManager::Initialize(bool consent) {
 
 void OrvelSDKIronSourceManager::InitializeIronSource(bool consent) {
     platform::AdMediation* client = Client();
-    if (!client) {
-        Logger::LogError("No ad mediation client is installed; ironSource SDK not started");
-        return;
-    }
+    // Thrown, not only logged: the start-up chain must not count a start that never went out.
+    if (!client) throw platform::AdMediationError("no ad mediation client is installed");
+    consent_ = consent;
     client->SetTrackNetworkState(true);
     Logger::LogInfo(std::string("Tracking network state: ") + BoolText(true));
     client->SetMetaData("is_child_directed", isDirectedForChildren ? "true" : "false");
@@ -113,10 +121,59 @@ std::string OrvelSDKIronSourceManager::GetUserID() {
 
 void OrvelSDKIronSourceManager::OnInitSuccess() {
     Logger::LogInfo("IronSource initialization successful");
+    isStarted = true;
+    startFailures_ = 0;
     if (AdUnitManager* units = AdUnitManager::Instance()) units->InitializeAds();
+    OnInitOutcome.Raise(true);
 }
 
 void OrvelSDKIronSourceManager::OnInitFailed(const platform::AdError& error) {
     Logger::LogError("IronSource initialization failed: " + std::to_string(error.code) + " - " +
                      error.message);
+    OnInitOutcome.Raise(false);
+    ScheduleStartRetry();
+}
+
+// --- retrying a failed start ------------------------------------------------------------------
+
+void OrvelSDKIronSourceManager::ScheduleStartRetry() {
+    if (isStarted || connectionListener_ || retryRoutine_) return;  // one retry waits at a time
+    InternetManager* watchdog = InternetManager::Instance();
+    if (watchdog && !watchdog->GetIsConnected()) {
+        Logger::LogInfo("Waiting for internet connection to initialize IronSource SDK...");
+        connectionListener_ = watchdog->OnConnectionStatusChanged.Add(
+            engine::WeakCallback(this, &OrvelSDKIronSourceManager::RetryStartWhenConnected));
+        return;
+    }
+    // Online, the service itself refused: back off as its vendor advises, never in a tight loop.
+    startFailures_++;
+    double delay = static_cast<double>(1 << std::min(startFailures_, kMaxRetryExponent));
+    Logger::LogInfo("Retrying IronSource initialization in " + std::to_string(static_cast<int>(delay)) +
+                    " seconds");
+    retryRoutine_ = StartRoutine(RetryStartAfter(delay));
+}
+
+void OrvelSDKIronSourceManager::RetryStartWhenConnected(bool isConnected) {
+    if (!isConnected) return;
+    if (InternetManager* watchdog = InternetManager::Instance())
+        watchdog->OnConnectionStatusChanged.Remove(connectionListener_);
+    connectionListener_ = 0;
+    Logger::LogInfo("Internet connection established. Retrying IronSource initialization...");
+    RetryStart();
+}
+
+engine::Routine OrvelSDKIronSourceManager::RetryStartAfter(double seconds) {
+    co_await engine::WaitForSecondsRealtime(seconds);
+    retryRoutine_ = {};
+    Logger::LogInfo("Retrying IronSource initialization...", "RetryStart");
+    RetryStart();
+}
+
+void OrvelSDKIronSourceManager::RetryStart() {
+    platform::AdMediation* client = Client();
+    if (!client) return;
+    // The start listeners are still subscribed: only the start itself is asked again.
+    std::optional<std::string> userId;
+    if (consent_) userId = GetUserID();
+    client->Init(appKey, userId);
 }

@@ -5,6 +5,7 @@
 #include "engine/Runtime.h"
 #include "engine/SceneFields.h"
 #include "platform/AdMediation.h"
+#include "sdk/Scripts/Ads/AdParameter.h"  // Event
 #include "sdk/Scripts/IronSource/IronSourceBannerManager.h"
 #include "sdk/Scripts/IronSource/IronSourceInterstitialManager.h"
 #include "sdk/Scripts/IronSource/IronSourceRewardedManager.h"
@@ -45,11 +46,25 @@ public:
 
     /// The client started: the ad unit manager creates the ad objects.
     void OnInitSuccess();
-    /// The client did not start: logged; no retry, no ad objects this run.
+    /// The client did not start: logged as an error, and the start is tried again once the
+    /// watchdog reports a connection (when offline) or after a growing delay.
     void OnInitFailed(const platform::AdError& error);
+
+    /// Told the outcome of each start of the client: true when it started, false when it failed.
+    OrvelSDK::Ads::Event<bool> OnInitOutcome;
+    bool isStarted = false;  ///< the client reported a successful start
 
 private:
     platform::AdMediation* Client() const;
+    void ScheduleStartRetry();
+    void RetryStartWhenConnected(bool isConnected);
+    engine::Routine RetryStartAfter(double seconds);
+    void RetryStart();
+
+    bool consent_ = false;           ///< the consent flag of the first start, kept for retries
+    int startFailures_ = 0;          ///< failed starts in a row while online, for the back-off
+    int connectionListener_ = 0;     ///< handle with the watchdog while a retry waits for it; 0 otherwise
+    engine::RoutineId retryRoutine_;  ///< a retry waiting out its delay
 
 public:
     /// The fields a scene or template file may set.

@@ -1,5 +1,6 @@
 #include "sdk/Scripts/Tracking/OrvelTrackingManager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -55,26 +56,20 @@ void OrvelTrackingManager::InitializeGameAnalytics() {
         if (gameAnalyticsSDKInitializer) gameAnalyticsSDKInitializer->Initialize();
         Logger::LogInfo("Game Analytics initialized.");
     } catch (const std::exception& e) {
+        gameAnalyticsFailed_ = true;
         Logger::LogError(std::string("Game Analytics initialization failed: ") + e.what());
     }
 }
 
 void OrvelTrackingManager::InitializeTrackingSDKs() {
     Logger::LogInfo("Initializing Tracking SDKs...");
-    try {
-        // A failed step does not stop the sequence; the retry routine only runs for a failure
-        // that escapes the steps.
-        InitializeIronSource();
-        Logger::LogInfo("Tracking SDKs initialized successfully.");
-        InitializeFacebookSDK();
-        runtime().log().Info("Facebook SDK initialized successfully.");
-        InitializeAdjust();
-        runtime().log().Info("Adjust SDK initialized successfully.");
-        OnInitialized();
-    } catch (const std::exception& e) {
-        Logger::LogError(std::string("SDK initialization failed: ") + e.what());
-        StartRoutine(RetryInitialization());
-    }
+    // A failed step does not stop the sequence, but no success is logged for it; the ad
+    // mediation step's success is logged when its start answers. The retry routine only runs
+    // for a failure that escapes the steps.
+    InitializeIronSource();
+    if (InitializeFacebookSDK()) runtime().log().Info("Facebook SDK initialized successfully.");
+    if (InitializeAdjust()) runtime().log().Info("Adjust SDK initialized successfully.");
+    FinishOrRetry("InitializeTrackingSDKs");
 }
 
 bool OrvelTrackingManager::InitializeIronSource() {
@@ -89,8 +84,12 @@ bool OrvelTrackingManager::InitializeIronSource() {
     try {
         Logger::LogInfo("Initializing IronSource SDK...");
         ironSourceManager->Initialize(isPrivacyAccepted);
+        // Its answer comes on a later frame: success is logged then, and the facade itself
+        // retries a start that fails.
         ironSourceInitialized = true;
-        Logger::LogInfo("IronSource SDK initialized successfully.");
+        mediationStart_ = MediationStart::Waiting;
+        ironSourceManager->OnInitOutcome.Add(
+            engine::WeakCallback(this, &OrvelTrackingManager::OnIronSourceInitOutcome));
         return true;
     } catch (const std::exception& e) {
         Logger::LogError(std::string("IronSource SDK initialization failed: ") + e.what());
@@ -116,7 +115,12 @@ bool OrvelTrackingManager::InitializeAdjust() {
     if (adjustInitialized) return true;
     try {
         Logger::LogInfo("Initializing Adjust SDK...");
-        if (adjustInitializer) adjustInitializer->Initialize();
+        // A missing app token is a configuration error: the initializer has logged it, and the
+        // step has not succeeded.
+        if (adjustInitializer && !adjustInitializer->Initialize()) {
+            Logger::LogError("Adjust SDK initialization failed: the app token is not set");
+            return false;
+        }
         adjustInitialized = true;
         Logger::LogInfo("Adjust SDK initialized successfully.");
         return true;
@@ -128,8 +132,40 @@ bool OrvelTrackingManager::InitializeAdjust() {
 
 void OrvelTrackingManager::OnInitialized() {
     isInitialized = true;
-    Logger::LogInfo("SDKs initialized successfully.");
+    failedSteps = FailedSteps();
+    if (failedSteps.empty()) {
+        Logger::LogInfo("SDKs initialized successfully.");
+    } else {
+        std::string steps;
+        for (const std::string& step : failedSteps) steps += (steps.empty() ? "" : ", ") + step;
+        Logger::LogError("SDK initialization ended with failed steps: " + steps);
+    }
+    // The game plays on either way.
     OnFinished.Raise();
+}
+
+std::vector<std::string> OrvelTrackingManager::FailedSteps() const {
+    std::vector<std::string> failed;
+    if (gameAnalyticsFailed_) failed.emplace_back("GameAnalytics");
+    if (mediationStart_ != MediationStart::Started) failed.emplace_back("IronSource");
+    if (!facebookInitialized) failed.emplace_back("Facebook");
+    if (!adjustInitialized) failed.emplace_back("Adjust");
+    return failed;
+}
+
+void OrvelTrackingManager::OnIronSourceInitOutcome(bool started) {
+    if (mediationStart_ == MediationStart::Started) return;
+    if (started) {
+        mediationStart_ = MediationStart::Started;
+        Logger::LogInfo("IronSource SDK initialized successfully.", "InitializeIronSource");
+        Logger::LogInfo("Tracking SDKs initialized successfully.", "InitializeTrackingSDKs");
+        failedSteps.erase(std::remove(failedSteps.begin(), failedSteps.end(), "IronSource"), failedSteps.end());
+    } else {
+        mediationStart_ = MediationStart::Failed;
+    }
+    if (!finishWhenAnswered_) return;
+    finishWhenAnswered_ = false;
+    FinishOrRetry("InitializeTrackingSDKs");
 }
 
 engine::Routine OrvelTrackingManager::RetryInitialization() {
@@ -142,17 +178,26 @@ engine::Routine OrvelTrackingManager::RetryInitialization() {
     Logger::LogInfo("Retrying SDK initialization... Attempt " + std::to_string(retryCount) + "/" +
                         std::to_string(maxRetries),
                     "RetryInitialization");
-    if (CheckAndInitializeSDKs() || retryCount > maxRetries - 1)
-        FinishOrRetry();
-    else
+    bool allStarted = CheckAndInitializeSDKs();
+    if (allStarted || retryCount > maxRetries - 1) {
+        // The game plays on, but the sequence ends with the failure said as one.
+        if (!allStarted)
+            Logger::LogError("Maximum retry attempts reached. Initialization failed.", "RetryInitialization");
+        FinishOrRetry("RetryInitialization");
+    } else {
         StartRoutine(RetryInitialization());
+    }
 }
 
-void OrvelTrackingManager::FinishOrRetry() {
+void OrvelTrackingManager::FinishOrRetry(const char* caller) {
+    if (mediationStart_ == MediationStart::Waiting) {
+        finishWhenAnswered_ = true;
+        return;
+    }
     try {
         OnInitialized();
     } catch (const std::exception& e) {
-        Logger::LogError(std::string("SDK initialization failed: ") + e.what(), "RetryInitialization");
+        Logger::LogError(std::string("SDK initialization failed: ") + e.what(), caller);
         StartRoutine(RetryInitialization());
     }
 }

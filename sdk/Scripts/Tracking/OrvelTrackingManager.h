@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/Runtime.h"
 #include "engine/SceneFields.h"
@@ -27,9 +28,13 @@ public:
     int retryCount = 0;              ///< retries started so far
     static constexpr int maxRetries = 10;
     bool isPrivacyAccepted = false;  ///< the consent decision
-    bool ironSourceInitialized = false;
+    bool ironSourceInitialized = false;  ///< the ad mediation start went out (the facade retries a failed one)
     bool facebookInitialized = false;
     bool adjustInitialized = false;
+    /// The steps that had not succeeded when the sequence ended ("GameAnalytics", "IronSource",
+    /// "Facebook", "Adjust"); empty when every service started. A later successful start of the
+    /// ad mediation service takes "IronSource" off.
+    std::vector<std::string> failedSteps;
 
     void Start() override;
 
@@ -51,10 +56,18 @@ public:
 
 private:
     void OnAdvertisingId(const std::optional<std::string>& id);
-    /// Ends the sequence; a failure escaping it (a listener of OnFinished) starts a retry.
-    void FinishOrRetry();
+    /// Ends the sequence once the ad mediation start has answered; a failure escaping it (a
+    /// listener of OnFinished) starts a retry.
+    void FinishOrRetry(const char* caller);
+    /// The facade's answer to the ad mediation start.
+    void OnIronSourceInitOutcome(bool started);
+    std::vector<std::string> FailedSteps() const;
 
     bool readingAdvertisingId_ = false;  // the sequence has begun and waits for the device
+    bool gameAnalyticsFailed_ = false;
+    enum class MediationStart { NotAsked, Waiting, Started, Failed };
+    MediationStart mediationStart_ = MediationStart::NotAsked;
+    bool finishWhenAnswered_ = false;  // the sequence ends at the ad mediation start's answer
 
 public:
     /// The fields a scene or template file may set.

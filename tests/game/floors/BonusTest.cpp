@@ -10,6 +10,7 @@
 #include "game/state/EventManager.h"
 #include "game/floors/FloorManager.h"
 #include "game/state/GameManager.h"
+#include "game/state/SaveManager.h"
 #include "game/roster/JuggleController.h"
 #include "game/floors/Timer.h"
 #include "store/PlayerPrefsPro.h"
@@ -92,6 +93,25 @@ TEST_F(BonusTest, MeterResumesFromTheSavedFill) {
     StepFrames(1);
     EXPECT_NEAR(Fill(), 0.4f, 1e-4f);
     EXPECT_EQ(meter->anim, animator);
+}
+
+// The meter stops writing the record while its button is hidden for the bonus, so the bonus
+// itself empties it: a restart during bonus mode finds an empty meter, not a free bonus.
+TEST_F(BonusTest, ARestartDuringBonusModeFindsAnEmptyMeter) {
+    PlayerPrefsPro::SetInt("BonusOpened", 1);
+    data.BonusFillAmount = 1;
+    BuildMeter();
+    StepFrames(1);
+    ASSERT_TRUE(pressable->interactable);
+
+    EventManager::Broadcast(GameEvent::OnBonus);
+    meter->gameObject().SetActive(false);  // as the panel hides the button, in the same broadcast
+    StepSeconds(3);  // the autosave runs meanwhile
+    EXPECT_EQ(data.BonusFillAmount, 0);
+
+    GameData restarted;
+    SaveManager::LoadData(restarted);
+    EXPECT_EQ(restarted.BonusFillAmount, 0);
 }
 
 TEST_F(BonusTest, CountdownShowsTwentyToOneThenEndsBonusMode) {

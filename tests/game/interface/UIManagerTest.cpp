@@ -504,6 +504,34 @@ TEST_F(UIManagerTest, BonusSwapsTheDisplayForTheCountdown) {
     EXPECT_FALSE(ui->ButBonus->interactable);
 }
 
+// A click queued before the button hid (a double tap, a host event a frame late) reaches the
+// handler during bonus mode: it starts no second bonus and no second countdown.
+TEST_F(UIManagerTest, AStaleBonusClickDuringBonusModeStartsNothing) {
+    ui->ButBonus->gameObject().AddComponent<Bonus>().FillImage =
+        rt.CreateObject("BonusFill").AddComponent<engine::Image>();
+    ui->BonusTimer->AddComponent<Timer>();
+    ui->BonusTimer->AddComponent<engine::Text>();
+    ui->BonusTimer->SetActive(false);
+    data.BonusFillAmount = 1;
+    StepFrames(2);
+    struct BonusSpy {
+        int entered = 0, left = 0;
+        void OnBonus() { entered++; }
+        void OnBonusExit() { left++; }
+    } bonus;
+    EventManager::AddHandler(GameEvent::OnBonus, Handler0(&bonus, &BonusSpy::OnBonus));
+    EventManager::AddHandler(GameEvent::OnBonusExit, Handler0(&bonus, &BonusSpy::OnBonusExit));
+
+    ASSERT_TRUE(ui->ButBonus->Click());
+    StepFrames(30);
+    ui->ButtonBonus();  // the stale click
+    StepSeconds(25);
+
+    EXPECT_EQ(bonus.entered, 1);
+    EXPECT_EQ(bonus.left, 1);
+    EXPECT_EQ(manager->gameStateEnum, GameState::NormalState);
+}
+
 TEST_F(UIManagerTest, SettingsOpensACopyInsideThePanel) {
     rt.RegisterTemplate("SettingsPanel", [](engine::GameObject& root) {
         root.AddComponent<engine::RectTransform>().anchoredPosition = {0, 40};

@@ -166,9 +166,12 @@ TEST_P(JuggleNoMergeTest, MergeWithoutAMergeableLevelChangesNothing) {
     StepFrames(4);
     ASSERT_FALSE(manager->_canMerge);
     auto before = FirstJuggles(manager->AllJuggles.size());
-    EventManager::Broadcast(GameEvent::OnMergeJuggle);
-    EXPECT_FALSE(roster->_canMergeCooldown);
+    BuyMerge();
+    // Nothing merges; the lock only gives back the merge flag the purchase took, at once.
     EXPECT_EQ(roster->MergeActiveCooldown, 0);
+    StepFrames(1);
+    EXPECT_TRUE(manager->_isAvailableToMerge);
+    EXPECT_FALSE(roster->_canMergeCooldown);
     StepSeconds(2);
     EXPECT_EQ(FirstJuggles(manager->AllJuggles.size()), before);
     for (const auto& j : before) EXPECT_TRUE(j->GetComponent<JuggleController>()->anim->enabled());
@@ -195,6 +198,50 @@ TEST_F(JuggleManagerTest, MergeOnStaleFlagsWithFewerThanThreeMergesNothingAndThe
     EXPECT_TRUE(manager->_isAvailableToMerge);
     EXPECT_FALSE(roster->_canMergeCooldown);
 }
+
+// A rewarded merge is granted when its ad ends, whatever happened meanwhile; the panel takes the
+// merge flag first, and whatever the roster then does, the flag comes back within the lock's
+// bound, so merges and floor moves stay possible.
+struct LateGrant {
+    const char* name;
+    Counts counts;
+    std::vector<const char*> steps;  ///< "buy": a merge bought; "wait N": N tenths of a second; "rebuild"
+};
+
+void PrintTo(const LateGrant& grant, std::ostream* os) { *os << grant.name; }
+
+class JuggleManagerLateGrantTest : public JuggleManagerTest, public ::testing::WithParamInterface<LateGrant> {};
+
+TEST_P(JuggleManagerLateGrantTest, TheMergeFlagComesBackAndTheNextMergePlays) {
+    StartWith(GetParam().counts);
+    StepFrames(4);
+    for (const std::string step : GetParam().steps) {
+        if (step == "buy") BuyMerge();
+        else if (step == "rebuild") EventManager::Broadcast(GameEvent::OnLoadJuggles);
+        else StepSeconds(std::stoi(step.substr(5)) / 10.0);
+    }
+    StepSeconds(JuggleManager::kMergeLock + 0.1);
+    EXPECT_TRUE(manager->_isAvailableToMerge);
+
+    for (int i = 0; i < 3; i++) EventManager::Broadcast(GameEvent::OnAddJuggle);
+    StepFrames(4);
+    int merges = spy.sounds["MergeSound"];
+    BuyMerge();
+    StepSeconds(2);
+    EXPECT_EQ(spy.sounds["MergeSound"], merges + 1);
+    EXPECT_TRUE(manager->_isAvailableToMerge);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Interleavings, JuggleManagerLateGrantTest,
+    ::testing::Values(LateGrant{"AfterTheThreeItWasBoughtForMerged", {3, 0, 0, 0, 0}, {"buy", "wait 20", "buy"}},
+                      LateGrant{"WhileTheMergeItWasBoughtForRuns", {3, 0, 0, 0, 0}, {"buy", "wait 5", "buy"}},
+                      LateGrant{"AtTheMomentTheMergeEnds", {3, 0, 0, 0, 0}, {"buy", "wait 13", "buy"}},
+                      LateGrant{"WithNothingEverMergeable", {2, 0, 0, 0, 0}, {"buy"}},
+                      LateGrant{"JustAfterARebuildEndedAMerge", {3, 0, 0, 0, 0}, {"buy", "wait 5", "rebuild", "buy"}},
+                      LateGrant{"TwiceInARow", {3, 0, 0, 0, 0}, {"buy", "wait 20", "buy", "buy"}},
+                      LateGrant{"OnFifthLevelJugglersOnly", {0, 0, 0, 0, 3}, {"buy"}}),
+    [](const ::testing::TestParamInfo<LateGrant>& grant) { return std::string(grant.param.name); });
 
 TEST_F(JuggleManagerTest, ABoughtJugglerJoinsAtTheEndPopsUpAndTheCircleCloses) {
     StartWith({6, 0, 0, 0, 0});

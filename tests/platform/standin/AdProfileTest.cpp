@@ -31,6 +31,7 @@ TEST(AdProfileTest, ReadsTheShippedProfiles) {
         {"always-fail.json", true, 1, 1, false},
         {"no-fill.json", true, 0, 0, true},
         {"start-fails.json", false, 1, 0, true},
+        {"start-fails-once.json", true, 0.9, 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -63,6 +64,9 @@ TEST(AdProfileTest, ReadsEveryMember) {
     ASSERT_TRUE(profile) << error;
     EXPECT_FALSE(profile->start.succeeds);
     EXPECT_EQ(profile->start.errorCode, 2010);
+    EXPECT_EQ(profile->start.failFirst, 0);  // the default stays
+    EXPECT_EQ(AdProfile::Read(R"({"start": {"failFirst": 1}})")->start.failFirst, 1);
+    EXPECT_FALSE(AdProfile::Read(R"({"start": {"failFirst": -1}})"));
     EXPECT_EQ(profile->load.failNext, (std::vector<int>{509, 626}));
     EXPECT_EQ(profile->load.failCode, 520);
     EXPECT_DOUBLE_EQ(profile->load.expirySeconds, 60);

@@ -249,6 +249,20 @@ TEST_F(StandInAdMediationTest, OfflineTheStartAndLoadsFailWith520) {
     EXPECT_EQ(ads->Counters().loadFailures, 1);
 }
 
+TEST_F(StandInAdMediationTest, TheFirstStartsFailAsTheProfileSaysThenTheNextOneSucceeds) {
+    AdProfile profile = Quick();
+    profile.start.failFirst = 2;
+    profile.start.errorCode = 520;
+    Make(profile);
+    for (int attempt = 0; attempt < 2; attempt++) {
+        ads->Init(kAppKey, std::nullopt);
+        Step();
+        EXPECT_FALSE(ads->IsStarted());
+    }
+    EXPECT_EQ(Take(), (Events{"init failed 520", "init failed 520"}));
+    Start();
+}
+
 TEST_F(StandInAdMediationTest, OfflineNoAdLoadsOrShowsUntilTheConnectionReturns) {
     auto reachability = std::make_shared<platform::NativeReachability>(
         [this](std::function<void()> notification) { runtime.Post(std::move(notification)); });

@@ -102,6 +102,22 @@ TEST_F(AdjustLtvCollectorTest, PlayTimeSkipsTheLoadingSceneCountsPausedGameTimeA
               (std::pair<std::string, std::string>{"completion_time", "5"}));
 }
 
+// From about 146 hours a float sum no longer moves by a 1/60 s frame; the double sum keeps
+// counting, and the stored value is still the float of the same key.
+TEST_F(AdjustLtvCollectorTest, PlayTimeKeepsCountingSixtiethSecondFramesAfterWeeksOfPlay) {
+    const float weeks = 600000;  // about 167 hours
+    AppRun run(storage);
+    run.collector->timeFinished = weeks;
+    run.rt.LoadSceneNow(1);
+    run.rt.Advance(60, 1.0f / 60);
+    EXPECT_NEAR(run.collector->timeFinished, weeks + 60, 0.01);
+    run.rt.QueuePause(true);
+    run.rt.Step(1.0f / 60);
+    EXPECT_NEAR(PlayerPrefsPro::GetFloat("TimeFinishedLevel"), weeks + 60, 0.07);  // a float's step there
+    ASSERT_TRUE(run.collector->SendLtvEvent("5"));
+    EXPECT_EQ(run.attribution->events.at(0).partnerParameters.at(4).second, "600060");
+}
+
 TEST_F(AdjustLtvCollectorTest, EachSceneLoadSavesThePlayTime) {
     AppRun run(storage);
     run.rt.LoadSceneNow(1);

@@ -2,6 +2,7 @@
 // failed offline.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -156,6 +157,27 @@ TEST(AdUnitManagerTest, ACreationFailureOfflineIsRetriedOnceWhenTheConnectionRet
     app.reachability->SetReachable(true);
     app.rt.Advance(2, 0.25f);
     EXPECT_EQ(app.mediation->interstitials.size(), 1u);  // no second retry
+}
+
+// Left alive, an ad object made by an earlier set-up would go on loading and notifying.
+TEST(AdUnitManagerTest, SettingTheAdsUpAgainReleasesTheObjectsItReplaces) {
+    AppStart app(std::make_shared<platform::MemoryStorage>());
+    app.manager->InitializeAds();
+    app.manager->InitializeAds();
+    ASSERT_EQ(app.mediation->interstitials.size(), 2u);
+    ASSERT_EQ(app.mediation->rewardeds.size(), 2u);
+    ASSERT_EQ(app.mediation->banners.size(), 2u);
+    auto destroyed = [](const std::vector<std::string>& calls) {
+        return std::count(calls.begin(), calls.end(), "DestroyAd");
+    };
+    EXPECT_EQ(destroyed(app.mediation->interstitials[0]->calls), 1);
+    EXPECT_EQ(destroyed(app.mediation->rewardeds[0]->calls), 1);
+    EXPECT_EQ(destroyed(app.mediation->banners[0]->calls), 1);
+    EXPECT_EQ(destroyed(app.mediation->interstitials[1]->calls), 0);
+    EXPECT_EQ(destroyed(app.mediation->rewardeds[1]->calls), 0);
+    EXPECT_EQ(destroyed(app.mediation->banners[1]->calls), 0);
+    EXPECT_EQ(app.manager->rewarded, app.mediation->rewardeds[1]);
+    EXPECT_EQ(app.manager->banner, app.mediation->banners[1]);
 }
 
 TEST(AdUnitManagerTest, ACreationFailureOnlineIsOnlyLogged) {

@@ -116,15 +116,23 @@ TEST(IronSourceBannerManagerTest, CreationPassesTheSizeAndLoadsOnceUnlessAdsAreO
     }
 }
 
-TEST(IronSourceBannerManagerTest, TheAdsSwitchShowsOrHidesTheBannerAndNeverLoadsIt) {
+TEST(IronSourceBannerManagerTest, TheAdsSwitchShowsOrHidesTheBannerAndLoadsOneMadeWhileAdsWereOff) {
     App app(true);
     app.policy->ToggleAds(false);  // no banner yet
     EXPECT_TRUE(app.rt.log().Contains(engine::LogSeverity::Warning,
                                       "Banner ads not initialized. Banner ads will not be toggled."));
     platform::ScriptedBannerAd& banner = app.Create();  // made while ads are off: not loaded
-    app.policy->ToggleAds(true);
+    EXPECT_EQ(banner.calls, Lines{});
+    app.policy->ToggleAds(true);  // loaded now, once
     app.policy->ToggleAds(false);
-    EXPECT_EQ(banner.calls, (Lines{"ShowAd", "HideAd"}));
+    app.policy->ToggleAds(true);
+    EXPECT_EQ(banner.calls, (Lines{"ShowAd", "LoadAd", "HideAd", "ShowAd"}));
+
+    App on;
+    platform::ScriptedBannerAd& loaded = on.Create();  // loaded at creation
+    on.policy->ToggleAds(false);
+    on.policy->ToggleAds(true);
+    EXPECT_EQ(loaded.calls, (Lines{"LoadAd", "HideAd", "ShowAd"}));
 }
 
 TEST(IronSourceBannerManagerTest, AFailedLoadIsRetriedAfterADoublingDelayNotAtOnce) {

@@ -16,6 +16,8 @@
 #include "sdk/Scripts/Ads/AdsManager.h"
 #include "sdk/Scripts/IronSource/AdUnitManager.h"
 #include "sdk/Scripts/IronSource/IronSourceInterstitialManager.h"
+#include "sdk/Scripts/IronSource/IronSourceRewardedManager.h"
+#include "sdk/Scripts/IronSource/OrvelSDKIronSourceManager.h"
 
 namespace {
 
@@ -216,6 +218,24 @@ TEST(IronSourceInterstitialManagerTest,
         EXPECT_EQ(CountPrefix(lines, "InterstitialOnAdClosedEvent: Interstitial Ad Closed: scripted_network"),
                   1);
     }
+}
+
+// The service refuses a show over a show (630) every frame: the countdown waits for the rewarded
+// ad to leave the screen instead.
+TEST(IronSourceInterstitialManagerTest, NoInterstitialIsShownWhileARewardedAdIsOnScreen) {
+    App app;  // interval 1 s, pre-period over
+    app.rt.BeginBuild();
+    engine::GameObject& ads = app.rt.CreateObject("IronSource");
+    auto& facade = ads.AddComponent<OrvelSDKIronSourceManager>();
+    auto& rewarded = ads.AddComponent<IronSourceRewardedManager>();
+    facade.RewardedManager = &rewarded;
+    app.rt.EndBuild();
+    rewarded.isShowing = true;
+    app.rt.Advance(3, kDt);
+    EXPECT_EQ(app.AdCalls("ShowAd()"), 0);
+    rewarded.RewardedVideoOnAdClosedEvent(app.mediation->adInfo);
+    app.rt.Step(kDt);
+    EXPECT_EQ(app.AdCalls("ShowAd()"), 1);
 }
 
 TEST(IronSourceInterstitialManagerTest, ShowRequestsByTimerForceAndForcedEndCallback) {

@@ -71,18 +71,19 @@ struct App {
     int granted = 0;
 };
 
-TEST(IronSourceRewardedManagerTest, TheRewardRunsOnceAtTheFirstOfRewardAndCloseAndOnlyTheRewardCountsAView) {
+TEST(IronSourceRewardedManagerTest, OnlyTheRewardNotificationGrantsOnceAndCountsAView) {
     struct Case {
         const char* name;
         bool rewardBeforeClose;
-        bool closedWithoutReward;  // the ad closes and no reward notification comes
+        bool closedWithoutReward;  // the ad closes early and no reward notification comes
+        int granted;
         int views;
         Actions actions;
     };
     const Case cases[] = {
-        {"rewarded, then closed", true, false, 1, {AdAction::Show, AdAction::RewardReceived}},
-        {"closed, then rewarded", false, false, 1, {AdAction::Show, AdAction::RewardReceived}},
-        {"closed without a reward", true, true, 0, {}},
+        {"rewarded, then closed", true, false, 1, 1, {AdAction::Show, AdAction::RewardReceived}},
+        {"closed, then rewarded", false, false, 1, 1, {AdAction::Show, AdAction::RewardReceived}},
+        {"closed early without a reward", true, true, 0, 0, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -95,7 +96,7 @@ TEST(IronSourceRewardedManagerTest, TheRewardRunsOnceAtTheFirstOfRewardAndCloseA
             app.controller->RewardedVideoOnAdClosedEvent(app.mediation->adInfo);
         else
             app.rt.Step(kDt);  // displayed, then rewarded and closed in the scripted order
-        EXPECT_EQ(app.granted, 1);
+        EXPECT_EQ(app.granted, c.granted);
         EXPECT_EQ(app.collector->totalViewedRewardedAds, c.views);
         EXPECT_EQ(app.collector->totalRevenue, c.views * 0.01);
         EXPECT_EQ(app.AdActions(), c.actions);

@@ -14,6 +14,8 @@
 #include "platform/CryptoRandom.h"
 #include "platform/MemoryStorage.h"
 #include "platform/scripted/ScriptedAdMediation.h"
+#include "platform/scripted/ScriptedReachability.h"
+#include "sdk/InternetManager.h"
 #include "sdk/Scripts/Ads/AdsManager.h"
 #include "sdk/Scripts/IronSource/AdUnitManager.h"
 #include "sdk/Scripts/IronSource/OrvelSDKIronSourceManager.h"
@@ -152,17 +154,73 @@ TEST(OrvelSDKIronSourceManagerTest, ASuccessfulStartCreatesTheThreeAdObjectsOnce
     EXPECT_EQ(granted, 1);
 }
 
-TEST(OrvelSDKIronSourceManagerTest, AFailedStartIsLoggedAndCreatesNoAdObjects) {
+// Online, a refused start is asked again after 2, 4, 8 ... seconds; once it succeeds the ad
+// objects are made, once, and nothing is asked again.
+TEST(OrvelSDKIronSourceManagerTest, AFailedStartIsAnErrorAndIsRetriedAfterAGrowingDelayUntilItSucceeds) {
     App app;
+    std::vector<bool> outcomes;
+    app.facade->OnInitOutcome.Add([&outcomes](bool started) { outcomes.push_back(started); });
     app.mediation->initFailure = platform::AdError{520, "no internet"};
     app.facade->Initialize(false);
     app.rt.Advance(1, kDt);
     ASSERT_TRUE(
         app.rt.log().Contains(engine::LogSeverity::Error,
                               kTag + "OnInitFailed: IronSource initialization failed: 520 - no internet"));
-    EXPECT_EQ(app.mediation->inits.size(), 1u);  // no retry
+    EXPECT_FALSE(app.facade->isStarted);
     EXPECT_TRUE(app.mediation->rewardeds.empty());
     EXPECT_FALSE(app.units->rewarded);
+
+    std::vector<double> startTimes;
+    while (app.rt.time.time < 14) {
+        size_t before = app.mediation->inits.size();
+        app.rt.Step(kDt);
+        if (app.mediation->inits.size() > before) startTimes.push_back(app.rt.time.time);
+    }
+    // Each failure is told a frame after its start; the retries follow it by 2, then 4 s.
+    ASSERT_EQ(startTimes.size(), 2u);
+    EXPECT_NEAR(startTimes[0], 0.25 + 2, 0.3);
+    EXPECT_NEAR(startTimes[1] - startTimes[0], 0.25 + 4, 0.3);
+    EXPECT_EQ(outcomes, (std::vector<bool>{false, false, false}));
+
+    app.mediation->initFailure.reset();
+    app.rt.Advance(10, kDt);
+    EXPECT_EQ(app.mediation->inits.size(), 4u);
+    EXPECT_TRUE(app.facade->isStarted);
+    EXPECT_EQ(outcomes.back(), true);
+    EXPECT_EQ(app.mediation->rewardeds.size(), 1u);
+    EXPECT_EQ(app.units->rewarded, app.mediation->rewardeds[0]);
+    EXPECT_FALSE(app.mediation->inits.back().userId);  // still without consent
+    app.rt.Advance(120, kDt);
+    EXPECT_EQ(app.mediation->inits.size(), 4u);
+    EXPECT_EQ(app.mediation->rewardeds.size(), 1u);
+}
+
+// Offline, the retry waits for the watchdog to see the connection back, however long that takes.
+TEST(OrvelSDKIronSourceManagerTest, AStartFailedOfflineIsRetriedWhenTheWatchdogSeesTheConnection) {
+    App app;
+    auto reachability = std::make_shared<platform::ScriptedReachability>();
+    app.rt.SetService<platform::Reachability>(reachability);
+    app.rt.BeginBuild();
+    auto& watchdog = app.rt.CreateObject("InternetManager").AddComponent<Orvel::SDK::InternetManager>();
+    watchdog.checkInterval = 1;
+    watchdog.useGracePeriod = false;
+    app.rt.EndBuild();
+    reachability->SetReachable(false);
+    app.mediation->initFailure = platform::AdError{520, "no internet"};
+    app.facade->Initialize(true);
+    app.rt.Advance(300, kDt);
+    EXPECT_EQ(app.mediation->inits.size(), 1u);
+    EXPECT_EQ(app.FacadeLines().back(),
+              "ScheduleStartRetry: Waiting for internet connection to initialize IronSource SDK...");
+
+    app.mediation->initFailure.reset();
+    reachability->SetReachable(true);
+    app.rt.Advance(2, kDt);
+    EXPECT_EQ(app.mediation->inits.size(), 2u);
+    EXPECT_TRUE(app.mediation->inits.back().userId);
+    EXPECT_TRUE(app.facade->isStarted);
+    EXPECT_EQ(app.mediation->rewardeds.size(), 1u);
+    EXPECT_EQ(watchdog.OnConnectionStatusChanged.ListenerCount(), 0u);
 }
 
 TEST(OrvelSDKIronSourceManagerTest, ASecondFacadeDestroysItselfAtOnceAndStartsNothing) {

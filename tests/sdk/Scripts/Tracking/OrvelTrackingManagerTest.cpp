@@ -110,17 +110,20 @@ TEST_F(OrvelTrackingManagerTest, ConsentStartsEveryServiceOnceInOrderAndFinishes
         std::string(kTag) + "InitializeTracking: Advertising ID: " + *adId->id,
         std::string(kTag) + "InitializeTrackingSDKs: Initializing Tracking SDKs...",
         std::string(kTag) + "InitializeIronSource: Initializing IronSource SDK...",
-        std::string(kTag) + "InitializeIronSource: IronSource SDK initialized successfully.",
-        std::string(kTag) + "InitializeTrackingSDKs: Tracking SDKs initialized successfully.",
         std::string(kTag) + "InitializeFacebookSDK: Initializing Facebook SDK...",
         std::string(kTag) + "InitializeFacebookSDK: Facebook SDK initialized successfully.",
         "Facebook SDK initialized successfully.",
         std::string(kTag) + "InitializeAdjust: Initializing Adjust SDK...",
         std::string(kTag) + "InitializeAdjust: Adjust SDK initialized successfully.",
         "Adjust SDK initialized successfully.",
+        // The ad mediation start answers on a later frame; the sequence ends with its success.
+        "[OrvelSDK:OrvelSDKIronSourceManager] OnInitSuccess: IronSource initialization successful",
+        std::string(kTag) + "InitializeIronSource: IronSource SDK initialized successfully.",
+        std::string(kTag) + "InitializeTrackingSDKs: Tracking SDKs initialized successfully.",
         std::string(kTag) + "OnInitialized: SDKs initialized successfully.",
-        "Initialized the Facebook SDK",
     }));
+    EXPECT_TRUE(Logged("Initialized the Facebook SDK"));
+    EXPECT_TRUE(manager->failedSteps.empty());
     EXPECT_EQ(analytics->calls, std::vector<std::string>{"Initialize"});
     ASSERT_EQ(mediation->inits.size(), 1u);
     EXPECT_EQ(mediation->consent, true);
@@ -217,9 +220,15 @@ TEST_F(OrvelTrackingManagerTest, RetriesWaitTwoToTheNSecondsAndEndAfterTheTenthA
     for (size_t i = 1; i < attemptTimes.size(); i++, waited *= 2)
         EXPECT_NEAR(attemptTimes[i] - attemptTimes[i - 1], waited * 2, 0.3) << "before attempt " << i + 1;
     EXPECT_EQ(manager->retryCount, 10);
-    EXPECT_EQ(finished, 2);  // after the tenth attempt, although the ad mediation step still fails
+    // After the tenth attempt the sequence ends so the game plays, but says that it failed.
+    EXPECT_EQ(finished, 2);
     EXPECT_EQ(Count(std::string(kTag) + "InitializeIronSource: IronSource SDK not found. Initialization skipped."), 11);
-    EXPECT_FALSE(Logged(std::string(kTag) + "RetryInitialization: Maximum retry attempts reached. Initialization failed."));
+    EXPECT_TRUE(rt.log().Contains(LogSeverity::Error, std::string(kTag) +
+                                  "RetryInitialization: Maximum retry attempts reached. Initialization failed."));
+    EXPECT_EQ(Count(std::string(kTag) + "OnInitialized: SDK initialization ended with failed steps: IronSource"), 2);
+    EXPECT_FALSE(Logged(std::string(kTag) + "OnInitialized: SDKs initialized successfully."));
+    EXPECT_FALSE(Logged(std::string(kTag) + "InitializeTrackingSDKs: Tracking SDKs initialized successfully."));
+    EXPECT_EQ(manager->failedSteps, std::vector<std::string>{"IronSource"});
     // The steps that succeeded are not repeated.
     EXPECT_EQ(std::count(social->calls.begin(), social->calls.end(), "Init"), 1);
     EXPECT_EQ(attribution->calls, std::vector<std::string>{"Start"});
@@ -287,15 +296,21 @@ INSTANTIATE_TEST_SUITE_P(
             "InitializeAdjust: Adjust SDK initialization failed: no attribution client is installed"}),
     [](const ::testing::TestParamInfo<FailingStepCase>& test) { return std::string(test.param.name); });
 
-TEST_F(OrvelTrackingManagerTest, WithoutAnAppTokenTheAttributionStepCountsAsDoneAndNoRevenueIsForwarded) {
+// A configuration error is no success: the step fails, and the sequence still ends.
+TEST_F(OrvelTrackingManagerTest, WithoutAnAppTokenTheAttributionStepFailsAndNoRevenueIsForwarded) {
     adjustInit->appToken.clear();
     Frames();
 
     EXPECT_TRUE(rt.log().Contains(
         LogSeverity::Error,
         "Adjust App Token is not set. Please set the app token in the OrvelAdjustInitializer component."));
-    EXPECT_TRUE(manager->adjustInitialized);
-    EXPECT_TRUE(Logged(std::string(kTag) + "InitializeAdjust: Adjust SDK initialized successfully."));
+    EXPECT_TRUE(rt.log().Contains(LogSeverity::Error, std::string(kTag) +
+                                  "InitializeAdjust: Adjust SDK initialization failed: the app token is not set"));
+    EXPECT_FALSE(manager->adjustInitialized);
+    EXPECT_FALSE(Logged(std::string(kTag) + "InitializeAdjust: Adjust SDK initialized successfully."));
+    EXPECT_FALSE(Logged("Adjust SDK initialized successfully."));
+    EXPECT_FALSE(Logged(std::string(kTag) + "OnInitialized: SDKs initialized successfully."));
+    EXPECT_EQ(manager->failedSteps, std::vector<std::string>{"Adjust"});
     EXPECT_EQ(finished, 1);
     EXPECT_TRUE(attribution->calls.empty());
 
@@ -303,6 +318,31 @@ TEST_F(OrvelTrackingManagerTest, WithoutAnAppTokenTheAttributionStepCountsAsDone
     impression.revenue = 0.02;
     mediation->ReportImpression(impression);
     EXPECT_TRUE(attribution->adRevenues.empty());
+}
+
+// The start's failure arrives after the chain's own steps: no success is logged for it, the
+// chain ends with the failure said, and the success of the facade's later retry is logged then.
+TEST_F(OrvelTrackingManagerTest, AFailedAdMediationStartIsNoSuccessAndItsLaterRetryIs) {
+    mediation->initFailure = platform::AdError{520, "No internet connection"};
+    Frames();
+
+    EXPECT_EQ(finished, 1);
+    EXPECT_TRUE(LoggedInOrder({
+        "[OrvelSDK:OrvelSDKIronSourceManager] OnInitFailed: IronSource initialization failed: 520 - No internet "
+        "connection",
+        std::string(kTag) + "OnInitialized: SDK initialization ended with failed steps: IronSource",
+    }));
+    EXPECT_FALSE(Logged(std::string(kTag) + "InitializeIronSource: IronSource SDK initialized successfully."));
+    EXPECT_FALSE(Logged(std::string(kTag) + "InitializeTrackingSDKs: Tracking SDKs initialized successfully."));
+    EXPECT_FALSE(Logged(std::string(kTag) + "OnInitialized: SDKs initialized successfully."));
+    EXPECT_EQ(manager->failedSteps, std::vector<std::string>{"IronSource"});
+
+    mediation->initFailure.reset();
+    rt.Advance(3, 0.25f);
+    EXPECT_EQ(mediation->inits.size(), 2u);
+    EXPECT_EQ(Count(std::string(kTag) + "InitializeIronSource: IronSource SDK initialized successfully."), 1);
+    EXPECT_TRUE(manager->failedSteps.empty());
+    EXPECT_EQ(finished, 1);
 }
 
 TEST_F(OrvelTrackingManagerTest, ADecisionAfterTheEndIsOnlyLogged) {
