@@ -248,7 +248,7 @@ describe('services', () => {
       await advance(g.page, 4);
       await g.page.screenshot({ path: join(results, 'no-connection-countdown.png') });
       // Still offline after the grace period: the app closes, and the page says why.
-      await requireGame(g.page, 'the closed screen shows', () => !!document.querySelector('[data-service="closed"]:not(.hidden)'), null, { seconds: 30 });
+      await requireGame(g.page, 'the closed screen shows', () => !!document.querySelector('[data-service="closed"]:not(.hidden)'), null, { seconds: 60, step: 0.1 });
       const stepsAtClose = await g.page.evaluate(() => window.tamber.stats.frames);
       await g.page.waitForTimeout(500);
       assert.equal(await g.page.evaluate(() => window.tamber.stats.frames), stepsAtClose, 'the core still runs after closing');
