@@ -126,14 +126,15 @@ describe('with 24 jugglers', () => {
       // At the display's pace: a headless, software-rendered browser draws 8–15 frames a second,
       // so each of these frames steps up to a tenth of a second of play (and nearly every one saves).
       const paced = await g.page.evaluate(() => window.tamber.medians());
-      // 60 FPS frames: every frame steps 1/60 s, as on a phone at full speed. The mean counts the
-      // frames that save (ten a second) at their share; a median would leave them out.
-      await g.page.evaluate(() => window.tamber.fixedStep(1 / 60));
-      // A machine shared with other builds may draw only a few frames a second: give it time.
-      await g.page.waitForFunction(() => window.tamber.means().frames >= 240, null, { timeout: 240000, polling: 250 });
-      const mean = await g.page.evaluate(() => window.tamber.means());
-      const median = await g.page.evaluate(() => window.tamber.medians());
-      await g.page.evaluate(() => window.tamber.fixedStep(null));
+      // 60 FPS frames: 240 frames of 1/60 s each, as on a phone at full speed, played at once
+      // through the page's hook (only the last is drawn), so a machine that draws a frame a second
+      // takes no longer. The mean counts the frames that save (ten a second) at their share; a
+      // median would leave them out.
+      const { mean, median } = await g.page.evaluate(() => {
+        window.tamber.fixedStep(null);  // starts the samples afresh
+        window.tamber.advance(4, 1 / 60);
+        return { mean: window.tamber.means(), median: window.tamber.medians() };
+      });
       const stats = await g.page.evaluate(() => window.tamber.stats);
       const ms = (v) => Number(v.toFixed(3));
       const figures = {
@@ -412,15 +413,21 @@ describe('a new floor', () => {
         return b && !b.classList.contains('hidden') && !b.disabled;
       });
       const button = await g.page.locator('[data-widget="BuyFloorButton"]').boundingBox();
+      // Where the burst starts, seen as it is made: it lasts a moment of wall time only.
+      await g.page.evaluate(() => {
+        const seen = new MutationObserver((changes) => {
+          for (const c of changes) for (const n of c.addedNodes) {
+            if (!n.classList?.contains('big') || window.floorBurst) continue;
+            const r = n.getBoundingClientRect();
+            window.floorBurst = { x: r.left, y: r.top };
+          }
+        });
+        seen.observe(document.querySelector('.effects'), { childList: true });
+      });
       await tap(g.page, '[data-widget="BuyFloorButton"]');
       await requireGame(g.page, 'the purchase sounds', () => window.tamber.stats.sounds.includes('AddPop'), null, { seconds: 2, slice: 1 / 30 });
       // The burst comes out of the button that was pressed.
-      const burst = await g.page.evaluate(() => {
-        const b = document.querySelector('.effects .burst.big');
-        if (!b) return null;
-        const r = b.getBoundingClientRect();
-        return { x: r.left, y: r.top };
-      });
+      const burst = await g.page.evaluate(() => window.floorBurst ?? null);
       assert.ok(burst, 'a big burst plays');
       assert.ok(Math.abs(burst.x - (button.x + button.width / 2)) < 2 && Math.abs(burst.y - (button.y + button.height / 2)) < 2,
         `the burst (${burst.x}, ${burst.y}) is at the button's centre`);
