@@ -8,7 +8,7 @@ import { ballFlight } from './components/flight';
 import { FireTrail, SmokePuff } from './components/effects';
 import { createCity, createDesk, createLobby, createOfficeFloor, createStreet, FloorParts } from './components/floor';
 import { Player, PlayerParts } from './components/juggler';
-import { MoneyLabels, MoneyText } from './components/moneyText';
+import { MoneyDeclutter, MoneyLabels, MoneyText, type ScreenBox } from './components/moneyText';
 import { Placeholders } from './components/props';
 import { SkinLibrary, spotTexture } from './components/skins';
 import { createStadium } from './components/stadium';
@@ -20,13 +20,33 @@ import { Resizer } from './systems/resizer';
 /** Where the scene's camera sits until the core reports one (the game scene's own place). */
 const FALLBACK_CAMERA = { position: [0, 23.5, -30], rotation: [0.258819, 0, 0, 0.9659258] };
 
+/** The HUD's controls, which money texts never pass under; read every CONTROLS_FRAMES frames,
+ *  as reading them forces a layout. */
+const CONTROLS = '#hud [data-band] button, #hud [data-band="play"] [data-widget]';
+const CONTROLS_FRAMES = 15;
+
+/** While a floor flies into place the camera rises this far (world units) and settles back as
+ *  it lands, easing at RISE_RATE per second: a new floor is felt arriving. */
+const RISE = 2.2;
+const RISE_RATE = 5;
+
 /** The kinds this world draws with a model of their own; the others are parts their owner draws. */
 const DRAWN = new Set<Kind>([Kind.Player, Kind.Ball, Kind.FireTrail, Kind.MoneyText, Kind.Stadium, Kind.Floor, Kind.Prop]);
+
+/** The number of the scene's floor object "Floor<n>"; 0 for another name. */
+function floorNumber(name: string): number {
+  const m = /^Floor(\d+)$/.exec(name);
+  return m ? Number(m[1]) : 0;
+}
 
 interface Drawable { object: Object3D; update?(o: ViewObject, delta: number): void; dispose?(): void; }
 
 /** What the world drew last frame, for the tests and the developer console. */
-export interface SceneCounts { jugglers: number; players: number; balls: number; floors: number; moneyTexts: number; fires: number; }
+export interface SceneCounts {
+  jugglers: number; players: number; balls: number; floors: number; fires: number;
+  moneyTexts: number;   // money texts the core reports
+  moneyShown: number;   // of which drawn
+}
 
 export class World {
   readonly scene = new Scene();
@@ -49,12 +69,18 @@ export class World {
   private readonly tmpPosition = new Vector3();
   private readonly tmpRotation = new Quaternion();
   private readonly moneyLabels = new MoneyLabels();
+  private readonly declutter = new MoneyDeclutter();
+  private controls: ScreenBox[] = [];
+  /** Each floor's height last frame, to see one move; and the camera's rise now. */
+  private readonly floorHeights = new Map<number, number>();
+  private rise = 0;
+  private frames = 0;
   private readonly viewport = new Vector2();
   /** World units per CSS pixel at one unit from the camera, for this frame. */
   private pixelUnit = 0;
-  counts: SceneCounts = { jugglers: 0, players: 0, balls: 0, floors: 0, moneyTexts: 0, fires: 0 };
+  counts: SceneCounts = { jugglers: 0, players: 0, balls: 0, floors: 0, moneyTexts: 0, moneyShown: 0, fires: 0 };
 
-  constructor(canvas: HTMLCanvasElement, stage: HTMLElement) {
+  constructor(private readonly canvas: HTMLCanvasElement, private readonly stage: HTMLElement) {
     this.renderer = createRenderer(canvas);
     this.scene.background = new Color('#8fd3ff');
     this.scene.fog = new Fog('#8fd3ff', 80, 320);
@@ -69,13 +95,14 @@ export class World {
     this.placeCamera(FALLBACK_CAMERA.position, FALLBACK_CAMERA.rotation, 60, 0);
   }
 
-  /** Draws one frame of what the core reported. */
-  draw(view: View, delta: number): void {
+  /** Draws one frame of what the core reported; `render` false only follows it (frames played
+   *  at once, of which the last is drawn). */
+  draw(view: View, delta: number, render = true): void {
     this.index(view.objects);
     const height = this.renderer.getSize(this.viewport).y;
     // From the projection itself: the framing zooms the camera.
     this.pixelUnit = height > 0 ? 2 / (this.camera.projectionMatrix.elements[5] * height) : 0;
-    const counts: SceneCounts = { jugglers: 0, players: 0, balls: 0, floors: 0, moneyTexts: 0, fires: 0 };
+    const counts: SceneCounts = { jugglers: 0, players: 0, balls: 0, floors: 0, moneyTexts: 0, moneyShown: 0, fires: 0 };
     const seen = new Set<number>();
     let stadium = false;
     for (const o of view.objects) {
@@ -108,11 +135,54 @@ export class World {
     // Until the scene has office floors of its own, one stands where the jugglers play.
     this.fallbackFloor.visible = counts.floors === 0 && !stadium;
     this.followCamera(view.objects);
+    this.riseWithFloors(view.objects, delta);
+    counts.moneyShown = this.placeMoneyTexts();
     for (const d of this.drawables.values()) if (d instanceof FireDrawable && d.burning) counts.fires++;
     this.counts = counts;
+    if (!render) return;
     this.scene.updateMatrixWorld();
     this.playerParts.draw();
     this.renderer.render(this.scene, this.camera);
+  }
+
+  /** Lifts the camera while a floor moves, eased in game time. */
+  private riseWithFloors(objects: readonly ViewObject[], delta: number): void {
+    let moving = false;
+    for (const o of objects) {
+      if (o.kind !== Kind.Floor) continue;
+      const before = this.floorHeights.get(o.key);
+      if (before !== undefined && Math.abs(o.position[1] - before) > 1e-3) moving = true;
+      this.floorHeights.set(o.key, o.position[1]);
+    }
+    if (this.floorHeights.size > 4 * objects.length) this.floorHeights.clear();
+    const goal = moving ? RISE : 0;
+    this.rise += (goal - this.rise) * Math.min(1, delta * RISE_RATE);
+    if (Math.abs(this.rise) > 1e-3) this.camera.position.y += this.rise;
+  }
+
+  /** Lets MoneyDeclutter choose which money texts are drawn, from where they show. */
+  private placeMoneyTexts(): number {
+    if (this.frames++ % CONTROLS_FRAMES === 0) this.readControls();
+    const texts: [MoneyText, ScreenBox][] = [];
+    this.camera.updateMatrixWorld();
+    for (const d of this.drawables.values()) {
+      if (!(d instanceof MoneyDrawable)) continue;
+      const p = this.tmpPosition.copy(d.object.position).project(this.camera);
+      texts.push([d.text, d.text.screenBox(((p.x + 1) / 2) * this.viewport.x, ((1 - p.y) / 2) * this.viewport.y)]);
+    }
+    this.declutter.apply(texts, this.controls);
+    return this.declutter.count;
+  }
+
+  /** Where the drawn money texts are (CSS pixels from the canvas's top left). */
+  moneyBoxes(): ScreenBox[] { return this.declutter.shownBoxes(); }
+
+  private readControls(): void {
+    const origin = this.canvas.getBoundingClientRect();
+    this.controls = [...this.stage.querySelectorAll<HTMLElement>(CONTROLS)].filter((e) => e.offsetParent !== null).map((e) => {
+      const r = e.getBoundingClientRect();
+      return { left: r.left - origin.left, top: r.top - origin.top, right: r.right - origin.left, bottom: r.bottom - origin.top };
+    }).filter((b) => b.right > b.left && b.bottom > b.top);
   }
 
   private index(objects: readonly ViewObject[]): void {
@@ -137,7 +207,7 @@ export class World {
       case Kind.MoneyText: return new MoneyDrawable(this, new MoneyText(this.moneyLabels, o.key));
       case Kind.Stadium: return new StaticDrawable(createStadium());
       // The scene's floors bring their own furniture.
-      case Kind.Floor: return new StaticDrawable({ root: createOfficeFloor(this.floorParts, false), dispose() {} });
+      case Kind.Floor: return new StaticDrawable({ root: createOfficeFloor(this.floorParts, false, floorNumber(o.name)), dispose() {} });
       default: return new StaticDrawable({ root: this.propModel(o.mesh, o.material), dispose() {} });
     }
   }
@@ -303,7 +373,7 @@ class FireDrawable implements Drawable {
 
 class MoneyDrawable implements Drawable {
   readonly object: Object3D;
-  constructor(private readonly world: World, private readonly text: MoneyText) { this.object = text.sprite; }
+  constructor(private readonly world: World, readonly text: MoneyText) { this.object = text.sprite; }
   update(o: ViewObject): void {
     toPosition(o.position, this.object.position);
     const [left, right] = this.world.sideRoom(this.object.position);

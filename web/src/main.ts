@@ -126,7 +126,7 @@ async function start(): Promise<void> {
   const hud = new Hud(document.getElementById('hud')!, (name) => core.click(name));
   const audio = new Audio(__SOUNDS__);
   const screens = new ServiceScreens(document.getElementById('hud')!, core);
-  const juice = new Juice(hud.bands.layer, hud.bands.play);
+  const juice = new Juice(hud.bands.effects, hud.bands.layer, hud.bands.play);
   const framing = new CameraFraming(stage, hud.bands.play);
   const kicks = new KickWatch();
   // The core sends information lines only while the developer console shows them.
@@ -148,8 +148,9 @@ async function start(): Promise<void> {
   const closedScreen = new ClosedScreen(document.body);
   new Input(canvas, core);
   watchLifecycle(core, () => writeStorageNow(module));
-  const saveNotice = new SaveNotice(stage);
+  const saveNotice = new SaveNotice(hud.bands.notice, (raw) => devConsole.note(`storage: ${raw}`, 'W'));
   let last: View | null = null;
+  let appClosed = false;
   /** The widgets the page draws that the core does not report (once the game scene is up). */
   const missingWidgets = () => (hud.store.has(Widget.Canvas) ? WIDGETS_AT_START.filter((n) => !hud.store.has(n)) : []);
   let widgetsChecked = false;
@@ -158,15 +159,18 @@ async function start(): Promise<void> {
   // pace, so a slow (headless, software-rendered) browser still measures 60 FPS frames.
   let fixedStep: number | null = null;
 
+  // False while `advance` runs many frames at once: only its last one is drawn.
+  let drawing = true;
   const loop = new Loop();
   new ProgressTransfer(hud.bands.layer, module, () => loop.stop());
   loop.updatables.push({
     tick(frameDelta) {
+      if (appClosed) return;
       const delta = fixedStep ?? frameDelta;
       const t0 = performance.now();
       const view = core.step(delta);
       const t1 = performance.now();
-      hud.update(view.widgets);
+      hud.update(view.widgets, view.services);
       const soundOff = hud.store.get(Widget.SoundDeactive);
       if (soundOff) audio.followSwitch(!soundOff.active);
       if (!widgetsChecked && hud.store.has(Widget.Canvas)) {
@@ -175,7 +179,7 @@ async function start(): Promise<void> {
         if (missing.length) console.error(`the core reports no widget named ${missing.join(', ')}`);
       }
       screens.update(view.services);
-      world.draw(view, delta);
+      world.draw(view, delta, drawing);
       framing.update(world.camera);
       audio.play(view.sounds);
       juice.update(view);
@@ -207,6 +211,7 @@ async function start(): Promise<void> {
       if (n === 1) boot.classList.add('hidden');
       if (view.closed !== null) {
         // The app has closed: nothing runs any more.
+        appClosed = true;
         closedScreen.show(view.closed);
         loop.stop();
       }
@@ -218,6 +223,8 @@ async function start(): Promise<void> {
     stats,
     widgets: () => hud.store.snapshot(),
     counts: () => ({ ...world.counts }),
+    /** Where the drawn money texts are, in CSS pixels from the canvas's top left. */
+    moneyBoxes: () => world.moneyBoxes(),
     missingWidgets,
     /** How many objects of each kind the last view sent, by kind name. */
     kinds: () => {
@@ -233,10 +240,28 @@ async function start(): Promise<void> {
     medians: () => ({ step: samples.step.median(), core: samples.core.median(), view: samples.view.median(), frame: samples.frame.median() }),
     /** Means over the same frames (ms), and how many frames they cover. */
     means: () => ({ step: samples.step.mean(), core: samples.core.mean(), view: samples.view.mean(), frame: samples.frame.mean(), frames: samples.step.size }),
-    /** Steps every frame by `seconds` (null: the display's pace) and starts the samples afresh. */
+    /** Steps every frame by `seconds` (null: the display's pace) and starts the samples afresh;
+     *  returns the step it replaces. */
     fixedStep: (seconds: number | null) => {
+      const before = fixedStep;
       fixedStep = seconds;
       for (const s of Object.values(samples)) s.clear();
+      return before;
+    },
+    /** Plays `seconds` of game time at once in frames of `step` seconds, drawing only the last:
+     *  tests wait for game time this way, whatever the machine's pace. */
+    advance: (seconds: number, step = 1 / 30) => {
+      const frames = Math.max(1, Math.round(seconds / step));
+      // A fixed step set meanwhile (0 holds the game still between these calls) gives way.
+      const held = fixedStep;
+      fixedStep = null;
+      for (let i = 0; i < frames && !appClosed; i++) {
+        drawing = i === frames - 1;
+        loop.updatables[0].tick(step);
+      }
+      drawing = true;
+      fixedStep = held;
+      return stats.frames;
     },
     click: (name: string) => core.click(name),
     key: (name: string) => core.key(name),

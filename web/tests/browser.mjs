@@ -54,16 +54,60 @@ export function gameUrl(url, { seed, ...params } = {}) {
   return u.href;
 }
 
-/** Answers the consent dialog when it shows within `ms`; true when it did. */
-export async function answerConsent(page, accept = true, ms = 6000) {
-  const dialog = page.locator('[data-service="consent"]:not(.hidden)');
+/** Plays `seconds` of game time at once through the page's fixed-step hook. */
+export function advance(page, seconds, step = 1 / 30) {
+  return page.evaluate(([s, d]) => window.tamber.advance(s, d), [seconds, step]);
+}
+
+/** Plays game time in slices of `slice` seconds until `predicate(arg)` holds in the page, at
+ *  most `seconds` of it; returns the predicate's value (false when it never held). The wait is
+ *  counted in game time, so a slow machine takes longer but never times out sooner. */
+export function untilGame(page, predicate, arg, { seconds = 30, slice = 0.25, step = 1 / 30 } = {}) {
+  return page.evaluate(({ source, arg, seconds, slice, step }) => {
+    // eslint-disable-next-line no-new-func
+    const holds = new Function(`return (${source});`)();
+    for (let played = 0; ; played += slice) {
+      const value = holds(arg);
+      if (value || played >= seconds) return value || false;
+      window.tamber.advance(slice, step);
+    }
+  }, { source: predicate.toString(), arg, seconds, slice, step });
+}
+
+/** `untilGame`, failing with `what` when the predicate never held. */
+export async function requireGame(page, what, predicate, arg, options) {
+  const value = await untilGame(page, predicate, arg, options);
+  assert.ok(value, `${what} within ${options?.seconds ?? 30} s of game time`);
+  return value;
+}
+
+/** Closes a full-screen ad on screen, if any; the game stands still meanwhile. */
+async function closeAnyAd(page) {
+  if (!(await page.evaluate(() => !!window.tamber.services()?.ad))) return;
+  await page.locator('[data-ad="close"]').click();
+  await page.evaluate(() => window.tamber.advance(1 / 30));
+  await page.waitForSelector('[data-service="ad"]', { state: 'hidden', timeout: 10000 });
+}
+
+/** Taps `selector` with the game held still (no game time passes, so no ad can come up between
+ *  looking and tapping), closing an ad that is on screen first; the tap reaches the core on the
+ *  next frame, which plays at the step set before. */
+export async function tap(page, selector, { closeAds = true } = {}) {
+  const before = await page.evaluate(() => window.tamber.fixedStep(0));
   try {
-    await dialog.waitFor({ state: 'visible', timeout: ms });
-  } catch {
-    return false;
+    if (closeAds) await closeAnyAd(page);
+    await page.locator(selector).click({ timeout: 15000 });
+  } finally {
+    await page.evaluate((step) => window.tamber.fixedStep(step), before);
   }
-  await page.locator(`[data-consent="${accept ? 'accept' : 'decline'}"]`).click();
-  await dialog.waitFor({ state: 'hidden', timeout: 5000 });
+}
+
+/** Answers the consent dialog when it shows within `seconds` of game time; true when it did. */
+export async function answerConsent(page, accept = true, seconds = 20) {
+  const shown = await untilGame(page, () => !!document.querySelector('[data-service="consent"]:not(.hidden)'), null, { seconds });
+  if (!shown) return false;
+  await tap(page, `[data-consent="${accept ? 'accept' : 'decline'}"]`, { closeAds: false });
+  await requireGame(page, 'the consent form goes', () => !document.querySelector('[data-service="consent"]:not(.hidden)'), null, { seconds: 5 });
   return true;
 }
 
@@ -77,8 +121,32 @@ export async function openGame(context, url, { assets } = {}) {
   page.on('pageerror', (e) => errors.push(e.message));
   page.on('requestfinished', (request) => responses.push(request));
   await page.goto(url);
-  await page.waitForFunction(() => window.tamber?.stats?.frames > 5, null, { timeout: 30000 });
+  await waitForFrames(page);
   return { page, errors, responses };
+}
+
+/** Waits for the page's first frames: loading and compiling the core is the one wait counted
+ *  in wall time, so it is given long on a busy machine. */
+export function waitForFrames(page, frames = 5) {
+  return page.waitForFunction((n) => window.tamber?.stats?.frames > n, frames, { timeout: 120000, polling: 100 });
+}
+
+/** From when the page sets `window.storageFull`, every write the game starts fails as a full
+ *  disk makes it fail (a QuotaExceededError), until the page clears it again. */
+export function fillStorage(context) {
+  return context.addInitScript(() => {
+    const error = Object.getOwnPropertyDescriptor(IDBTransaction.prototype, 'error').get;
+    Object.defineProperty(IDBTransaction.prototype, 'error', { get() { return this.quota ?? error.call(this); } });
+    const transaction = IDBDatabase.prototype.transaction;
+    IDBDatabase.prototype.transaction = function (names, mode, options) {
+      const t = transaction.call(this, names, mode, options);
+      if (mode === 'readwrite' && window.storageFull) {
+        t.quota = new DOMException('The quota has been exceeded.', 'QuotaExceededError');
+        queueMicrotask(() => { try { t.abort(); } catch { /* already over */ } });
+      }
+      return t;
+    };
+  });
 }
 
 /** The core's widgets as the HUD holds them. */

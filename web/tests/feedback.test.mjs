@@ -20,7 +20,7 @@ describe('sounds', () => {
   test('the game sounds play without a sound file fetched', async () => {
     const g = await fresh();
     try {
-      await answerConsent(g.page, true, 8000);
+      await answerConsent(g.page);
       const add = g.page.locator('[data-widget="ButtonAddJuggle"]');
       await g.page.waitForFunction(() => !document.querySelector('[data-widget="ButtonAddJuggle"]').disabled, null, { timeout: 20000 });
       await add.click();  // plays "AddPop", and is the gesture that lets the page play sound
@@ -38,7 +38,7 @@ describe('log lines', () => {
   test('information lines cross only while someone reads them; warnings reach the browser console', async () => {
     const g = await fresh();
     try {
-      await answerConsent(g.page, true, 8000);
+      await answerConsent(g.page);
       await g.page.waitForTimeout(1500);
       const infoLines = () => g.page.evaluate(() => window.tamber.stats.infoLines);
       assert.equal(await infoLines(), 0, 'no information line crossed');
@@ -70,7 +70,7 @@ describe('developer console', () => {
     }
     const g = await fresh();
     try {
-      await answerConsent(g.page, true, 8000);
+      await answerConsent(g.page);
       const panel = g.page.locator('[data-devconsole="panel"]');
       const stage = await g.page.locator('#stage').boundingBox();
       const corner = { x: stage.x + stage.width - 6, y: stage.y + 6 };

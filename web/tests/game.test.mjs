@@ -5,7 +5,8 @@ import { dirname, join } from 'node:path';
 import { describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import {
-  amount, answerConsent, gameUrl, JUGGLERS_24, openGame, renameWidget, requireWidgets, servedBrowser, widgets,
+  advance, amount, answerConsent, gameUrl, JUGGLERS_24, openGame, renameWidget, requireGame, requireWidgets, servedBrowser, tap,
+  untilGame, waitForFrames, widgets,
 } from './browser.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -41,19 +42,24 @@ async function services(page) {
 describe('first start', () => {
   test('the consent dialog answers the consent service', async () => {
     assert.ok((await services(game.page))?.hasConsent, 'this build installs no consent service');
-    assert.ok(await answerConsent(game.page, true, 8000), 'the SDK asked for no consent form');
-    await game.page.waitForFunction(() => window.tamber.services().consentStatus === 'Obtained', null, { timeout: 5000 });
+    assert.ok(await answerConsent(game.page), 'the SDK asked for no consent form');
+    await requireGame(game.page, 'the consent status is Obtained', () => window.tamber.services().consentStatus === 'Obtained', null, { seconds: 10 });
   });
 
   test('shows one juggler and the tap hint, with no page error', async () => {
-    await game.page.waitForFunction(() => window.tamber.counts().jugglers > 0, null, { timeout: 15000 });
+    await requireGame(game.page, 'a juggler shows', () => window.tamber.counts().jugglers > 0);
     const counts = await game.page.evaluate(() => window.tamber.counts());
     assert.equal(counts.jugglers, 1);
     assert.equal(counts.players, 2, 'a juggler is a pair of players');
     assert.equal(counts.balls, 1);
     assert.deepEqual(game.errors, []);
-    await requireWidgets(game.page, 'TapHand');
-    await game.page.waitForSelector('[data-widget="TapHand"]:not(.hidden)', { timeout: 10000 });
+    await requireWidgets(game.page, 'TapHand', 'TutHandAddJuggle');
+    // The tap hint, or once the first juggler can be bought, the hand at its button.
+    const hand = await requireGame(game.page, 'a hand shows', () => {
+      const drawn = [...document.querySelectorAll('#hud .hand:not(.hidden)')].map((h) => h.dataset.widget);
+      return drawn.length && { drawn, canBuy: !document.querySelector('[data-widget="ButtonAddJuggle"]').disabled };
+    });
+    assert.deepEqual(hand.drawn, [hand.canBuy ? 'TutHandAddJuggle' : 'TapHand']);
     await game.page.screenshot({ path: join(results, 'main-screen.png') });
   });
 
@@ -100,7 +106,7 @@ describe('the view contract', () => {
   });
 
   test('what the world draws is what the core says each object is', async () => {
-    await game.page.waitForFunction(() => window.tamber.counts().jugglers > 0, null, { timeout: 15000 });
+    await requireGame(game.page, 'a juggler shows', () => window.tamber.counts().jugglers > 0);
     const kinds = await game.page.evaluate(() => window.tamber.kinds());
     // A juggler is drawn as two players and the ball of its level, with the ball's fire trail.
     for (const [kind, count] of [['Juggler', 1], ['Player', 2], ['Ball', 1], ['FireTrail', 1], ['Outfit', 2]]) {
@@ -115,19 +121,20 @@ describe('with 24 jugglers', () => {
   test('the core takes under half of a 60 FPS frame (figures reported)', { timeout: 360000 }, async (t) => {
     const g = await freshGame({ seed: JUGGLERS_24 });
     try {
-      await g.page.waitForFunction(() => window.tamber.counts().jugglers >= 24, null, { timeout: 20000 });
+      await requireGame(g.page, '24 jugglers show', () => window.tamber.counts().jugglers >= 24);
       await g.page.waitForTimeout(3000);  // settled frames
       // At the display's pace: a headless, software-rendered browser draws 8–15 frames a second,
       // so each of these frames steps up to a tenth of a second of play (and nearly every one saves).
       const paced = await g.page.evaluate(() => window.tamber.medians());
-      // 60 FPS frames: every frame steps 1/60 s, as on a phone at full speed. The mean counts the
-      // frames that save (ten a second) at their share; a median would leave them out.
-      await g.page.evaluate(() => window.tamber.fixedStep(1 / 60));
-      // A machine shared with other builds may draw only a few frames a second: give it time.
-      await g.page.waitForFunction(() => window.tamber.means().frames >= 240, null, { timeout: 240000, polling: 250 });
-      const mean = await g.page.evaluate(() => window.tamber.means());
-      const median = await g.page.evaluate(() => window.tamber.medians());
-      await g.page.evaluate(() => window.tamber.fixedStep(null));
+      // 60 FPS frames: 240 frames of 1/60 s each, as on a phone at full speed, played at once
+      // through the page's hook (only the last is drawn), so a machine that draws a frame a second
+      // takes no longer. The mean counts the frames that save (ten a second) at their share; a
+      // median would leave them out.
+      const { mean, median } = await g.page.evaluate(() => {
+        window.tamber.fixedStep(null);  // starts the samples afresh
+        window.tamber.advance(4, 1 / 60);
+        return { mean: window.tamber.means(), median: window.tamber.medians() };
+      });
       const stats = await g.page.evaluate(() => window.tamber.stats);
       const ms = (v) => Number(v.toFixed(3));
       const figures = {
@@ -160,24 +167,52 @@ describe('with 24 jugglers', () => {
   test('screenshots: main screen, shop and bonus mode', async () => {
     const g = await freshGame({ seed: { ...JUGGLERS_24, record: { ...JUGGLERS_24.record, BonusFillAmount: 1 }, prefs: { PatternBegin: 1, ShopAvailable: 1 } } });
     try {
-      await g.page.waitForFunction(() => window.tamber.counts().jugglers >= 24, null, { timeout: 20000 });
+      await requireGame(g.page, '24 jugglers show', () => window.tamber.counts().jugglers >= 24);
       // A fresh start always asks; on a busy machine the form can come late and cover the shop button.
-      await answerConsent(g.page, true, 20000);
-      await g.page.waitForTimeout(1000);
+      await answerConsent(g.page);
+      // The moment many players kick at once, with their money texts up.
+      await requireGame(g.page, 'money texts of many kicks at once', () => window.tamber.counts().moneyTexts >= 8, null, { seconds: 20, slice: 1 / 30 });
       await g.page.screenshot({ path: join(results, 'main-screen-24-jugglers.png') });
+      // Their money texts: a few at a time, none on another or under a control, over 3 s of play.
+      const popups = await g.page.evaluate(() => {
+        const canvas = document.getElementById('scene').getBoundingClientRect();
+        const controls = [...document.querySelectorAll('#hud [data-band] button, #hud [data-band="play"] [data-widget]')]
+          .filter((e) => e.offsetParent !== null).map((e) => {
+            const r = e.getBoundingClientRect();
+            return { name: e.dataset.widget, left: r.left - canvas.left, top: r.top - canvas.top, right: r.right - canvas.left, bottom: r.bottom - canvas.top };
+          });
+        const hit = (a, b) => Math.min(a.right, b.right) > Math.max(a.left, b.left) && Math.min(a.bottom, b.bottom) > Math.max(a.top, b.top);
+        const faults = [];
+        let most = 0;
+        let reported = 0;
+        for (let frame = 0; frame < 90; frame++) {
+          window.tamber.advance(1 / 30);
+          const boxes = window.tamber.moneyBoxes();
+          most = Math.max(most, boxes.length);
+          reported = Math.max(reported, window.tamber.counts().moneyTexts);
+          for (let i = 0; i < boxes.length; i++) {
+            for (let j = i + 1; j < boxes.length; j++) if (hit(boxes[i], boxes[j])) faults.push(`frame ${frame}: two texts overlap`);
+            for (const c of controls) if (hit(boxes[i], c)) faults.push(`frame ${frame}: a text is under ${c.name}`);
+          }
+        }
+        return { faults: faults.slice(0, 5), most, reported };
+      });
+      console.log(`24 jugglers: at most ${popups.most} money texts drawn of ${popups.reported} the core had up`);
+      assert.deepEqual(popups.faults, []);
+      assert.ok(popups.most > 0 && popups.most <= 6, `${popups.most} money texts drawn at once`);
       await requireWidgets(g.page, 'ShopButton', 'ShopExitButton', 'ButBonus', 'BonusTimer');
-      await g.page.waitForSelector('[data-widget="ShopButton"]:not(.hidden)', { timeout: 10000 });
-      await g.page.locator('[data-widget="ShopButton"]').click();
-      await g.page.waitForSelector('.overlay[data-widget="Shop"]:not(.hidden)', { timeout: 5000 });
-      await g.page.waitForTimeout(300);
+      await requireGame(g.page, 'the shop button shows', () => !!document.querySelector('[data-widget="ShopButton"]:not(.hidden)'));
+      await tap(g.page, '[data-widget="ShopButton"]');
+      await requireGame(g.page, 'the shop opens', () => !!document.querySelector('.overlay[data-widget="Shop"]:not(.hidden)'), null, { seconds: 5 });
+      await advance(g.page, 0.3);
       await g.page.screenshot({ path: join(results, 'shop.png') });
       // Closed by its own exit button, so the bonus button is reachable.
-      await g.page.locator('.overlay[data-widget="Shop"] [data-widget="ShopExitButton"]').click();
-      await g.page.waitForFunction(() => !document.querySelector('[data-widget="ButBonus"]')?.disabled &&
-        !document.querySelector('[data-widget="ButBonus"]')?.classList.contains('hidden'), null, { timeout: 10000 });
-      await g.page.locator('[data-widget="ButBonus"]').click({ force: true });
-      await g.page.waitForFunction(() => window.tamber.widgets().BonusTimer?.shown, null, { timeout: 5000 });
-      await g.page.waitForTimeout(500);
+      await tap(g.page, '.overlay[data-widget="Shop"] [data-widget="ShopExitButton"]');
+      await requireGame(g.page, 'the bonus button is ready', () => !document.querySelector('[data-widget="ButBonus"]')?.disabled &&
+        !document.querySelector('[data-widget="ButBonus"]')?.classList.contains('hidden'));
+      await tap(g.page, '[data-widget="ButBonus"]');
+      await requireGame(g.page, 'the bonus timer shows', () => window.tamber.widgets().BonusTimer?.shown, null, { seconds: 5 });
+      await advance(g.page, 0.5);
       await g.page.screenshot({ path: join(results, 'bonus-mode.png') });
       assert.deepEqual(g.errors, []);
     } finally {
@@ -187,15 +222,15 @@ describe('with 24 jugglers', () => {
 });
 
 describe('services', () => {
-  test('going offline shows the no-connection panel, then the closed screen', { timeout: 320000 }, async () => {
+  test('going offline shows the no-connection card with its countdown, then the closed screen', { timeout: 240000 }, async () => {
     const g = await freshGame();
     try {
       await requireWidgets(g.page, 'NoConnectionPanel');
       await g.context.setOffline(true);
-      await g.page.waitForFunction(() => !window.tamber.services().reachable, null, { timeout: 5000 });
-      // The watchdog looks once a minute of game time, which a slow machine's long frames stretch.
-      await g.page.waitForFunction(() => window.tamber.widgets().NoConnectionPanel?.shown, null, { timeout: 170000 });
-      await g.page.waitForSelector('.overlay[data-widget="NoConnectionPanel"]:not(.hidden)', { timeout: 2000 });
+      await requireGame(g.page, 'the page sees the connection gone', () => !window.tamber.services().reachable, null, { seconds: 5 });
+      // The watchdog looks once a minute of game time: played in the longest frames the page hands on.
+      await requireGame(g.page, 'the no-connection card shows', () => window.tamber.widgets().NoConnectionPanel?.shown &&
+        !!document.querySelector('.overlay[data-widget="NoConnectionPanel"]:not(.hidden)'), null, { seconds: 75, step: 0.1 });
       // The consent form, never answered here, is up too: the panel that stops play is above it.
       const stack = await g.page.evaluate(() => {
         const r = document.querySelector('.overlay[data-widget="NoConnectionPanel"] .card').getBoundingClientRect();
@@ -203,51 +238,65 @@ describe('services', () => {
         return { consent: !!document.querySelector('[data-service="consent"]:not(.hidden)'), top: !!top?.closest('[data-widget="NoConnectionPanel"]') };
       });
       assert.deepEqual(stack, { consent: true, top: true });
+      // The card shows the core's words as they are.
+      const card = await g.page.evaluate(() => ({
+        shown: document.querySelector('.overlay[data-widget="NoConnectionPanel"] [data-widget="NoConnectionText"]').textContent,
+        core: window.tamber.widgets().NoConnectionText?.text ?? '',
+      }));
+      assert.equal(card.shown, card.core);
+      await advance(g.page, 0.3);
       await g.page.screenshot({ path: join(results, 'no-connection.png') });
-      // Still offline after the grace period: the app closes, and the page says so.
-      await g.page.waitForSelector('[data-service="closed"]:not(.hidden)', { timeout: 120000 });
+      await advance(g.page, 4);
+      await g.page.screenshot({ path: join(results, 'no-connection-countdown.png') });
+      // Still offline after the grace period: the app closes, and the page says why.
+      await requireGame(g.page, 'the closed screen shows', () => !!document.querySelector('[data-service="closed"]:not(.hidden)'), null, { seconds: 60, step: 0.1 });
       const stepsAtClose = await g.page.evaluate(() => window.tamber.stats.frames);
       await g.page.waitForTimeout(500);
       assert.equal(await g.page.evaluate(() => window.tamber.stats.frames), stepsAtClose, 'the core still runs after closing');
+      const closed = await g.page.evaluate(() => ({
+        reason: document.querySelector('[data-service="closed"] .reason').textContent,
+        again: document.querySelector('[data-service="closed"] button.again')?.textContent,
+      }));
+      assert.match(closed.reason, /\S/, 'the closed screen says why');
+      assert.equal(closed.again, 'Start again');
       await g.page.screenshot({ path: join(results, 'closed.png') });
     } finally {
       await g.context.close();
     }
   });
 
-  test('a rewarded button plays the ad overlay and grants the reward', { timeout: 120000 }, async () => {
+  test('a rewarded button plays the ad overlay and grants the reward', { timeout: 180000 }, async () => {
     // Past the first merge, with money for nothing: the reward is the only way the roster grows.
     const g = await freshGame({ seed: { record: { floors: { 1: { JuggleTypeCounts: [2, 1], AddJuggleIndex: 60 } } }, prefs: { PatternBegin: 1, TutHand2Done: 1 } } });
     try {
       assert.ok((await services(g.page))?.hasAds, 'this build installs no ad mediation');
-      await answerConsent(g.page, true, 8000);
+      await answerConsent(g.page);
       await requireWidgets(g.page, 'RWAddJuggleButton', 'IncomeText', 'TotalMoneyText');
       const offer = 'RWAddJuggleButton';
-      const button = g.page.locator(`[data-widget="${offer}"]`);
-      await g.page.waitForFunction((n) => {
+      await requireGame(g.page, `${offer} becomes usable (is the SDK loading rewarded ads?)`, (n) => {
         const b = document.querySelector(`[data-widget="${n}"]`);
         return b && !b.classList.contains('hidden') && !b.disabled;
-      }, offer, { timeout: 30000 }).catch(() => assert.fail(`${offer} never became usable (is the SDK loading rewarded ads?)`));
+      }, offer);
       const before = await g.page.evaluate(() => ({ counts: window.tamber.counts(), widgets: window.tamber.widgets() }));
-      // The offer shows before an ad has loaded; like a player, tap again until one plays.
+      const rewardedUp = () => window.tamber.services()?.ad?.format === 'rewarded';
+      // The offer shows before an ad has loaded; like a player, tap again until one plays. An
+      // interstitial that comes up meanwhile is closed before each tap.
       let shown = false;
       for (let attempt = 0; attempt < 20 && !shown; attempt++) {
-        await button.click();
-        shown = await g.page.waitForSelector('[data-service="ad"][data-format="rewarded"]:not(.hidden)', { timeout: 1500 })
-          .then(() => true, () => false);
+        await tap(g.page, `[data-widget="${offer}"]`);
+        shown = !!(await untilGame(g.page, rewardedUp, null, { seconds: 1.5 }));
       }
       assert.ok(shown, 'no rewarded ad played after 20 taps on the offer');
       await g.page.screenshot({ path: join(results, 'rewarded-ad.png') });
       // It plays to its end, then rewards.
-      await g.page.waitForSelector('[data-service="ad"]', { state: 'hidden', timeout: 40000 });
-      const svc = await services(g.page);
-      assert.equal(svc.shows.rewarded, 1);
-      await g.page.waitForFunction((b) => {
+      await requireGame(g.page, 'the rewarded ad ends', () => window.tamber.services()?.ad?.format !== 'rewarded', null, { seconds: 60 });
+      assert.equal((await services(g.page)).shows.rewarded, 1);
+      await requireGame(g.page, 'the reward arrives', (b) => {
         const c = window.tamber.counts();
         const w = window.tamber.widgets();
         return c.jugglers !== b.counts.jugglers || w.IncomeText?.text !== b.widgets.IncomeText?.text ||
           w.TotalMoneyText?.text !== b.widgets.TotalMoneyText?.text;
-      }, before, { timeout: 5000 });
+      }, before, { seconds: 5 });
     } finally {
       await g.context.close();
     }
@@ -256,12 +305,12 @@ describe('services', () => {
   test('the settings switches persist across a reload', async () => {
     const g = await freshGame();
     try {
-      await answerConsent(g.page, true, 8000);
+      await answerConsent(g.page);
       await requireWidgets(g.page, 'SettingsButton');
       const open = async () => {
-        await g.page.waitForSelector('[data-widget="SettingsButton"]:not(.hidden)', { timeout: 10000 });
-        await g.page.locator('[data-widget="SettingsButton"]').click();
-        await g.page.waitForSelector('[data-widget="SoundSwitch"]:not(.hidden)', { timeout: 5000 });
+        await requireGame(g.page, 'the settings button shows', () => !!document.querySelector('[data-widget="SettingsButton"]:not(.hidden)'));
+        await tap(g.page, '[data-widget="SettingsButton"]');
+        await requireGame(g.page, 'the settings open', () => !!document.querySelector('[data-widget="SoundSwitch"]:not(.hidden)'), null, { seconds: 5 });
       };
       const state = () => g.page.evaluate(() => {
         const w = window.tamber.widgets();
@@ -269,16 +318,16 @@ describe('services', () => {
       });
       await open();
       const before = await state();
-      await g.page.locator('[data-widget="SoundSwitch"]').click();
-      await g.page.locator('[data-widget="VibrationSwitch"]').click();
-      await g.page.waitForFunction((b) => {
+      await tap(g.page, '[data-widget="SoundSwitch"]');
+      await tap(g.page, '[data-widget="VibrationSwitch"]');
+      await requireGame(g.page, 'both switches turn', (b) => {
         const w = window.tamber.widgets();
         return !!w.SoundDeactive?.active !== b.sound && !!w.VibrationDeactive?.active !== b.vibration;
-      }, before, { timeout: 5000 });
+      }, before, { seconds: 5 });
       const changed = await state();
-      await g.page.waitForTimeout(500);
+      await g.page.waitForTimeout(500);  // the settings' writes
       await g.page.reload();
-      await g.page.waitForFunction(() => window.tamber?.stats?.frames > 10, null, { timeout: 30000 });
+      await waitForFrames(g.page, 10);
       await open();
       assert.deepEqual(await state(), changed);
     } finally {
@@ -289,15 +338,15 @@ describe('services', () => {
   test('the developer console shows the ad state and switches offline', async () => {
     const g = await freshGame();
     try {
-      await answerConsent(g.page, true, 8000);
+      await answerConsent(g.page);
       await g.page.keyboard.press('Backquote');
       await g.page.waitForSelector('[data-devconsole="panel"]:not(.hidden)');
       await g.page.locator('[data-tab="ads"]').click();
       await g.page.waitForFunction(() => /profile\s+default/.test(document.querySelector('[data-devconsole="panel"] pre').textContent));
       await g.page.locator('[data-switch="offline"]').check();
-      await g.page.waitForFunction(() => window.tamber.services().forcedOffline && !window.tamber.services().reachable);
+      await requireGame(g.page, 'the switch takes the game offline', () => window.tamber.services().forcedOffline && !window.tamber.services().reachable, null, { seconds: 5 });
       await g.page.locator('[data-switch="offline"]').uncheck();
-      await g.page.waitForFunction(() => window.tamber.services().reachable);
+      await requireGame(g.page, 'the switch brings the game back', () => window.tamber.services().reachable, null, { seconds: 5 });
       assert.deepEqual(g.errors, []);
     } finally {
       await g.context.close();
@@ -309,56 +358,144 @@ describe('play', () => {
   test('a tap on the play area fills the speed meter', async () => {
     const before = (await requireWidgets(game.page, 'SpeedSlider')).SpeedSlider.fill;
     const box = await game.page.locator('#scene').boundingBox();
-    for (let i = 0; i < 4; i++) {
-      await game.page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
-      await game.page.waitForTimeout(60);
+    // Four taps with the game held still, so the meter cannot drain between them.
+    await game.page.evaluate(() => window.tamber.fixedStep(0));
+    try {
+      for (let i = 0; i < 4; i++) await game.page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+    } finally {
+      await game.page.evaluate(() => window.tamber.fixedStep(null));
     }
-    await game.page.waitForFunction((b) => window.tamber.widgets().SpeedSlider.fill > b + 0.05, before, { timeout: 5000 });
+    await requireGame(game.page, 'the meter fills', (b) => window.tamber.widgets().SpeedSlider.fill > b + 0.05, before, { seconds: 1, slice: 1 / 30 });
     const fill = Number(await game.page.locator('[data-widget="SpeedSlider"]').getAttribute('data-fill'));
     assert.ok(fill > before, `the meter shows ${fill}`);
   });
 
   test('buying a juggler lowers the money and adds a pair', async () => {
     await requireWidgets(game.page, 'ButtonAddJuggle', 'TotalMoneyText');
-    const button = game.page.locator('[data-widget="ButtonAddJuggle"]');
-    await button.waitFor({ state: 'visible' });
     // The first juggler costs a few seconds of earnings.
-    await game.page.waitForFunction(() => !document.querySelector('[data-widget="ButtonAddJuggle"]').disabled, null, { timeout: 20000 });
+    await requireGame(game.page, 'the add button is usable', () => !document.querySelector('[data-widget="ButtonAddJuggle"]').disabled);
     const jugglers = (await game.page.evaluate(() => window.tamber.counts())).jugglers;
-    // The money shown every frame from here on. Earnings only add to it, so a payment is a frame
-    // that shows less than the one before (on a slow machine the earnings until the click lands
-    // can outgrow the price, so the money seen before the click is no measure).
-    await game.page.evaluate(() => {
-      const trace = (window.moneyTrace = []);
-      const watch = () => {
-        trace.push(Number(String(window.tamber.widgets().TotalMoneyText?.text).replace(/[^\d.]/g, '')));
-        if (trace.length < 2000) requestAnimationFrame(watch);
-      };
-      requestAnimationFrame(watch);
-    });
-    // A slow display steps the core by long frames whose earnings can hide the price: the
-    // purchase is watched at 60 FPS frames of play.
-    await game.page.evaluate(() => window.tamber.fixedStep(1 / 60));
-    try {
-      await button.click();
-      await game.page.waitForFunction(() => window.moneyTrace.some((m, i) => i > 0 && m < window.moneyTrace[i - 1]),
-        null, { timeout: 15000 });
-      await game.page.waitForFunction((n) => window.tamber.counts().jugglers === n + 1, jugglers, { timeout: 15000 });
-    } finally {
-      await game.page.evaluate(() => window.tamber.fixedStep(null));
-    }
+    // Earnings only add to the money, so the payment is a label lower than the one shown at the
+    // tap; played in 60 FPS frames, the earnings until the label is next set are far below the price.
+    const shown = amount((await widgets(game.page)).TotalMoneyText.text);
+    await tap(game.page, '[data-widget="ButtonAddJuggle"]');
+    await requireGame(game.page, 'the money drops by the price',
+      (m) => Number(String(window.tamber.widgets().TotalMoneyText?.text).replace(/[^\d.]/g, '')) < m, shown,
+      { seconds: 1, slice: 1 / 60, step: 1 / 60 });
+    await requireGame(game.page, 'a juggler is added', (n) => window.tamber.counts().jugglers === n + 1, jugglers, { seconds: 5 });
     await game.page.screenshot({ path: join(results, 'after-purchase.png') });
   });
 
   test('a reload restores the progress', async () => {
     const jugglers = (await game.page.evaluate(() => window.tamber.counts())).jugglers;
     const money = amount((await requireWidgets(game.page, 'TotalMoneyText')).TotalMoneyText.text);
-    await game.page.waitForTimeout(500);  // past the next autosave
+    await advance(game.page, 0.3);  // past the next autosave
+    await game.page.waitForTimeout(300);  // and its write
     await game.page.reload();
-    await game.page.waitForFunction(() => window.tamber?.stats?.frames > 10, null, { timeout: 30000 });
-    await game.page.waitForFunction((n) => window.tamber.counts().jugglers === n, jugglers, { timeout: 10000 });
+    await waitForFrames(game.page, 10);
+    await requireGame(game.page, 'the jugglers come back', (n) => window.tamber.counts().jugglers === n, jugglers, { seconds: 10 });
     const restored = amount((await widgets(game.page)).TotalMoneyText.text);
     assert.ok(restored >= money, `money after the reload is ${restored}, before it ${money}`);
     assert.deepEqual(game.errors, []);
+  });
+});
+
+describe('a new floor', () => {
+  test('buying one bursts at its button, and the move up brings a floor of its own (screenshots at 0.3, 1 and 2 s)', { timeout: 180000 }, async () => {
+    const g = await freshGame({ seed: {
+      record: { floors: { 1: { JuggleTypeCounts: [4, 2] } }, FloorIndex: 1, FloorCount: 1, totalMoney: 1e9 },
+      prefs: { PatternBegin: 1, NextFloorAvailable: 1, TutHand1Done: 1, TutHand2Done: 1, TutHand3Done: 1, SkyscraperAvailable: 1 },
+    } });
+    try {
+      await answerConsent(g.page);
+      await requireGame(g.page, 'the new-floor button is usable', () => {
+        const b = document.querySelector('[data-widget="BuyFloorButton"]');
+        return b && !b.classList.contains('hidden') && !b.disabled;
+      });
+      const button = await g.page.locator('[data-widget="BuyFloorButton"]').boundingBox();
+      // Where the burst starts, seen as it is made: it lasts a moment of wall time only.
+      await g.page.evaluate(() => {
+        const seen = new MutationObserver((changes) => {
+          for (const c of changes) for (const n of c.addedNodes) {
+            if (!n.classList?.contains('big') || window.floorBurst) continue;
+            const r = n.getBoundingClientRect();
+            window.floorBurst = { x: r.left, y: r.top };
+          }
+        });
+        seen.observe(document.querySelector('.effects'), { childList: true });
+      });
+      await tap(g.page, '[data-widget="BuyFloorButton"]');
+      await requireGame(g.page, 'the purchase sounds', () => window.tamber.stats.sounds.includes('AddPop'), null, { seconds: 2, slice: 1 / 30 });
+      // The burst comes out of the button that was pressed.
+      const burst = await g.page.evaluate(() => window.floorBurst ?? null);
+      assert.ok(burst, 'a big burst plays');
+      assert.ok(Math.abs(burst.x - (button.x + button.width / 2)) < 2 && Math.abs(burst.y - (button.y + button.height / 2)) < 2,
+        `the burst (${burst.x}, ${burst.y}) is at the button's centre`);
+      await g.page.screenshot({ path: join(results, 'floor-bought.png') });
+      // Up to the new floor: the floor flies in and lands.
+      await requireGame(g.page, 'the floor-up arrow is usable', () => {
+        const b = document.querySelector('[data-widget="FloorUp"]');
+        return b && !b.classList.contains('hidden') && !b.disabled;
+      });
+      await tap(g.page, '[data-widget="FloorUp"]');
+      let played = 0;
+      for (const at of [0.3, 1, 2]) {
+        await advance(g.page, at - played, 1 / 60);
+        played = at;
+        await g.page.screenshot({ path: join(results, `floor-up-${at}s.png`) });
+      }
+      const floors = await g.page.evaluate(() => window.tamber.objects().filter((n) => /^Floor\d+$/.test(n)));
+      assert.ok(floors.includes('Floor2'), `the second floor is in the scene (${floors.join(', ')})`);
+      assert.deepEqual(g.errors, []);
+    } finally {
+      await g.context.close();
+    }
+  });
+});
+
+describe('hands', () => {
+  test('one hand at a time: the tap hint first, gone once learnt, then the lesson whose button can be pressed', { timeout: 120000 }, async () => {
+    const g = await freshGame({ ads: 'no-fill' });
+    try {
+      // Held still: the money grows only as the test plays.
+      await g.page.evaluate(() => window.tamber.fixedStep(0));
+      await answerConsent(g.page);
+      const drawn = () => [...document.querySelectorAll('#hud .hand:not(.hidden)')].map((h) => h.dataset.widget);
+      await requireGame(g.page, 'the tap hint shows', () => !!document.querySelector('[data-widget="TapHand"]:not(.hidden)'));
+      assert.deepEqual(await g.page.evaluate(drawn), ['TapHand'], 'the tap hint alone, while the add button cannot be pressed');
+      await g.page.screenshot({ path: join(results, 'hands-tap.png') });
+      const box = await g.page.locator('#scene').boundingBox();
+      for (let i = 0; i < 6; i++) await g.page.mouse.click(box.x + box.width / 2, box.y + box.height * 0.45);
+      await g.page.waitForFunction(() => !document.querySelector('[data-widget="TapHand"]:not(.hidden)'), null, { timeout: 10000 });
+      await requireGame(g.page, 'the add button can be pressed', () => !document.querySelector('[data-widget="ButtonAddJuggle"]').disabled);
+      await advance(g.page, 0.2);
+      assert.deepEqual(await g.page.evaluate(drawn), ['TutHandAddJuggle']);
+      await g.page.screenshot({ path: join(results, 'hands-add-juggle.png') });
+      // Learnt for good: after the purchase the tap hint does not come back.
+      await tap(g.page, '[data-widget="ButtonAddJuggle"]');
+      await advance(g.page, 1);
+      assert.ok(!(await g.page.evaluate(drawn)).includes('TapHand'));
+      assert.deepEqual(g.errors, []);
+    } finally {
+      await g.context.close();
+    }
+  });
+
+  test('a tap on the field leaves a ripple where it landed', async () => {
+    const g = await freshGame();
+    try {
+      await answerConsent(g.page);
+      const box = await g.page.locator('#scene').boundingBox();
+      const at = { x: box.x + box.width * 0.3, y: box.y + box.height * 0.5 };
+      await g.page.mouse.click(at.x, at.y);
+      const ripple = await g.page.evaluate(() => {
+        const r = document.querySelector('.effects .ripple')?.getBoundingClientRect();
+        return r ? { x: r.left + r.width / 2, y: r.top + r.height / 2 } : null;
+      });
+      assert.ok(ripple, 'a ripple shows');
+      assert.ok(Math.abs(ripple.x - at.x) < 2 && Math.abs(ripple.y - at.y) < 2, `the ripple (${ripple.x}, ${ripple.y}) is where the tap landed (${at.x}, ${at.y})`);
+    } finally {
+      await g.context.close();
+    }
   });
 });

@@ -1,13 +1,14 @@
 // The HUD's layout at three viewports, in the states a player meets: every shown, clickable
 // widget is the top element at its centre, shown widgets' boxes do not overlap (unless one holds
-// the other), no text is clipped, and the tutorial hands stay on screen and under open panels.
+// the other), no text is clipped, and the tutorial hands show one at a time, stay on screen, under
+// open panels and off the money.
 // Screenshots of each state land in web/test-results/layout-<viewport>-<state>.png.
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import { answerConsent, gameUrl, openGame, servedBrowser, widgets } from './browser.mjs';
+import { advance, answerConsent, fillStorage, gameUrl, openGame, requireGame, servedBrowser, tap, widgets } from './browser.mjs';
 
 const results = join(dirname(fileURLToPath(import.meta.url)), '..', 'test-results');
 mkdirSync(results, { recursive: true });
@@ -101,13 +102,14 @@ async function checkLayout(page, label) {
     }
   }
   for (const c of m.clipped) problems.push(`text clipped: ${c}`);
+  if (m.hands.length > 1) problems.push(`${m.hands.length} hands at once: ${m.hands.map((h) => h.name).join(', ')}`);
   for (const h of m.hands) {
     if (!contains(m.stage, h.box)) problems.push(`hand ${h.name} is partly off the stage`);
     if (m.overlay && h.z >= m.overlay.z) problems.push(`hand ${h.name} is drawn over ${m.overlay.name}`);
     if (m.overlay) continue;
     // A hand may lie on its own target, but hides no other control.
     for (const it of m.items) {
-      if (!it.clickable || it.name === h.target) continue;
+      if ((!it.clickable && it.name !== 'TotalMoneyText') || it.name === h.target) continue;
       if (overlaps(h.box, it.box) && Math.min(h.box.bottom, it.box.bottom) - Math.max(h.box.top, it.box.top) > 6 &&
           Math.min(h.box.right, it.box.right) - Math.max(h.box.left, it.box.left) > 6) problems.push(`hand ${h.name} covers ${it.name}`);
     }
@@ -116,18 +118,26 @@ async function checkLayout(page, label) {
   return m;
 }
 
-/** Closes an interstitial that the ad timer put up meanwhile: it would cover what comes next. */
+/** Waits in game time for `selector` to show. */
+function shows(page, selector, seconds = 10, step = 1 / 30) {
+  return requireGame(page, `${selector} shows`, (sel) => !!document.querySelector(sel), `${selector}:not(.hidden)`, { seconds, step });
+}
+
+/** Waits in game time for `selector` to be gone. */
+function goes(page, selector, seconds = 5) {
+  return requireGame(page, `${selector} goes`, (sel) => !document.querySelector(sel), `${selector}:not(.hidden)`, { seconds });
+}
+
+/** Closes an interstitial that the ad timer put up meanwhile: it would cover what the check
+ *  looks at next. */
 async function closeAd(page) {
-  if (await page.locator('[data-service="ad"]:not(.hidden)').count()) {
-    await page.locator('[data-ad="close"]').click();
-    await page.waitForSelector('[data-service="ad"]', { state: 'hidden', timeout: 5000 });
-  }
+  if (await page.evaluate(() => !!window.tamber.services()?.ad)) await tap(page, '[data-ad="close"]', { closeAds: false });
+  await goes(page, '[data-service="ad"]');
 }
 
 async function clickWidget(page, name) {
-  await closeAd(page);
-  await page.waitForSelector(`[data-widget="${name}"]:not(.hidden)`, { timeout: 10000 });
-  await page.locator(`[data-widget="${name}"]`).click();
+  await shows(page, `[data-widget="${name}"]`);
+  await tap(page, `[data-widget="${name}"]`);
 }
 
 const served = servedBrowser();
@@ -138,11 +148,11 @@ for (const vp of VIEWPORTS) {
       const context = await served.browser.newContext({ viewport: vp.viewport, hasTouch: vp.hasTouch, isMobile: vp.isMobile, deviceScaleFactor: 1 });
       try {
         const g = await openGame(context, gameUrl(served.url, { ads: 'no-fill' }));
-        await g.page.waitForSelector('[data-service="consent"]:not(.hidden)', { timeout: 8000 });
+        await shows(g.page, '[data-service="consent"]', 20);
         await checkLayout(g.page, `${vp.name}-consent`);
-        await answerConsent(g.page, true, 8000);
-        await g.page.waitForSelector('[data-widget="TapHand"]:not(.hidden)', { timeout: 10000 });
-        await g.page.waitForTimeout(500);
+        await answerConsent(g.page);
+        await shows(g.page, '#hud .hand');
+        await advance(g.page, 0.5);
         const m = await checkLayout(g.page, `${vp.name}-start`);
         assert.ok(m.items.some((i) => i.name === 'ButtonAddJuggle'), 'the add button is shown');
         assert.ok(Math.min(...m.fontSizes) >= 10, `the smallest HUD text is ${Math.min(...m.fontSizes)} px`);
@@ -152,17 +162,18 @@ for (const vp of VIEWPORTS) {
       }
     });
 
-    test('playing with the banner and the rewarded row, then each panel in turn', { timeout: 300000 }, async () => {
+    test('playing with the banner and the rewarded row, then each panel in turn, the save notice and the offline card', { timeout: 300000 }, async () => {
       const context = await served.browser.newContext({ viewport: vp.viewport, hasTouch: vp.hasTouch, isMobile: vp.isMobile, deviceScaleFactor: 1 });
       try {
+        await fillStorage(context);
         const g = await openGame(context, gameUrl(served.url, { seed: PLAYING }));
         const page = g.page;
-        page.setDefaultTimeout(10000);
-        await answerConsent(page, true, 8000);
-        await page.waitForFunction(() => window.tamber.services().banner && window.tamber.counts().jugglers >= 23, null, { timeout: 30000 });
-        await page.waitForSelector('[data-widget="RWIncomeButton"]:not(.hidden)', { timeout: 10000 });
-        await page.waitForSelector('[data-widget="TutHandHeadKick"]:not(.hidden)', { timeout: 10000 });
-        await page.waitForTimeout(600);
+        page.setDefaultTimeout(15000);
+        await answerConsent(page);
+        await requireGame(page, 'the banner and 23 jugglers show', () => window.tamber.services().banner && window.tamber.counts().jugglers >= 23);
+        await shows(page, '[data-widget="RWIncomeButton"]');
+        await shows(page, '[data-widget="TutHandHeadKick"]');
+        await advance(page, 0.6);
         await closeAd(page);
         await checkLayout(page, `${vp.name}-playing`);
 
@@ -182,16 +193,22 @@ for (const vp of VIEWPORTS) {
         });
         assert.ok(aim.x >= aim.head.left && aim.x <= aim.head.right && aim.y >= aim.head.top && aim.y <= aim.head.bottom,
           `the head-kick hand's finger (${aim.x}, ${aim.y}) is on the Head slot`);
+        // A price out of reach is struck through; "MAX" is no price and is not.
+        const upgrades = await page.evaluate(() => [...document.querySelectorAll('[data-band="upgrades"] button')].map((b) => {
+          const price = b.querySelector('.price');
+          return { text: price.textContent, disabled: b.disabled, struck: getComputedStyle(price).textDecorationLine.includes('line-through') };
+        }));
+        for (const u of upgrades) assert.equal(u.struck, u.disabled && u.text.startsWith('$'), `upgrade price ${JSON.stringify(u)}`);
         // Tapping the Head slot's centre chooses the style, and plays no ad.
-        await closeAd(page);
-        await page.locator('[data-widget="StyleSlot1"]').click();
-        await page.waitForFunction(() => window.tamber.widgets().StyleSlot1.color[0] < 0.5, null, { timeout: 3000 });
+        await tap(page, '[data-widget="StyleSlot1"]');
+        await requireGame(page, 'the Head slot is chosen', () => window.tamber.widgets().StyleSlot1.color[0] < 0.5, null, { seconds: 3 });
         assert.equal((await page.evaluate(() => window.tamber.services())).ad, null);
 
         // Shop: each skin with its name, picture and price, and its rewarded unlock.
         await clickWidget(page, 'ShopButton');
-        await page.waitForSelector('.overlay[data-widget="Shop"]:not(.hidden)', { timeout: 5000 });
-        await page.waitForTimeout(400);
+        await shows(page, '.overlay[data-widget="Shop"]', 5);
+        await advance(page, 0.4);
+        await closeAd(page);
         await checkLayout(page, `${vp.name}-shop`);
         const skins = await page.evaluate(() => [...document.querySelectorAll('.shop .skin')].map((s) => ({
           name: s.querySelector('.name').textContent, picture: !!s.querySelector('.picture svg'), state: s.querySelector('.state').textContent,
@@ -202,29 +219,39 @@ for (const vp of VIEWPORTS) {
         for (const s of skins) assert.ok(s.name && s.picture && s.state, `skin ${JSON.stringify(s)} has a name, a picture and a label`);
         assert.deepEqual(skins.map((s) => s.rewarded), ['RWWatermelonButton', 'RWTigerButton', 'RWSmileyButton', 'RWWhellButton'].map((n) => all[n].shown));
         assert.equal(await page.locator('.overlay[data-widget="Shop"] h2').count(), 1, 'one title');
+        // With no money, a price for sale reads as out of reach; an owned or equipped skin's label does not.
+        const prices = await page.evaluate(() => [...document.querySelectorAll('.shop .skin')].map((s) => ({
+          forSale: !s.classList.contains('owned') && !s.classList.contains('equipped'),
+          unaffordable: s.querySelector('.skinbuy').disabled,
+          struck: getComputedStyle(s.querySelector('.state')).textDecorationLine.includes('line-through'),
+        })));
+        assert.ok(prices.some((p) => p.forSale && p.unaffordable), JSON.stringify(prices));
+        for (const p of prices) assert.equal(p.struck, p.forSale && p.unaffordable, `price shown as out of reach: ${JSON.stringify(p)}`);
         await clickWidget(page, 'ShopExitButton');
-        await page.waitForSelector('.overlay[data-widget="Shop"]', { state: 'hidden', timeout: 5000 });
+        await goes(page, '.overlay[data-widget="Shop"]');
 
         // Settings: switches with their state, one title, a round close control.
         await clickWidget(page, 'SettingsButton');
-        await page.waitForSelector('[data-widget="SoundSwitch"]:not(.hidden)', { timeout: 5000 });
-        await page.waitForTimeout(400);
+        await shows(page, '[data-widget="SoundSwitch"]', 5);
+        await advance(page, 0.4);
+        await closeAd(page);
         await checkLayout(page, `${vp.name}-settings`);
         assert.equal(await page.locator('[data-widget="SoundSwitch"]').getAttribute('aria-checked'), 'true');
-        await page.locator('[data-widget="SoundSwitch"]').click();
-        await page.waitForFunction(() => document.querySelector('[data-widget="SoundSwitch"]').getAttribute('aria-checked') === 'false', null, { timeout: 3000 });
-        await page.waitForTimeout(400);
+        await tap(page, '[data-widget="SoundSwitch"]');
+        await requireGame(page, 'the sound switch turns off', () => document.querySelector('[data-widget="SoundSwitch"]').getAttribute('aria-checked') === 'false', null, { seconds: 3 });
+        await advance(page, 0.4);
+        await closeAd(page);
         await checkLayout(page, `${vp.name}-settings-off`);
-        await page.locator('[data-widget="SoundSwitch"]').click();
+        await tap(page, '[data-widget="SoundSwitch"]');
         await clickWidget(page, 'SettingsCloseButton');
-        await page.waitForSelector('[data-widget="SettingsPanel"]', { state: 'hidden', timeout: 5000 });
+        await goes(page, '[data-widget="SettingsPanel"]');
 
         // Bonus mode: a large countdown with the ×2 sign, and the money stays in view.
-        await page.waitForFunction(() => !document.querySelector('[data-widget="ButBonus"]').disabled, null, { timeout: 10000 });
+        await requireGame(page, 'the bonus button is usable', () => !document.querySelector('[data-widget="ButBonus"]').disabled);
+        await tap(page, '[data-widget="ButBonus"]');
+        await shows(page, '[data-widget="BonusTimer"]', 5);
+        await advance(page, 0.8);
         await closeAd(page);
-        await page.locator('[data-widget="ButBonus"]').click();
-        await page.waitForSelector('[data-widget="BonusTimer"]:not(.hidden)', { timeout: 5000 });
-        await page.waitForTimeout(800);
         await checkLayout(page, `${vp.name}-bonus`);
         const bonus = await page.evaluate(() => ({
           money: !document.querySelector('[data-widget="TotalMoneyText"]').closest('.hidden'),
@@ -234,6 +261,21 @@ for (const vp of VIEWPORTS) {
         assert.ok(bonus.money, 'the money shows in bonus mode');
         assert.ok(bonus.count >= 32, `the countdown is ${bonus.count} px`);
         assert.equal(bonus.times, '×2');
+
+        // Saves that fail: the notice in its own band, pushing nothing under anything.
+        await page.evaluate(() => { window.storageFull = true; });
+        await advance(page, 0.3);
+        await page.locator('[data-notice="unsaved"]').waitFor({ state: 'visible', timeout: 15000 });
+        await advance(page, 0.1);
+        await closeAd(page);
+        await checkLayout(page, `${vp.name}-save-notice`);
+
+        // No connection: the card over everything else.
+        await context.setOffline(true);
+        // The watchdog looks once a minute: played in the longest frames the page hands on.
+        await shows(page, '.overlay[data-widget="NoConnectionPanel"]', 75, 0.1);
+        await closeAd(page);
+        await checkLayout(page, `${vp.name}-offline`);
         assert.deepEqual(g.errors, []);
       } finally {
         await context.close();

@@ -2,10 +2,15 @@
 // failed saves are shown, a second tab waits its turn, and stored data that is not ours or
 // does not verify is never destroyed.
 import assert from 'node:assert/strict';
+import { mkdirSync } from 'node:fs';
+import { dirname, join } from 'node:path';
 import { describe, test } from 'node:test';
-import { answerConsent, openGame, readDatabase, servedBrowser } from './browser.mjs';
+import { fileURLToPath } from 'node:url';
+import { advance, answerConsent, fillStorage, openGame, readDatabase, requireGame, servedBrowser, waitForFrames } from './browser.mjs';
 
 const served = servedBrowser();
+const results = join(dirname(fileURLToPath(import.meta.url)), '..', 'test-results');
+mkdirSync(results, { recursive: true });
 
 /** A page of the game's origin that does not start the game (the server's 404 page). */
 async function originPage(context) {
@@ -34,16 +39,14 @@ describe('pause and quit', () => {
       const { page, errors } = await openGame(context, served.url);
       // Half-second frames run level 1 (60 s) to 0.6 of the bar, 22 s in, well before its
       // end, which would save by itself; until then only pause and quit store the timer.
-      await page.evaluate(() => window.tamber.fixedStep(0.5));
-      await page.waitForFunction(() => window.tamber.widgets().LevelBar?.fill > 0.6, null, { timeout: 60000 });
+      await requireGame(page, 'the level bar passes 0.6', () => window.tamber.widgets().LevelBar?.fill > 0.6, null, { seconds: 55, slice: 0.5, step: 0.5 });
       const before = await page.evaluate(() => {
-        window.tamber.fixedStep(null);
         const w = window.tamber.widgets();
         return { fill: w.LevelBar.fill, level: w.LevelText.text };
       });
       assert.equal(before.level, 'Level 1');
       await page.reload();
-      await page.waitForFunction(() => window.tamber?.stats?.frames > 5, null, { timeout: 30000 });
+      await waitForFrames(page);
       const restored = await page.evaluate(() => {
         const w = window.tamber.widgets();
         return { fill: w.LevelBar.fill, level: w.LevelText.text };
@@ -62,7 +65,8 @@ describe('stored data that does not verify', () => {
     const context = await served.browser.newContext();
     try {
       const first = await openGame(context, served.url);
-      await first.page.waitForTimeout(300);  // past a few autosaves
+      await advance(first.page, 0.3);  // past a few autosaves
+      await first.page.waitForTimeout(300);  // and their writes
       await first.page.close();
       const setup = await originPage(context);
       // Five copies from earlier damage, and one bit flipped in the middle of the record's
@@ -94,7 +98,7 @@ describe('stored data that does not verify', () => {
       const page = await context.newPage();
       page.on('console', (m) => { if (m.type() === 'warning') warnings.push(m.text()); });
       await page.goto(served.url);
-      await page.waitForFunction(() => window.tamber?.stats?.frames > 5, null, { timeout: 30000 });
+      await waitForFrames(page);
       const units = (value) => Array.from(Object.values(value.u));
       const { stores } = await eventually(async () => {
         const read = await readDatabase(setup);
@@ -131,12 +135,45 @@ describe('saving that fails', () => {
       const { page, errors } = await openGame(context, served.url);
       const notice = page.locator('[data-notice="unsaved"]');
       await notice.waitFor({ state: 'visible', timeout: 15000 });
-      assert.match(await notice.innerText(), /progress not saved/i);
+      assert.equal(await notice.locator('.text').innerText(), 'Progress isn\'t being saved: a newer version of the game holds your saved game');
       // The game goes on (autosaves ten times a second) and still writes nothing.
       const frames = await page.evaluate(() => window.tamber.stats.frames);
       await page.waitForFunction((f) => window.tamber.stats.frames > f + 30, frames, { timeout: 30000 });
       await page.waitForTimeout(500);
       assert.deepEqual(await readDatabase(setup), stored);
+      assert.deepEqual(errors, []);
+    } finally {
+      await context.close();
+    }
+  });
+
+  test('a full storage: the notice says so in plain words in a band of its own, the raw error goes to the developer console, and it goes once saves succeed', async () => {
+    const context = await served.browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 1 });
+    try {
+      await fillStorage(context);
+      await context.addInitScript(() => { window.storageFull = true; });
+      const { page, errors } = await openGame(context, served.url);
+      const notice = page.locator('[data-notice="unsaved"]');
+      await notice.waitFor({ state: 'visible', timeout: 15000 });
+      await answerConsent(page);
+      await advance(page, 0.5);
+      assert.equal(await notice.locator('.text').innerText(), 'Progress isn\'t being saved: the browser\'s storage is full');
+      const boxes = await page.evaluate(() => {
+        const box = (e) => { const r = e.getBoundingClientRect(); return { top: r.top, bottom: r.bottom }; };
+        return { notice: box(document.querySelector('[data-notice="unsaved"]')), band: document.querySelector('[data-notice="unsaved"]').closest('[data-band]').dataset.band,
+          money: box(document.querySelector('[data-widget="TotalMoneyText"]')), level: box(document.querySelector('[data-band="level"]')) };
+      });
+      assert.equal(boxes.band, 'notice');
+      assert.ok(boxes.notice.top >= boxes.money.bottom && boxes.notice.bottom <= boxes.level.top + 0.5,
+        `the notice (${boxes.notice.top}-${boxes.notice.bottom}) lies between the money and the level row`);
+      await page.screenshot({ path: join(results, 'save-notice.png') });
+      await page.keyboard.press('Backquote');
+      await page.waitForFunction(() => document.querySelector('[data-devconsole="panel"] pre').textContent.includes('QuotaExceededError: The quota has been exceeded.'),
+        null, { timeout: 10000 });
+      await page.keyboard.press('Backquote');
+      await page.evaluate(() => { window.storageFull = false; });
+      await advance(page, 0.3);
+      await notice.waitFor({ state: 'hidden', timeout: 15000 });
       assert.deepEqual(errors, []);
     } finally {
       await context.close();
@@ -211,7 +248,7 @@ describe('one game per browser', () => {
         await second.waitForTimeout(1000);
         assert.equal(await second.evaluate(() => window.tamber === undefined), true);
         await first.page.close();
-        await second.waitForFunction(() => window.tamber?.stats?.frames > 5, null, { timeout: 30000 });
+        await waitForFrames(second);
         assert.equal(await screen.count(), 0);
       } finally {
         await context.close();
@@ -227,22 +264,22 @@ describe('consent', () => {
       const { page, errors } = await openGame(context, served.url);
       const form = page.locator('[data-service="consent"]:not(.hidden)');
       // The SDK starts the ad network only once the consent flow has ended, form or not.
-      const flowEnded = () => page.waitForFunction(() => {
+      const flowEnded = () => requireGame(page, 'the consent flow ends', () => {
         const s = window.tamber.services();
         return s?.adsStarted && s.consentStatus === 'Obtained';
-      }, null, { timeout: 30000 });
+      });
       const restart = async (act) => {
         await Promise.all([page.waitForEvent('load'), act()]);
-        await page.waitForFunction(() => window.tamber?.stats?.frames > 5, null, { timeout: 30000 });
+        await waitForFrames(page);
       };
-      assert.ok(await answerConsent(page, true, 20000), 'the first start shows the form');
+      assert.ok(await answerConsent(page), 'the first start shows the form');
       await flowEnded();
       await restart(() => page.reload());
       await flowEnded();
       assert.equal(await form.count(), 0, 'the decision is kept');
       // However the console is opened, its button does the reset.
       await restart(() => page.locator('[data-action="reset-consent"]').dispatchEvent('click'));
-      assert.ok(await answerConsent(page, true, 20000), 'the form shows again after the reset');
+      assert.ok(await answerConsent(page), 'the form shows again after the reset');
       await flowEnded();
       await restart(() => page.reload());
       await flowEnded();

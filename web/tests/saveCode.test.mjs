@@ -150,7 +150,7 @@ describe('moving progress', () => {
       assert.match(said, /level 2/);
       await page.screenshot({ path: join(results, 'save-code-import.png') });
       await importCode(page, code);
-      await answerConsent(page, true, 3000);
+      await answerConsent(page, true, 3);
       const back = await shown(page);
       assert.equal(back.level, played.level);
       assert.ok(back.money >= played.money * 0.99, `${back.money} shown after the import, ${played.money} before the export`);
@@ -167,7 +167,7 @@ describe('moving progress', () => {
       assert.match(await page.locator('[data-progress-dialog="import"] .message').innerText(), /replaced by an imported save code/);
       await Promise.all([page.waitForEvent('load', { timeout: 30000 }), page.locator('[data-progress="put-back"]').click()]);
       await page.waitForFunction(() => window.tamber?.stats?.frames > 5, null, { timeout: 30000 });
-      await answerConsent(page, true, 3000);
+      await answerConsent(page, true, 3);
       const undone = await shown(page);
       assert.equal(undone.level, 'Level 1');
       assert.ok(undone.money < played.money, `${undone.money} shown after putting the new game back`);
@@ -204,7 +204,7 @@ describe('moving progress', () => {
       await page.waitForFunction(() => /This code holds/.test(document.querySelector('[data-progress-dialog="import"] .message')?.textContent ?? ''));
       await Promise.all([page.waitForEvent('load', { timeout: 30000 }), page.locator('[data-progress="replace"]').click()]);
       await page.waitForFunction(() => window.tamber?.stats?.frames > 5, null, { timeout: 30000 });
-      await answerConsent(page, true, 3000);
+      await answerConsent(page, true, 3);
       assert.ok((await shown(page)).money >= 54321);
       const fromPageAgain = await exportCode(page);
       await page.context().close();

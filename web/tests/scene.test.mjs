@@ -22,7 +22,7 @@ test('24 jugglers are drawn in a few hundred draw calls at most, whatever the pl
   await context.addInitScript(countDraws);
   try {
     const { page, errors } = await openGame(context, gameUrl(served.url, { seed: JUGGLERS_24 }));
-    await answerConsent(page, true, 20000);
+    await answerConsent(page, true, 20);
     await page.waitForFunction(() => window.tamber.counts().jugglers >= 24, null, { timeout: 30000 });
     const at = () => page.evaluate(() => ({ frames: window.tamber.stats.frames, draws: window.__draws, players: window.tamber.counts().players }));
     const before = await at();

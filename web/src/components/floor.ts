@@ -26,6 +26,40 @@ function carpetTexture(): CanvasTexture {
   return t;
 }
 
+/** Floors come in bands of this many, each band its own colour: a new band is seen at once. */
+const FLOORS_PER_BAND = 5;
+const BAND_COLOURS = ['#1e88e5', '#43a047', '#fb8c00', '#8e24aa'];
+
+/** The colour of floor `number`'s band (floors count from 1). */
+export function bandColour(number: number): string {
+  return BAND_COLOURS[Math.floor((Math.max(1, number) - 1) / FLOORS_PER_BAND) % BAND_COLOURS.length];
+}
+
+/** A floor's sign for its back wall: its number on a plate of its band's colour. */
+function signTexture(number: number): CanvasTexture {
+  const c = document.createElement('canvas');
+  c.width = 256;
+  c.height = 128;
+  const g = c.getContext('2d')!;
+  g.fillStyle = bandColour(number);
+  g.beginPath();
+  g.roundRect(4, 4, 248, 120, 22);
+  g.fill();
+  g.lineWidth = 6;
+  g.strokeStyle = '#ffffff';
+  g.stroke();
+  g.fillStyle = '#ffffff';
+  g.textAlign = 'center';
+  g.textBaseline = 'middle';
+  g.font = '800 30px system-ui, sans-serif';
+  g.fillText('FLOOR', 128, 34);
+  g.font = '900 68px system-ui, sans-serif';
+  g.fillText(String(number), 128, 84);
+  const t = new CanvasTexture(c);
+  t.colorSpace = SRGBColorSpace;
+  return t;
+}
+
 /** Geometry and materials every floor shares. */
 export class FloorParts {
   readonly slab = new BoxGeometry(WIDTH, 0.3, DEPTH);
@@ -43,16 +77,40 @@ export class FloorParts {
   readonly glass = new MeshStandardMaterial({ color: '#81d4fa', roughness: 0.1, metalness: 0.3, transparent: true, opacity: 0.35 });
   readonly wood = new MeshStandardMaterial({ color: '#a1887f', roughness: 0.8 });
   readonly green = new MeshStandardMaterial({ color: '#43a047', roughness: 0.8 });
+  readonly sign = new PlaneGeometry(4, 2);
+  readonly stripe = new BoxGeometry(WIDTH, 0.22, 0.2);
+  private readonly signs = new Map<number, MeshStandardMaterial>();
+  private readonly stripes = new Map<string, MeshStandardMaterial>();
+
+  /** Floor `number`'s sign, made once. */
+  signOf(number: number): MeshStandardMaterial {
+    let m = this.signs.get(number);
+    if (!m) this.signs.set(number, (m = new MeshStandardMaterial({ map: signTexture(number), roughness: 0.6 })));
+    return m;
+  }
+
+  /** The band colour's trim, made once. */
+  stripeOf(number: number): MeshStandardMaterial {
+    const colour = bandColour(number);
+    let m = this.stripes.get(colour);
+    if (!m) this.stripes.set(colour, (m = new MeshStandardMaterial({ color: colour, roughness: 0.5 })));
+    return m;
+  }
 
   dispose(): void {
-    for (const g of [this.slab, this.wall, this.side, this.column, this.desk, this.plant, this.monitor, this.street, this.lobby]) g.dispose();
+    for (const g of [this.slab, this.wall, this.side, this.column, this.desk, this.plant, this.monitor, this.street, this.lobby, this.sign, this.stripe]) g.dispose();
+    for (const m of this.signs.values()) { m.map?.dispose(); m.dispose(); }
+    for (const m of this.stripes.values()) m.dispose();
+    this.signs.clear();
+    this.stripes.clear();
     this.carpet.map?.dispose();
     for (const m of [this.carpet, this.concrete, this.glass, this.wood, this.green, this.asphalt]) m.dispose();
   }
 }
 
-/** One office floor; its floor surface is at the group's origin. */
-export function createOfficeFloor(parts: FloorParts, withProps = true): Group {
+/** One office floor; its floor surface is at the group's origin. Given its `number`, the floor
+ *  shows it on its back wall, with a trim of its band's colour along the slab's front. */
+export function createOfficeFloor(parts: FloorParts, withProps = true, number = 0): Group {
   const floor = new Group();
   const slab = new Mesh(parts.slab, parts.carpet);
   slab.position.y = -0.15;
@@ -69,6 +127,15 @@ export function createOfficeFloor(parts: FloorParts, withProps = true): Group {
     const c = new Mesh(parts.column, parts.concrete);
     c.position.set(x, h, -DEPTH / 2);
     floor.add(c);
+  }
+  if (number > 0) {
+    const sign = new Mesh(parts.sign, parts.signOf(number));
+    sign.position.set(0, h + 0.4, -DEPTH / 2 + 0.12);
+    const trim = new Mesh(parts.stripe, parts.stripeOf(number));
+    trim.position.set(0, -0.15, DEPTH / 2);
+    const backTrim = trim.clone();
+    backTrim.position.set(0, FLOOR_HEIGHT - 0.45, -DEPTH / 2 + 0.1);
+    floor.add(sign, trim, backTrim);
   }
   if (withProps) {
     for (const [x, z] of [[-9, -5], [-9, 4], [9, -5], [9, 4], [0, -6]]) {

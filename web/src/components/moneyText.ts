@@ -82,12 +82,17 @@ export class MoneyText {
   private peak = 0;
   private startY: number | null = null;
   private readonly nudge: number;
+  /** Its size on screen at full scale (CSS pixels), as last set. */
+  private pixelWidth = 0;
+  private pixelHeight = 0;
 
   /** `seed` picks the sideways nudge: texts made one after another land apart. */
   constructor(private readonly labels: MoneyLabels, seed: number) {
     this.material = new SpriteMaterial({ transparent: true, depthTest: false, depthWrite: false });
     this.sprite = new Sprite(this.material);
     this.sprite.renderOrder = 10;
+    // Drawn once MoneyDeclutter has found it room.
+    this.sprite.visible = false;
     // Golden-ratio steps spread consecutive seeds evenly over the range.
     const step = (((seed * 0.618034) % 1) + 1) % 1;
     this.nudge = (step * 2 - 1) * SPREAD;
@@ -112,6 +117,10 @@ export class MoneyText {
     this.material.opacity = (this.peak > 0 ? s / this.peak : 0) * (1 - (1 - FADED) * risen);
     const width = height * s * (this.label?.aspect ?? 1);
     this.sprite.scale.set(width, height * s, 1);
+    // Judged at full size, not as it pops in.
+    const full = Math.max(1, s);
+    this.pixelHeight = (height * full) / Math.max(perPixel, 1e-9);
+    this.pixelWidth = this.pixelHeight * (this.label?.aspect ?? 1);
     // The nudge never pushes a text off the screen's side (a player near the edge keeps it whole).
     const pixels = width / Math.max(perPixel, 1e-9);
     const anchor = 0.5 + this.nudge;
@@ -120,9 +129,80 @@ export class MoneyText {
     this.sprite.center.x = lowest <= highest ? Math.min(highest, Math.max(lowest, anchor)) : anchor;
   }
 
+  /** Its box on screen when its position shows at (`x`, `y`) CSS pixels. */
+  screenBox(x: number, y: number): ScreenBox {
+    const left = x - this.sprite.center.x * this.pixelWidth;
+    const top = y - this.sprite.center.y * this.pixelHeight;
+    return { left, top, right: left + this.pixelWidth, bottom: top + this.pixelHeight };
+  }
+
   dispose(): void {
     if (this.label) this.labels.release(this.label);
     this.label = null;
     this.material.dispose();
+  }
+}
+
+/** A box on the screen, in CSS pixels from the canvas's top left. */
+export interface ScreenBox { left: number; top: number; right: number; bottom: number; }
+
+/** Money texts drawn at once, at most: more than this is a wall of numbers, not news. */
+const MAX_SHOWN = 6;
+/** Room kept between two texts (CSS pixels). */
+const GAP = 2;
+
+const overlap = (a: ScreenBox, b: ScreenBox) =>
+  a.left < b.right + GAP && b.left < a.right + GAP && a.top < b.bottom + GAP && b.top < a.bottom + GAP;
+
+/** A new text keeps clear of the path it is about to rise along: this many of its heights above it. */
+const PATH = 2;
+
+/** Keeps the money texts readable: a few at a time, none on another or under a control. A text
+ *  is judged when it first shows, with the path it rises along: one that would meet a text
+ *  already shown, or comes past MAX_SHOWN, is not drawn at all, so nothing flickers in and out.
+ *  A shown text that still meets an older one, or rises into a control, goes. What was earned is
+ *  the core's business; this only decides what is drawn. */
+export class MoneyDeclutter {
+  private readonly shown = new Set<MoneyText>();
+  private readonly dropped = new Set<MoneyText>();
+  private readonly boxes: ScreenBox[] = [];
+
+  /** `texts` in the order they were made, with their boxes this frame; `controls` are the
+   *  boxes a text may not pass under. */
+  apply(texts: readonly [MoneyText, ScreenBox][], controls: readonly ScreenBox[]): void {
+    const kept = this.boxes;
+    kept.length = 0;
+    const clear = (box: ScreenBox) => !kept.some((k) => overlap(k, box)) && !controls.some((c) => overlap(c, box));
+    for (const [text, box] of texts) {
+      if (!this.shown.has(text)) continue;
+      if (clear(box)) kept.push(box);
+      else this.drop(text);
+    }
+    for (const [text, box] of texts) {
+      if (this.shown.has(text) || this.dropped.has(text)) continue;
+      const path = { ...box, top: box.top - PATH * (box.bottom - box.top) };
+      if (kept.length >= MAX_SHOWN || !clear(path)) {
+        this.drop(text);
+        continue;
+      }
+      this.shown.add(text);
+      text.sprite.visible = true;
+      kept.push(box);
+    }
+    const alive = new Set(texts.map(([t]) => t));
+    for (const t of this.shown) if (!alive.has(t)) this.shown.delete(t);
+    for (const t of this.dropped) if (!alive.has(t)) this.dropped.delete(t);
+  }
+
+  /** How many texts are drawn now. */
+  get count(): number { return this.shown.size; }
+
+  /** The boxes of the texts drawn now (for the tests). */
+  shownBoxes(): ScreenBox[] { return this.boxes.map((b) => ({ ...b })); }
+
+  private drop(text: MoneyText): void {
+    this.shown.delete(text);
+    this.dropped.add(text);
+    text.sprite.visible = false;
   }
 }

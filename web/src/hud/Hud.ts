@@ -1,10 +1,10 @@
 // The HTML HUD over the 3D view: the core's widgets by name, one module per panel. A click on
 // an HTML button goes back to the core as a click on the widget of the same name.
 //
-// The HUD is a column of bands that cannot overlap: the top bar, the level row, the play area,
+// The HUD is a column of bands that cannot overlap: the top bar, the save notice, the level row, the play area,
 // the kick-style slots, the rewarded offers, the upgrades and the banner's reserved height. Only
 // the play area lets taps through to the 3D view; modal panels and hands sit above the bands.
-import { Widget, type WidgetState } from '../core/View';
+import { Widget, type ServicesView, type WidgetState } from '../core/View';
 import { createBonusPanel } from './bonus';
 import { el, type Click, type Panel } from './dom';
 import { createFloorsPanel } from './floors';
@@ -14,6 +14,7 @@ import { createNoConnectionPanel } from './noConnection';
 import { createOthersPanel } from './others';
 import { createPatternTitlePanel } from './patternTitle';
 import { createRewardedPanel } from './rewarded';
+import { watchTaps } from './ripple';
 import { createSettingsPanel } from './settings';
 import { createShopPanel } from './shop';
 import { createSkyscraperPicturePanel } from './skyscraperPicture';
@@ -36,12 +37,16 @@ function insideClaimed(store: WidgetStore, name: string): boolean {
 /** The HUD's bands, top to bottom. */
 export interface Bands {
   top: HTMLElement;
+  /** Under the top bar: the save notice, empty (and taking no room) while saves succeed. */
+  notice: HTMLElement;
   level: HTMLElement;
   play: HTMLElement;
   slots: HTMLElement;
   rewarded: HTMLElement;
   upgrades: HTMLElement;
   banner: HTMLElement;
+  /** Over the bands but under every control: bursts and ripples never hide a caption. */
+  effects: HTMLElement;
   /** Above the bands: modal panels, hands, toasts. */
   layer: HTMLElement;
   /** Above the services' screens too: what stops play until it goes. */
@@ -56,8 +61,8 @@ function createBands(root: HTMLElement): Bands {
     return b;
   };
   return {
-    top: band('top'), level: band('level'), play: band('play'), slots: band('slots'), rewarded: band('rewarded'),
-    upgrades: band('upgrades'), banner: band('banner'), layer: el('div', 'layer', root),
+    top: band('top'), notice: band('notice'), level: band('level'), play: band('play'), slots: band('slots'), rewarded: band('rewarded'),
+    upgrades: band('upgrades'), banner: band('banner'), effects: el('div', 'effects', column), layer: el('div', 'layer', root),
     blocking: el('div', 'layer blocking', root),
   };
 }
@@ -66,6 +71,7 @@ export class Hud {
   readonly store = new WidgetStore();
   readonly bands: Bands;
   private readonly panels: Panel[];
+  private reachable = true;
 
   constructor(root: HTMLElement, click: Click) {
     const s = this.store;
@@ -85,15 +91,17 @@ export class Hud {
       createUpgradesPanel(b.upgrades, s, click),
       createShopPanel(b.layer, s, click),
       createSettingsPanel(b.layer, s, click),
-      createNoConnectionPanel(b.blocking, s),
+      createNoConnectionPanel(b.blocking, s, () => this.reachable),
       createOthersPanel(b.play, click, insideClaimed),
       // Last: the hands aim at where the panels above were just laid out.
       createTutorialPanel(b.layer, b.play, s),
     ];
+    watchTaps(root.parentElement!, b.effects);
   }
 
-  /** Takes the frame's widget diff and syncs the panels. */
-  update(diff: readonly WidgetState[]): void {
+  /** Takes the frame's widget diff and what the services report, and syncs the panels. */
+  update(diff: readonly WidgetState[], services?: ServicesView): void {
+    if (services) this.reachable = services.reachable;
     this.store.apply(diff);
     for (const p of this.panels) p.update(this.store);
   }

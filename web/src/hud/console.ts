@@ -119,10 +119,11 @@ export class DevConsole {
     if (now - this.drawnAt >= REDRAW_MS) this.draw();
   }
 
-  /** A line of the page's own (the storage's answer), in the log beside the core's. */
-  note(line: string): void {
-    this.log.push(`I ${line}`);
-    console.info(line);
+  /** A line of the page's own, in the log beside the core's: the storage's answer, or a browser
+   *  error the player is told of in plainer words ('W'). */
+  note(text: string, severity: 'I' | 'W' = 'I'): void {
+    this.log.push(`${severity} page ${text}`);
+    if (severity === 'I') console.info(text);
   }
 
   private setOpen(open: boolean): void {

@@ -35,7 +35,11 @@ export function syncButton(b: HTMLButtonElement, store: WidgetStore, name: strin
   const w = store.get(name);
   setShown(b, store.shown(name));
   b.disabled = !w || (w.button && !w.interactable);
-  if (price) setText(price, (priceWidget ? store.label(priceWidget) : store.label(name)) ?? '');
+  if (!price) return;
+  const text = (priceWidget ? store.label(priceWidget) : store.label(name)) ?? '';
+  setText(price, text);
+  // A price (not "MAX" or a sold-out word) on a button that cannot be pressed is out of reach.
+  price.classList.toggle('short', b.disabled && text.startsWith('$'));
 }
 
 /** A panel of the HUD: built once, synced after every frame. */

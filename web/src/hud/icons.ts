@@ -11,6 +11,9 @@ export const closeIcon = '<svg viewBox="0 0 24 24" width="20" height="20" aria-h
 
 export const wifiOffIcon = '<svg viewBox="0 0 24 24" width="56" height="56" aria-hidden="true"><path fill="none" stroke="currentColor" stroke-width="2.2" stroke-linecap="round" d="M2 8.5a15 15 0 0 1 20 0M5.5 12a10 10 0 0 1 13 0M9 15.5a5 5 0 0 1 6 0M3 3l18 18"/><circle cx="12" cy="19" r="1.6" fill="currentColor"/></svg>';
 
+/** The same signal, whole: the connection is back. */
+export const wifiIcon = '<svg viewBox="0 0 24 24" width="56" height="56" aria-hidden="true"><path fill="none" stroke="currentColor" stroke-width="2.2" stroke-linecap="round" d="M2 8.5a15 15 0 0 1 20 0M5.5 12a10 10 0 0 1 13 0M9 15.5a5 5 0 0 1 6 0"/><circle cx="12" cy="19" r="1.6" fill="currentColor"/></svg>';
+
 /** A pointing hand, finger up at (12, 2) of its box. */
 export const handIcon = '<svg viewBox="0 0 24 24" width="48" height="48" aria-hidden="true"><path fill="#fff" stroke="#263238" stroke-width="1.3" stroke-linejoin="round" ' +
   'd="M9 2.5c1 0 1.8.8 1.8 1.8v6.4l.6-.1c.9-.1 1.7.5 1.9 1.3l.1.4.7-.1c.9-.1 1.7.5 1.9 1.3l.1.4.5-.1c1-.1 1.9.6 2 1.6l.4 3.6c.2 2.2-1.2 4.2-3.3 4.7l-2.4.6c-1.8.4-3.7-.3-4.8-1.8L4.3 16c-.6-.8-.4-1.9.4-2.4.7-.5 1.6-.4 2.3.2l.2.2V4.3c0-1 .8-1.8 1.8-1.8z"/></svg>';

@@ -1,5 +1,6 @@
 import { el, setShown, type Panel } from './dom';
 import type { WidgetStore } from './WidgetStore';
+import { bandColour } from '../components/floor';
 import { Widget, WidgetSeries } from '../core/View';
 
 const ICONS = WidgetSeries.CompanyIcon;
@@ -16,7 +17,12 @@ export function createSkyscraperPicturePanel(play: HTMLElement, store: WidgetSto
   panel.dataset.widget = Widget.SkyscraperImage;
   const tower = el('div', 'tower', panel);
   // The tower stacks bottom up (a reversed column): floor 1 first, the roof last.
-  const bands = Array.from({ length: FLOORS }, () => el('div', 'floorband hidden', tower));
+  // Each floor in its band's colour, as the floors themselves are drawn.
+  const bands = Array.from({ length: FLOORS }, (_, i) => {
+    const b = el('div', 'floorband hidden', tower);
+    b.style.setProperty('--band', bandColour(i + 1));
+    return b;
+  });
   const roof = el('div', 'roof', tower);
   const count = el('div', 'count', panel);
   return {

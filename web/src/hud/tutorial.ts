@@ -4,9 +4,9 @@ import type { WidgetStore } from './WidgetStore';
 import { Widget } from '../core/View';
 
 /** The tutorial hands: a tap hint over the play area and hands pointing at the buttons to try.
- *  The core shows and hides them; the page puts each at its target. */
+ *  The core shows and hides them; the page puts each at its target and draws one at a time (see
+ *  `choose`), the lessons in the order the game teaches them. */
 const HANDS: [hand: string, target: string | null][] = [
-  [Widget.TapHand, null],
   [Widget.TutHandAddJuggle, Widget.ButtonAddJuggle],
   [Widget.TutHandMerge, Widget.ButtonMerge],
   [Widget.TutHandAddStyle, Widget.ButtonAddKickStyle],
@@ -14,7 +14,13 @@ const HANDS: [hand: string, target: string | null][] = [
   [Widget.BuyFloorHand, Widget.BuyFloorButton],
   [Widget.ShopHand, Widget.ShopButton],
   [Widget.BonusHand, Widget.ButBonus],
+  [Widget.TapHand, null],
 ];
+
+/** Taps on the play area after which the tap hint has been learnt: it fades out for good, in
+ *  FADE_MS. */
+const TAPS_LEARNT = 6;
+const FADE_MS = 800;
 
 const SIZE = 48;
 /** Hands are re-aimed this often (ms); between times they keep their place. */
@@ -63,36 +69,60 @@ export function createTutorialPanel(layer: HTMLElement, play: HTMLElement, store
     return { hand, name, target, aimed: false };
   });
   let aimedAt = 0;
+  let taps = 0;
+  let learntAt = Infinity;
+  const tapHand = hands.find((h) => h.target === null)!;
+  root.parentElement!.addEventListener('pointerdown', (e) => {
+    if ((e.target as HTMLElement).id !== 'scene' || ++taps !== TAPS_LEARNT) return;
+    tapHand.hand.classList.add('learnt');
+    learntAt = performance.now();
+  }, { capture: true, passive: true });
+  const faded = (h: Hand, now: number) => h === tapHand && now - learntAt >= FADE_MS;
+  /** The element a hand points at, when it is laid out and the core shows it. */
+  const targetOf = (s: WidgetStore, h: Hand): HTMLElement | null => {
+    const e = h.target ? root.querySelector<HTMLElement>(`[data-widget="${h.target}"]`) : play;
+    return e && e.offsetParent !== null && (!h.target || s.shown(h.target)) ? e : null;
+  };
+  /** The one hand to draw: of those the core shows, a lesson whose button can be pressed now,
+   *  else the tap hint, else a lesson still out of reach; in list order within each. */
+  const choose = (s: WidgetStore, now: number): [Hand, HTMLElement] | null => {
+    let best: [Hand, HTMLElement] | null = null;
+    let bestRank = Infinity;
+    for (const h of hands) {
+      if (!s.shown(h.name) || faded(h, now)) continue;
+      const target = targetOf(s, h);
+      if (!target) continue;
+      const rank = h === tapHand ? 1 : target instanceof HTMLButtonElement && target.disabled ? 2 : 0;
+      if (rank < bestRank) [best, bestRank] = [[h, target], rank];
+    }
+    return best;
+  };
+  const aim = (h: Hand, target: HTMLElement) => {
+    const box = root.getBoundingClientRect();
+    const a = target.getBoundingClientRect();
+    if (a.width === 0 || a.height === 0) return false;
+    // A hand covers neither another control nor the money.
+    const others = [...root.querySelectorAll<HTMLElement>(`button[data-widget], [data-widget="${Widget.TotalMoneyText}"]`)]
+      .filter((b) => b.offsetParent !== null && b.dataset.widget !== h.target).map((b) => b.getBoundingClientRect());
+    const at = h.target ? aimAt(a, box, others) : { left: a.left - box.left + a.width / 2 - SIZE / 2, top: a.top - box.top + a.height * 0.62, flip: false };
+    h.hand.style.transform = `translate(${at.left.toFixed(0)}px, ${at.top.toFixed(0)}px)`;
+    h.hand.classList.toggle('flip', at.flip);
+    return true;
+  };
   return {
     update(s) {
       const now = performance.now();
       const due = now - aimedAt >= AIM_MS;
-      let box: DOMRect | null = null;
-      let others: { name: string | undefined; r: DOMRect }[] | null = null;
+      const chosen = choose(s, now);
       for (const h of hands) {
-        const shown = s.shown(h.name);
-        if (!shown) {
-          h.aimed = false;
-          setShown(h.hand, false);
-          continue;
-        }
-        if (h.aimed && !due) continue;
-        box ??= root.getBoundingClientRect();
-        others ??= [...root.querySelectorAll<HTMLElement>('button[data-widget]')].filter((b) => b.offsetParent !== null)
-          .map((b) => ({ name: b.dataset.widget, r: b.getBoundingClientRect() }));
-        const aim = h.target ? root.querySelector<HTMLElement>(`[data-widget="${h.target}"]`) : play;
-        const a = aim?.getBoundingClientRect();
-        // A target that is not laid out yet (hidden, or in a band still empty) is waited for.
-        if (!a || a.width === 0 || a.height === 0 || (h.target && !s.shown(h.target))) {
-          h.aimed = false;
-          setShown(h.hand, false);
-          continue;
-        }
-        const at = h.target ? aimAt(a, box, others.filter((o) => o.name !== h.target).map((o) => o.r)) : { left: a.left - box.left + a.width / 2 - SIZE / 2, top: a.top - box.top + a.height * 0.62, flip: false };
-        h.hand.style.transform = `translate(${at.left.toFixed(0)}px, ${at.top.toFixed(0)}px)`;
-        h.hand.classList.toggle('flip', at.flip);
-        h.aimed = true;
-        setShown(h.hand, true);
+        if (h === chosen?.[0]) continue;
+        h.aimed = false;
+        setShown(h.hand, false);
+      }
+      if (chosen && (!chosen[0].aimed || due)) {
+        const [h, target] = chosen;
+        h.aimed = aim(h, target);
+        setShown(h.hand, h.aimed);
       }
       if (due) aimedAt = now;
     },
