@@ -132,9 +132,9 @@ std::string RunJson(const SimTables& tables, double wall, unsigned jobs, double 
     double played = 0;
     for (const SimGameResult& g : tables.games) {
         engine::json::Value game = engine::json::Value::MakeObject();
-        game.Add("economy", engine::json::Value::String(g.spec.economy));
-        game.Add("strategy", engine::json::Value::String(g.spec.strategy));
-        game.Add("seed", engine::json::Value::Integer(static_cast<int64_t>(g.spec.seed)));
+        game.Add("economy", engine::json::Value::String(g.id.economy));
+        game.Add("strategy", engine::json::Value::String(g.id.strategy));
+        game.Add("seed", engine::json::Value::Integer(static_cast<int64_t>(g.id.seed)));
         game.Add("wallSeconds", engine::json::Value::Number(g.wallSeconds));
         games.Push(std::move(game));
         played += g.played;
@@ -156,26 +156,26 @@ std::string RunJson(const SimTables& tables, double wall, unsigned jobs, double 
 /// tables do not depend on the number of threads.
 class SimPool {
 public:
-    SimPool(const SimSetup& setup, std::vector<SimGameSpec> specs,
+    SimPool(const SimSetup& setup, std::vector<SimGameId> ids,
             std::map<std::string, SimEconomy> economies)
         : setup_(setup),
-          specs_(std::move(specs)),
+          ids_(std::move(ids)),
           economies_(std::move(economies)),
-          results_(specs_.size()) {}
+          results_(ids_.size()) {}
 
     /// Plays every game on `jobs` threads; `progress` is called on this thread about four times a second.
     void Run(unsigned jobs, const std::function<bool()>& stopRequested,
              const std::function<void(size_t, double)>& progress) {
         std::vector<std::thread> workers;
         for (unsigned i = 0; i < jobs; i++) workers.emplace_back([this] { Work(); });
-        while (done_ < specs_.size() && !failed_) {
+        while (done_ < ids_.size() && !failed_) {
             if (stopRequested && stopRequested()) stop_ = true;
             if (stop_) break;
             progress(done_, static_cast<double>(frames_.load()) * static_cast<double>(setup_.dt));
             // Woken early by the last game: a short sweep should not wait out a progress tick.
             std::unique_lock<std::mutex> lock(mutex_);
             wake_.wait_for(lock, std::chrono::milliseconds(250),
-                           [this] { return done_ >= specs_.size() || failed_; });
+                           [this] { return done_ >= ids_.size() || failed_; });
         }
         for (std::thread& t : workers) t.join();
         progress(done_, static_cast<double>(frames_.load()) * static_cast<double>(setup_.dt));
@@ -184,11 +184,11 @@ public:
 
     /// True when a stop request ended the games early.
     bool Stopped() const { return stop_; }
-    /// The games that played to their end, in the order of the specs.
+    /// The games that played to their end, in the order of the ids.
     std::vector<SimGameResult> TakeFinished() {
         std::vector<SimGameResult> finished;
         for (SimGameResult& r : results_)
-            if (!r.spec.strategy.empty() && !r.partial) finished.push_back(std::move(r));
+            if (!r.id.strategy.empty() && !r.partial) finished.push_back(std::move(r));
         return finished;
     }
 
@@ -198,14 +198,14 @@ private:
         constexpr int64_t kBatch = 1024;
         while (!stop_ && !failed_) {
             size_t i = next_++;
-            if (i >= specs_.size()) return;
+            if (i >= ids_.size()) return;
             int64_t frames = 0;
             auto stop = [&] {
                 if (++frames % kBatch == 0) frames_ += kBatch;
                 return stop_.load(std::memory_order_relaxed);
             };
             try {
-                results_[i] = PlaySimGame(setup_, specs_[i], economies_.at(specs_[i].economy), stop);
+                results_[i] = PlaySimGame(setup_, ids_[i], economies_.at(ids_[i].economy), stop);
             } catch (...) {
                 std::lock_guard<std::mutex> lock(mutex_);
                 if (!error_) error_ = std::current_exception();
@@ -225,7 +225,7 @@ private:
     }
 
     const SimSetup& setup_;
-    std::vector<SimGameSpec> specs_;
+    std::vector<SimGameId> ids_;
     std::map<std::string, SimEconomy> economies_;
     std::vector<SimGameResult> results_;
     std::atomic<size_t> next_{0};
@@ -300,7 +300,7 @@ bool ReportWatch(const std::vector<SimGameResult>& games, std::ostream& out) {
         const std::optional<WatchFinding>& first = g.watch.firstStall ? g.watch.firstStall : g.watch.firstViolation;
         char at[32];
         std::snprintf(at, sizeof at, "%.1f", first->at);
-        out << "sim:   " << g.spec.economy << " " << g.spec.strategy << " seed " << g.spec.seed << ": " << first->what
+        out << "sim:   " << g.id.economy << " " << g.id.strategy << " seed " << g.id.seed << ": " << first->what
             << " at " << at << " s played (" << first->state << ")\n";
     }
     if (faulty.size() > kListed) out << "sim:   and " << faulty.size() - kListed << " more\n";
@@ -493,22 +493,22 @@ int SimCommand(const std::vector<std::string>& args, CommandContext& context) {
     setup.ads = options.ads;
     setup.consent = options.consent;
     if (!options.fromSave.empty()) setup.fromSave = SavedStart(options.fromSave, assets);
-    std::vector<SimGameSpec> specs;
+    std::vector<SimGameId> ids;
     for (const std::string& economy : economies.labels)
         for (const std::string& strategy : options.strategies)
             for (uint64_t i = 0; i < options.runs; i++)
-                specs.push_back({economy, strategy, options.firstSeed + i});
+                ids.push_back({economy, strategy, options.firstSeed + i});
 
     unsigned jobs = options.jobs > 0 ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
-    jobs = static_cast<unsigned>(std::min<size_t>(jobs, specs.size()));
-    const size_t total = specs.size();
+    jobs = static_cast<unsigned>(std::min<size_t>(jobs, ids.size()));
+    const size_t total = ids.size();
     const double totalGameSeconds = setup.seconds * static_cast<double>(total);
     const double loadBefore = LoadAverage();
     auto started = std::chrono::steady_clock::now();
     auto wall = [&] {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     };
-    SimPool pool(setup, std::move(specs), economies.files);
+    SimPool pool(setup, std::move(ids), economies.files);
     pool.Run(jobs, context.stopRequested, [&](size_t done, double gameSeconds) {
         if (!options.quiet) DrawProgress(context.err, done, total, gameSeconds, totalGameSeconds, wall());
     });

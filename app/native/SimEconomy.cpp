@@ -477,12 +477,12 @@ Value SimEconomyBuilder::Changes(const SimEconomy& economy) const {
 
 namespace {
 
-double VaryNumber(const std::string& text, const std::string& spec) {
+double VaryNumber(const std::string& text, const std::string& valueText) {
     char* end = nullptr;
     double v = text.empty() ? NAN : std::strtod(text.c_str(), &end);
     if (text.empty() || *end != '\0' || !std::isfinite(v))
-        throw UsageError("--vary " + spec + ": '" + text + "' is not a number");
-    if (v < 0) throw UsageError("--vary " + spec + ": " + text + " is below 0");
+        throw UsageError("--vary " + valueText + ": '" + text + "' is not a number");
+    if (v < 0) throw UsageError("--vary " + valueText + ": " + text + " is below 0");
     return v;
 }
 
@@ -503,7 +503,7 @@ std::vector<SimVariant> ParseVary(const std::string& text) {
         throw UsageError(
             "--vary needs PATH=SPEC (CostNewFloor=x0.5..x1.5:5, remote.int_interval=40,70,100), not '" +
             text + "'");
-    std::string path = text.substr(0, eq), spec = text.substr(eq + 1);
+    std::string path = text.substr(0, eq), valueText = text.substr(eq + 1);
     std::vector<std::string> items;
     bool factors = false;
     std::vector<double> values;
@@ -514,14 +514,14 @@ std::vector<SimVariant> ParseVary(const std::string& text) {
         factors = isFactor;
         return VaryNumber(isFactor ? s.substr(1) : s, text);
     };
-    if (size_t dots = spec.find(".."); dots != std::string::npos) {
-        size_t colon = spec.find(':', dots);
+    if (size_t dots = valueText.find(".."); dots != std::string::npos) {
+        size_t colon = valueText.find(':', dots);
         if (colon == std::string::npos)
             throw UsageError("--vary " + text + ": a range needs its count (x0.5..x2:7)");
-        double low = item(spec.substr(0, dots));
+        double low = item(valueText.substr(0, dots));
         values.push_back(low);
-        double high = item(spec.substr(dots + 2, colon - dots - 2));
-        std::string count = spec.substr(colon + 1);
+        double high = item(valueText.substr(dots + 2, colon - dots - 2));
+        std::string count = valueText.substr(colon + 1);
         if (count.empty() || count.find_first_not_of("0123456789") != std::string::npos || count.size() > 3 ||
             std::stoi(count) < 2)
             throw UsageError("--vary " + text + ": the count after ':' must be a whole number from 2 to 999");
@@ -530,7 +530,7 @@ std::vector<SimVariant> ParseVary(const std::string& text) {
         for (int i = 0; i < n; i++)
             values.push_back(std::round((low + (high - low) * i / (n - 1)) * 1e9) / 1e9);
     } else {
-        std::istringstream in(spec);
+        std::istringstream in(valueText);
         for (std::string s; std::getline(in, s, ',');) values.push_back(item(s));
     }
     if (values.empty()) throw UsageError("--vary " + text + " names no value");

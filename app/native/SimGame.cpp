@@ -198,11 +198,11 @@ SimGameResult Finish(SimGameResult& result, const MoneyWatch& money, const GameW
 
 }  // namespace
 
-SimGameResult PlaySimGame(const SimSetup& setup, const SimGameSpec& spec, const SimEconomy& economy,
+SimGameResult PlaySimGame(const SimSetup& setup, const SimGameId& id, const SimEconomy& economy,
                           const std::function<bool()>& stop) {
     auto started = std::chrono::steady_clock::now();
     SimGameResult result;
-    result.spec = spec;
+    result.id = id;
 
     AssetSource shipped = setup.assets;
     AssetSource assets = [shipped, &economy](const std::string& path) -> std::optional<std::string> {
@@ -212,7 +212,7 @@ SimGameResult PlaySimGame(const SimSetup& setup, const SimGameSpec& spec, const 
     auto lifecycle = std::make_shared<platform::NativeAppLifecycle>();
     std::shared_ptr<platform::StandInAdMediation> ads;
     GameOptions options;
-    options.seed = spec.seed;
+    options.seed = id.seed;
     // Only the record and the counters are read: storage encoding, log lines and floating
     // texts are left out, which plays the same game.
     options.unobserved = true;
@@ -230,11 +230,11 @@ SimGameResult PlaySimGame(const SimSetup& setup, const SimGameSpec& spec, const 
     auto storage = setup.fromSave ? std::make_shared<platform::MemoryStorage>(*setup.fromSave)
                                   : std::make_shared<platform::MemoryStorage>();
     Game game(storage, assets, options);
-    std::unique_ptr<Bot> bot = Bot::Make(spec.strategy, spec.seed);
-    if (!bot) throw std::runtime_error("unknown strategy '" + spec.strategy + "'");
+    std::unique_ptr<Bot> bot = Bot::Make(id.strategy, id.seed);
+    if (!bot) throw std::runtime_error("unknown strategy '" + id.strategy + "'");
 
     MilestoneWatch milestones(result.milestones);
-    GameWatch watch(spec.strategy);
+    GameWatch watch(id.strategy);
     MoneyWatch money;
     SessionWatch session;
     const double dt = static_cast<double>(setup.dt);

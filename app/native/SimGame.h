@@ -15,7 +15,7 @@
 namespace app {
 
 /// What to play in one simulated game.
-struct SimGameSpec {
+struct SimGameId {
     std::string economy;   ///< label of the economy (its record is in SimSetup)
     std::string strategy;  ///< a name of Bot::Names()
     uint64_t seed = 1;     ///< seeds the game's random source and the bot's, as `tamber run --seed`
@@ -80,7 +80,7 @@ struct SimMilestone {
 
 /// Everything one game produced; small, so results of many machines merge by concatenation.
 struct SimGameResult {
-    SimGameSpec spec;
+    SimGameId id;
     std::vector<SimSample> samples;
     std::vector<SimMilestone> milestones;  ///< in the order they happened
     std::vector<SimSession> sessions;
@@ -97,7 +97,7 @@ struct SimGameResult {
 /// plays it, and records the series, the milestones, the sessions and the waits. `economy` holds the
 /// files that replace the shipped ones for this game's economy. `stop` is polled between frames;
 /// when it returns true the game ends early. Throws std::runtime_error when the game cannot boot.
-SimGameResult PlaySimGame(const SimSetup& setup, const SimGameSpec& spec, const SimEconomy& economy,
+SimGameResult PlaySimGame(const SimSetup& setup, const SimGameId& id, const SimEconomy& economy,
                           const std::function<bool()>& stop = {});
 
 /// How a game ended, from what its watch found.

@@ -244,8 +244,8 @@ void SimTables::Sort() {
     };
     std::stable_sort(games.begin(), games.end(), [&](const SimGameResult& a, const SimGameResult& b) {
         auto key = [&](const SimGameResult& g) {
-            return std::make_tuple(g.spec.economy != baseline, economyRank(g.spec.economy), g.spec.economy,
-                                   StrategyRank(g.spec.strategy), g.spec.strategy, g.spec.seed);
+            return std::make_tuple(g.id.economy != baseline, economyRank(g.id.economy), g.id.economy,
+                                   StrategyRank(g.id.strategy), g.id.strategy, g.id.seed);
         };
         return key(a) < key(b);
     });
@@ -255,14 +255,14 @@ std::vector<std::string> SimTables::Economies() const {
     std::vector<std::string> out;
     if (!baseline.empty()) out.push_back(baseline);
     for (const SimGameResult& g : games)
-        if (std::find(out.begin(), out.end(), g.spec.economy) == out.end()) out.push_back(g.spec.economy);
+        if (std::find(out.begin(), out.end(), g.id.economy) == out.end()) out.push_back(g.id.economy);
     return out;
 }
 
 std::vector<std::string> SimTables::Strategies() const {
     std::vector<std::string> out;
     for (const SimGameResult& g : games)
-        if (std::find(out.begin(), out.end(), g.spec.strategy) == out.end()) out.push_back(g.spec.strategy);
+        if (std::find(out.begin(), out.end(), g.id.strategy) == out.end()) out.push_back(g.id.strategy);
     std::stable_sort(out.begin(), out.end(), [](const std::string& a, const std::string& b) {
         return StrategyRank(a) < StrategyRank(b);
     });
@@ -276,7 +276,7 @@ std::string SimTables::SeriesCsv() const {
         out += text;
     };
     for (const SimGameResult& g : games) {
-        std::string prefix = g.spec.economy + "," + g.spec.strategy + "," + std::to_string(g.spec.seed);
+        std::string prefix = g.id.economy + "," + g.id.strategy + "," + std::to_string(g.id.seed);
         for (const SimSample& s : g.samples) {
             out += prefix;
             for (double v : {s.time, s.played}) cell(Num(v));
@@ -299,7 +299,7 @@ std::string SimTables::MilestonesCsv() const {
     std::string out = std::string(kMilestonesHeader) + "\n";
     for (const SimGameResult& g : games)
         for (const SimMilestone& m : g.milestones)
-            out += g.spec.economy + "," + g.spec.strategy + "," + std::to_string(g.spec.seed) + "," + m.name +
+            out += g.id.economy + "," + g.id.strategy + "," + std::to_string(g.id.seed) + "," + m.name +
                    "," + Num(m.time) + "\n";
     return out;
 }
@@ -310,8 +310,8 @@ std::string SimTables::GamesCsv() const {
         return f ? Num(f->at) + "," + Text(f->what) + "," + Text(f->state) : std::string(",,");
     };
     for (const SimGameResult& g : games)
-        out += g.spec.economy + "," + (g.spec.economy == baseline ? "1" : "0") + "," + g.spec.strategy + "," +
-               std::to_string(g.spec.seed) + "," + Num(seconds) + "," + engine::json::FormatFloat(dt) + "," +
+        out += g.id.economy + "," + (g.id.economy == baseline ? "1" : "0") + "," + g.id.strategy + "," +
+               std::to_string(g.id.seed) + "," + Num(seconds) + "," + engine::json::FormatFloat(dt) + "," +
                Num(sample) + "," + Num(g.played) + "," + std::to_string(g.purchases) + "," +
                Num(g.longestWait) + "," + Num(g.longestWaitStart) + "," + OutcomeName(Classify(g.watch)) +
                "," + std::to_string(g.watch.stalls) + "," + std::to_string(g.watch.violations) + "," +
@@ -324,7 +324,7 @@ std::string SimTables::SessionsCsv() const {
     for (const SimGameResult& g : games)
         for (size_t i = 0; i < g.sessions.size(); i++) {
             const SimSession& s = g.sessions[i];
-            out += g.spec.economy + "," + g.spec.strategy + "," + std::to_string(g.spec.seed) + "," +
+            out += g.id.economy + "," + g.id.strategy + "," + std::to_string(g.id.seed) + "," +
                    std::to_string(i + 1) + "," + Num(s.start) + "," + Num(s.length) + "," +
                    std::to_string(s.purchases) + "," + std::to_string(s.interstitials) + "," +
                    std::to_string(s.rewarded) + "," + Num(s.adRevenue) + "," + Num(s.moneyEarned) + "," +
@@ -367,10 +367,10 @@ SimTables SimTables::Read(const std::string& series, const std::string& mileston
     for (size_t r = 0; r < games.rows.size(); r++) {
         const auto& row = games.rows[r];
         SimGameResult g;
-        g.spec.economy = row[0];
-        g.spec.strategy = row[2];
-        g.spec.seed = games.Seed(r, 3);
-        if (games.Flag(r, 1)) tables.baseline = g.spec.economy;
+        g.id.economy = row[0];
+        g.id.strategy = row[2];
+        g.id.seed = games.Seed(r, 3);
+        if (games.Flag(r, 1)) tables.baseline = g.id.economy;
         double seconds = games.Number(r, 4), dt = games.Number(r, 5), sample = games.Number(r, 6);
         // Percentiles over time compare games sample by sample: every game must cover the same span.
         if (r > 0 &&
@@ -392,7 +392,7 @@ SimTables SimTables::Read(const std::string& series, const std::string& mileston
         if (Classify(g.watch) != outcome)
             throw std::runtime_error(games.Where(games.lines[r]) +
                                      ": the outcome does not match the stalls and violations");
-        GameKey key{g.spec.economy, g.spec.strategy, g.spec.seed};
+        GameKey key{g.id.economy, g.id.strategy, g.id.seed};
         if (!index.emplace(key, tables.games.size()).second)
             throw std::runtime_error("games.csv line " + std::to_string(games.lines[r]) + ": the game " +
                                      row[0] + "," + row[2] + "," + row[3] + " is listed twice");
@@ -464,7 +464,7 @@ std::vector<const SimGameResult*> SimTables::Members(const std::string& economy,
                                                      const std::string& strategy) const {
     std::vector<const SimGameResult*> members;
     for (const SimGameResult& g : games)
-        if (g.spec.economy == economy && g.spec.strategy == strategy) members.push_back(&g);
+        if (g.id.economy == economy && g.id.strategy == strategy) members.push_back(&g);
     return members;
 }
 
@@ -481,7 +481,7 @@ void AddOutcomes(const std::vector<const SimGameResult*>& members, Value& group)
         const std::optional<WatchFinding>& first =
             outcome == SimOutcome::Stalled ? g->watch.firstStall : g->watch.firstViolation;
         Value entry = Value::MakeObject();
-        entry.Add("seed", Value::Integer(static_cast<int64_t>(g->spec.seed)));
+        entry.Add("seed", Value::Integer(static_cast<int64_t>(g->id.seed)));
         entry.Add("outcome", Value::String(OutcomeName(outcome)));
         entry.Add("at", first ? Finite(first->at) : Value());
         entry.Add("what", first ? Value::String(first->what) : Value());
@@ -652,10 +652,10 @@ Value SimTables::Summary() const {
     out.Add("economies", Strings(Economies()));
     out.Add("strategies", Strings(Strategies()));
     out.Add("milestoneNames", Strings(MilestoneNames(all)));
-    uint64_t first = games.empty() ? 0 : games.front().spec.seed, last = first;
+    uint64_t first = games.empty() ? 0 : games.front().id.seed, last = first;
     for (const SimGameResult& g : games) {
-        first = std::min(first, g.spec.seed);
-        last = std::max(last, g.spec.seed);
+        first = std::min(first, g.id.seed);
+        last = std::max(last, g.id.seed);
     }
     out.Add("seeds", Value::String(std::to_string(first) + "-" + std::to_string(last)));
     out.Add("groups", std::move(groups));
@@ -671,10 +671,10 @@ Value SimTables::Comparison() const {
         for (const std::string& strategy : Strategies()) {
             std::map<uint64_t, const SimGameResult*> before;
             for (const SimGameResult* g : Members(baseline, strategy))
-                if (Clean(*g)) before[g->spec.seed] = g;
+                if (Clean(*g)) before[g->id.seed] = g;
             std::vector<std::pair<const SimGameResult*, const SimGameResult*>> pairs;
             for (const SimGameResult* g : Members(economy, strategy))
-                if (auto it = before.find(g->spec.seed); it != before.end() && Clean(*g))
+                if (auto it = before.find(g->id.seed); it != before.end() && Clean(*g))
                     pairs.emplace_back(it->second, g);
             if (pairs.empty()) continue;
             std::vector<const SimGameResult*> paired;
@@ -762,7 +762,7 @@ Value SimTables::ReportData() const {
                     rate.Push(Finite(g->samples[r].earnedPerSecond));
                     held.Push(Finite(g->samples[r].money));
                 }
-                line.Add("seed", Value::Integer(static_cast<int64_t>(g->spec.seed)));
+                line.Add("seed", Value::Integer(static_cast<int64_t>(g->id.seed)));
                 line.Add("outcome", Value::String(OutcomeName(Classify(g->watch))));
                 line.Add("earned", std::move(earned));
                 line.Add("earnedPerSecond", std::move(rate));

@@ -405,7 +405,7 @@ TEST_F(SimCommandTest, PatchesScaleTablesAndReachAdPacingAndTheBonusMeter) {
 /// A hand-made game: `floors` floors owned by 60 s each, and what its watch found.
 SimGameResult HandMade(const std::string& economy, uint64_t seed, int floors, int stalls, int violations) {
     SimGameResult g;
-    g.spec = {economy, "greedy", seed};
+    g.id = {economy, "greedy", seed};
     g.played = 600;
     g.purchases = 3;
     for (int i = 0; i <= 10; i++) {

@@ -9,7 +9,7 @@ namespace {
 
 TEST(SimEconomyTest, VarySpecsGiveOneVariantPerValueInOrder) {
     struct Case {
-        const char* spec;
+        const char* text;
         std::vector<std::string> labels;
         const char* patch;  ///< of the first variant
     };
@@ -28,8 +28,8 @@ TEST(SimEconomyTest, VarySpecsGiveOneVariantPerValueInOrder) {
         {"CostAddJuggle=x2,x1", {"CostAddJuggle=x2", "CostAddJuggle=x1"}, R"({"scale":{"CostAddJuggle":2}})"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.spec);
-        std::vector<SimVariant> variants = ParseVary(c.spec);
+        SCOPED_TRACE(c.text);
+        std::vector<SimVariant> variants = ParseVary(c.text);
         std::vector<std::string> labels;
         for (const SimVariant& v : variants) labels.push_back(v.label);
         EXPECT_EQ(labels, c.labels);
@@ -48,10 +48,10 @@ TEST(SimEconomyTest, VarySpecsThatDoNotReadAreRefusedNamingWhy) {
         {"CostNewFloor=x1,x1", "twice"},
         {"remote.int_intervals=1,2", "is no table"},
     };
-    for (const auto& [spec, says] : cases) {
-        SCOPED_TRACE(spec);
+    for (const auto& [text, says] : cases) {
+        SCOPED_TRACE(text);
         try {
-            ParseVary(spec);
+            ParseVary(text);
             ADD_FAILURE() << "accepted";
         } catch (const UsageError& e) {
             EXPECT_NE(std::string(e.what()).find(says), std::string::npos) << e.what();
