@@ -8,6 +8,7 @@
 #include "engine/Animator.h"
 #include "engine/Rendering.h"
 #include "engine/Runtime.h"
+#include "engine/SceneFields.h"
 #include "engine/Ui.h"
 #include "game/state/GameData.h"
 #include "game/state/JugglePlayers.h"
@@ -39,6 +40,8 @@ public:
     engine::Ref<engine::Image> SpeedSlider;       ///< the upgrade panel's speed meter
     engine::Ref<engine::Animator> Man1Anim;       ///< Man1's animator, found at start
     engine::Ref<engine::Animator> Man2Anim;       ///< Man2's animator, found at start
+    ENGINE_SCENE_FIELDS(JuggleController, juggleType, AllBalls, JuggleMaterials, AllBallMeshes, AllBallMaterials,
+                        Man1, Man2)
 
     void Awake() override;
     void OnEnable() override;
