@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <type_traits>
 #include <optional>
 #include <set>
@@ -142,20 +143,37 @@ engine::Log& TheLog() { return engine::Runtime::Current()->log(); }
 
 std::u16string U16(std::string_view s) { return platform::Utf8ToUtf16(s); }
 
-/// PlayerPrefsPro::Scramble over the text itself (the operation is its own inverse).
+/// PlayerPrefsPro::Scramble over the text itself (the operation is its own inverse). The
+/// offsets repeat every 99 units, so the text is XORed by the 99 keys in turn, a loop the
+/// compiler vectorises: the autosave scrambles the whole record ten times a second.
 void ScrambleInPlace(std::u16string& text, int32_t k) {
-    uint32_t base = static_cast<uint32_t>(k);
-    uint32_t a = 1;
-    for (char16_t& unit : text) {
-        unit = static_cast<char16_t>(unit ^ ((base + a) & 0xFFFFu));
-        a = a == 99 ? 1 : a + 1;
+    char16_t keys[99];
+    for (uint32_t a = 1; a <= 99; a++) keys[a - 1] = static_cast<char16_t>((static_cast<uint32_t>(k) + a) & 0xFFFFu);
+    char16_t* units = text.data();
+    const size_t n = text.size();
+    for (size_t at = 0; at < n; at += 99) {
+        const size_t m = std::min<size_t>(99, n - at);
+        for (size_t j = 0; j < m; j++) units[at + j] = static_cast<char16_t>(units[at + j] ^ keys[j]);
     }
+}
+
+/// Copies the ASCII head of `n` units to `out` as bytes and returns its length; four units are
+/// looked at together, as a record is nearly all ASCII.
+size_t NarrowAscii(const char16_t* in, size_t n, char* out) {
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        uint64_t word = 0;
+        std::memcpy(&word, in + i, sizeof word);
+        if ((word & 0xFF80FF80FF80FF80ull) != 0) break;
+        for (size_t k = 0; k < 4; k++) out[i + k] = static_cast<char>(in[i + k]);
+    }
+    for (; i < n && in[i] < 0x80; i++) out[i] = static_cast<char>(in[i]);
+    return i;
 }
 
 /// MD5 of the UTF-8 of `text`, encoded as platform::Utf16ToUtf8 does (a lone surrogate as
 /// U+FFFD), through a fixed buffer: the autosave digests the whole record ten times a second,
-/// and in wasm each append to a string is a call through the exception glue. ASCII, nearly all
-/// of a record, goes in unit by unit without the code point's round trip.
+/// and in wasm each append to a string is a call through the exception glue.
 std::string Md5Of(std::u16string_view text) {
     platform::Md5 md5;
     char buffer[2048];
@@ -166,9 +184,9 @@ std::string Md5Of(std::u16string_view text) {
             md5.Update(std::string_view(buffer, used));
             used = 0;
         }
-        const size_t room = std::min(n - i, sizeof buffer - used);
-        const size_t runEnd = i + room;
-        while (i < runEnd && text[i] < 0x80) buffer[used++] = static_cast<char>(text[i++]);
+        const size_t ascii = NarrowAscii(text.data() + i, std::min(n - i, sizeof buffer - used), buffer + used);
+        i += ascii;
+        used += ascii;
         if (i < n && text[i] >= 0x80 && used + 4 <= sizeof buffer)
             used += engine::utf8::Encode(engine::utf8::NextCodePoint(text, i), buffer + used);
     }
@@ -206,32 +224,45 @@ void DeleteStorage(const std::u16string& key) {
 
 // --- minimal JSON over UTF-16, so that stored code units (lone surrogates too) survive ----
 
-/// Appends `s` as the inside of a JSON string, each unit widened to UTF-16: `Char` is char16_t
-/// for stored text and char for ASCII, which needs no conversion to be UTF-16.
-template <class Char>
-void AppendEscaped(std::u16string& out, std::basic_string_view<Char> s) {
-    static const char16_t kHex[] = u"0123456789abcdef";
+/// Appends units of another width, each widened (the ASCII of a UTF-8 text is its UTF-16).
+template <class Out, class Char>
+void AppendUnits(Out& out, const Char* units, size_t n) {
+    if constexpr (std::is_same_v<typename Out::value_type, Char>) {
+        out.append(units, n);
+    } else {
+        const size_t at = out.size();
+        out.resize(at + n);
+        for (size_t i = 0; i < n; i++)
+            out[at + i] = static_cast<typename Out::value_type>(static_cast<std::make_unsigned_t<Char>>(units[i]));
+    }
+}
+
+/// Appends `s` as the inside of a JSON string: `"`, `\`, newline, return and tab by their
+/// two-character escapes, other control characters as \u00XX, everything else as it is.
+/// For the UTF-16 of stored texts and for the bytes of ASCII text alike.
+template <class Out, class Char>
+void AppendEscaped(Out& out, std::basic_string_view<Char> s) {
+    static const char kHex[] = "0123456789abcdef";
     // Runs that need no escape go in whole: the autosave quotes the whole record twice.
     size_t run = 0;
     const size_t n = s.size();
     for (size_t i = 0; i < n; ++i) {
-        const auto c = static_cast<char16_t>(static_cast<std::make_unsigned_t<Char>>(s[i]));
-        if (c >= 0x20 && c != u'"' && c != u'\\') continue;
-        out.insert(out.end(), s.begin() + static_cast<std::ptrdiff_t>(run), s.begin() + static_cast<std::ptrdiff_t>(i));
+        const auto c = static_cast<uint32_t>(static_cast<std::make_unsigned_t<Char>>(s[i]));
+        if (c >= 0x20 && c != '"' && c != '\\') continue;
+        AppendUnits(out, s.data() + run, i - run);
         run = i + 1;
-        switch (c) {
-            case u'"': out += u"\\\""; break;
-            case u'\\': out += u"\\\\"; break;
-            case u'\n': out += u"\\n"; break;
-            case u'\r': out += u"\\r"; break;
-            case u'\t': out += u"\\t"; break;
-            default:
-                out += u"\\u00";
-                out.push_back(kHex[c >> 4]);
-                out.push_back(kHex[c & 15]);
+        char escape[6] = {'\\', static_cast<char>(c), 0, 0, 0, 0};
+        size_t length = 2;
+        if (c == '\n') escape[1] = 'n';
+        else if (c == '\r') escape[1] = 'r';
+        else if (c == '\t') escape[1] = 't';
+        else if (c < 0x20) {
+            escape[1] = 'u', escape[2] = '0', escape[3] = '0', escape[4] = kHex[c >> 4], escape[5] = kHex[c & 15];
+            length = 6;
         }
+        AppendUnits(out, escape, length);
     }
-    out.insert(out.end(), s.begin() + static_cast<std::ptrdiff_t>(run), s.end());
+    AppendUnits(out, s.data() + run, n - run);
 }
 
 void AppendQuoted(std::u16string& out, std::u16string_view s) {
@@ -240,15 +271,8 @@ void AppendQuoted(std::u16string& out, std::u16string_view s) {
     out.push_back(u'"');
 }
 
-/// AppendQuoted of the UTF-16 of UTF-8 text: its ASCII head, nearly always all of it, without
-/// the conversion (no UTF-8 sequence holds an ASCII byte, so the rest converts on its own).
-void AppendQuotedUtf8(std::u16string& out, std::string_view s) {
-    const auto ascii = std::find_if(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-    const size_t head = static_cast<size_t>(ascii - s.begin());
-    out.push_back(u'"');
-    AppendEscaped(out, s.substr(0, head));
-    if (head < s.size()) AppendEscaped(out, std::u16string_view(platform::Utf8ToUtf16(s.substr(head))));
-    out.push_back(u'"');
+bool IsAscii(std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 class U16Reader {
@@ -387,7 +411,8 @@ const std::u16string& Digest(Entry& e) {
 /// Writes a value entry with `text` (key, separator, wrapped value) and its checksum entry. A
 /// text the entry holds already with its sound checksum changes nothing, and so keeps what was
 /// worked out of it: the autosave writes mostly what is there.
-void WriteValue(int kind, const std::string& key, std::u16string text) {
+void WriteValue(int kind, const std::string& key, std::u16string text, std::u16string digest = {},
+                std::u16string quoted = {}) {
     CheckKey(key);
     EnsureLoaded();
     Bank& b = TheBank();
@@ -403,10 +428,13 @@ void WriteValue(int kind, const std::string& key, std::u16string text) {
         PutEntry(b, name, std::move(text));
         return;
     }
-    std::u16string sum = Md5U16(text);
+    if (digest.empty()) digest = Md5U16(text);
+    else if (kCheckRemembered) ExpectSame(digest == Md5U16(text), "digest");
     const int row = PutEntry(b, name, std::move(text));
-    PutEntry(b, name + std::u16string(kSumSuffix), sum);
-    b.rows[static_cast<size_t>(row)].digest = std::move(sum);
+    PutEntry(b, name + std::u16string(kSumSuffix), digest);
+    Entry& e = b.rows[static_cast<size_t>(row)];
+    e.digest = std::move(digest);
+    e.quoted = std::move(quoted);
 }
 
 int32_t ParseInt(const std::u16string& value);
@@ -848,15 +876,50 @@ float PlayerPrefsPro::GetFloat(const std::string& key, float defaultValue) {
     return r ? r->asFloat : 0.0f;
 }
 
+namespace {
+
+/// UTF-16 of ASCII bytes.
+std::u16string Widen(std::string_view ascii) {
+    std::u16string out;
+    AppendUnits(out, ascii.data(), ascii.size());
+    return out;
+}
+
+}  // namespace
+
 void PlayerPrefsPro::SetString(const std::string& key, const std::string& value) {
-    // The wrapped value is built straight from the UTF-8: the autosave's record is kilobytes.
-    std::u16string text = U16(key);
-    text.reserve(text.size() + kValueSeparator.size() + value.size() + value.size() / 8 + 16);
+    if (!IsAscii(key) || !IsAscii(value)) {
+        WriteValue(kStringKind, key, EntryText(key, WrapString(U16(value))));
+        return;
+    }
+    // The autosave's record, kilobytes of ASCII: its wrapped text, digest and quoted row are made
+    // from the bytes, which are their own UTF-8, rather than unit by unit from the UTF-16.
+    std::string wrapped;
+    wrapped.reserve(value.size() + value.size() / 8 + 16);
+    wrapped = "{\"data\":\"";
+    AppendEscaped(wrapped, std::string_view(value));
+    wrapped += "\"}";
+    platform::Md5 md5;
+    md5.Update(key);
+    md5.Update(platform::Utf16ToUtf8(kValueSeparator));
+    md5.Update(wrapped);
+    const std::string digest = md5.FinalHex();
+    std::string quotedTail;  // the wrapped value as the body quotes it
+    quotedTail.reserve(wrapped.size() + wrapped.size() / 4 + 2);
+    AppendEscaped(quotedTail, std::string_view(wrapped));
+    std::u16string quoted;
+    quoted.reserve(key.size() * 2 + kValueSeparator.size() + quotedTail.size() + 16);
+    AppendQuoted(quoted, EntryName(kStringKind, key));
+    quoted += u",\"";
+    AppendEscaped(quoted, std::string_view(key));
+    quoted += kValueSeparator;
+    AppendUnits(quoted, quotedTail.data(), quotedTail.size());
+    quoted.push_back(u'"');
+    std::u16string text = Widen(key);
+    text.reserve(text.size() + kValueSeparator.size() + wrapped.size());
     text += kValueSeparator;
-    text += u"{\"data\":";
-    AppendQuotedUtf8(text, value);
-    text += u"}";
-    WriteValue(kStringKind, key, std::move(text));
+    AppendUnits(text, wrapped.data(), wrapped.size());
+    WriteValue(kStringKind, key, std::move(text), Widen(digest), std::move(quoted));
 }
 
 std::string PlayerPrefsPro::GetString(const std::string& key, const std::string& defaultValue) {
