@@ -1,6 +1,7 @@
 #include "store/PlayerPrefsPro.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -230,10 +231,14 @@ void AppendUnits(Out& out, const Char* units, size_t n) {
     if constexpr (std::is_same_v<typename Out::value_type, Char>) {
         out.append(units, n);
     } else {
-        const size_t at = out.size();
-        out.resize(at + n);
-        for (size_t i = 0; i < n; i++)
-            out[at + i] = static_cast<typename Out::value_type>(static_cast<std::make_unsigned_t<Char>>(units[i]));
+        // Through a small buffer: a resize would first fill the kilobytes it then overwrites.
+        typename Out::value_type buffer[256];
+        for (size_t at = 0; at < n; at += std::size(buffer)) {
+            const size_t m = std::min(n - at, std::size(buffer));
+            for (size_t i = 0; i < m; i++)
+                buffer[i] = static_cast<typename Out::value_type>(static_cast<std::make_unsigned_t<Char>>(units[at + i]));
+            out.append(buffer, m);
+        }
     }
 }
 
@@ -263,6 +268,42 @@ void AppendEscaped(Out& out, std::basic_string_view<Char> s) {
         AppendUnits(out, escape, length);
     }
     AppendUnits(out, s.data() + run, n - run);
+}
+
+/// AppendEscaped of ASCII bytes into bytes, eight at a time up to the next byte that needs an
+/// escape: the autosave escapes its kilobytes of record twice.
+void AppendEscapedAscii(std::string& out, std::string_view s) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kHigh = 0x8080808080808080ull;
+    // Each flags the bytes of `word` below 0x20 or equal to a byte; the lowest flag is exact.
+    auto below = [](uint64_t word, uint64_t limit) { return (word - limit * kOnes) & ~word & kHigh; };
+    auto equal = [&below](uint64_t word, uint64_t byte) { return below(word ^ (byte * kOnes), 1); };
+    const char* p = s.data();
+    const size_t n = s.size();
+    // Room for the plain bytes and a word more; an escape makes more as it needs it.
+    size_t w = out.size();
+    out.resize(w + n + 8);
+    size_t i = 0;
+    while (i < n) {
+        size_t plain = 0;
+        if (i + 8 <= n) {
+            uint64_t word = 0;
+            std::memcpy(&word, p + i, sizeof word);
+            const uint64_t special = below(word, 0x20) | equal(word, '"') | equal(word, '\\');
+            std::memcpy(out.data() + w, p + i, sizeof word);
+            plain = special == 0 ? 8 : static_cast<size_t>(std::countr_zero(special)) / 8;
+            w += plain;
+            i += plain;
+            if (plain == 8) continue;
+        }
+        std::string one;
+        AppendEscaped(one, std::string_view(p + i, 1));
+        if (w + one.size() + (n - i) + 8 > out.size()) out.resize(out.size() + out.size() / 4 + one.size() + 8);
+        std::memcpy(out.data() + w, one.data(), one.size());
+        w += one.size();
+        i++;
+    }
+    out.resize(w);
 }
 
 void AppendQuoted(std::u16string& out, std::u16string_view s) {
@@ -897,7 +938,7 @@ void PlayerPrefsPro::SetString(const std::string& key, const std::string& value)
     std::string wrapped;
     wrapped.reserve(value.size() + value.size() / 8 + 16);
     wrapped = "{\"data\":\"";
-    AppendEscaped(wrapped, std::string_view(value));
+    AppendEscapedAscii(wrapped, value);
     wrapped += "\"}";
     platform::Md5 md5;
     md5.Update(key);
@@ -906,7 +947,7 @@ void PlayerPrefsPro::SetString(const std::string& key, const std::string& value)
     const std::string digest = md5.FinalHex();
     std::string quotedTail;  // the wrapped value as the body quotes it
     quotedTail.reserve(wrapped.size() + wrapped.size() / 4 + 2);
-    AppendEscaped(quotedTail, std::string_view(wrapped));
+    AppendEscapedAscii(quotedTail, wrapped);
     std::u16string quoted;
     quoted.reserve(key.size() * 2 + kValueSeparator.size() + quotedTail.size() + 16);
     AppendQuoted(quoted, EntryName(kStringKind, key));

@@ -4,6 +4,7 @@
 
 #include <cfloat>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -41,12 +42,24 @@ std::u16string Scramble(std::u16string_view text, int32_t k) {
 std::u16string HeaderKey() { return Scramble(u"rsv_linex", kK2); }
 std::u16string ChunkKey(int n) { return Scramble(u"rsv_line" + U16(std::to_string(n)), (n + 1 + kK1) / 2); }
 
-// JSON string quoting for the plain texts the tests use (quotes and backslashes only).
+// JSON string quoting as the stored layout has it: quotes and backslashes escaped, newline,
+// return and tab by their letters, other control characters as \u00xx.
 std::u16string Quoted(const std::u16string& s) {
     std::u16string out = u"\"";
     for (char16_t c : s) {
-        if (c == u'"' || c == u'\\') out.push_back(u'\\');
-        out.push_back(c);
+        const char* letter = c == u'\n' ? "n" : c == u'\r' ? "r" : c == u'\t' ? "t" : nullptr;
+        if (c == u'"' || c == u'\\') {
+            out.push_back(u'\\');
+            out.push_back(c);
+        } else if (letter) {
+            out += u"\\" + U16(letter);
+        } else if (c < 0x20) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\u%04x", unsigned(c));
+            out += U16(hex);
+        } else {
+            out.push_back(c);
+        }
     }
     return out + u"\"";
 }
@@ -254,6 +267,32 @@ TEST_F(PlayerPrefsProTest, SaveWritesTheScrambledChunkedRecord) {
     EXPECT_EQ(storage->GetString(PlayerPrefsPro::SecondHeaderKey(kK2)), HeaderValue(u"1"));
     EXPECT_EQ(storage->GetString(PlayerPrefsPro::SecondChunkKey(0, kK1)), storage->GetString(ChunkKey(0)));
     EXPECT_EQ(StoredBody(*storage), Body(Entry(u"int$coins", u"coins", u"{\"data\":5}")));
+}
+
+TEST_F(PlayerPrefsProTest, StringsAreStoredAsTheLayoutWritesThemWhateverTheyEscape) {
+    // Escapes at every place of the eight bytes the store looks at together, runs of each length.
+    const std::string cases[] = {"",
+                                 "a",
+                                 "\"",
+                                 "\\\\",
+                                 "1234567\"",
+                                 "12345678\"9",
+                                 "\"\"\"\"\"\"\"\"\"",
+                                 "line\nbreak\rret\ttab",
+                                 std::string("\x01\x1f\x7f", 3),
+                                 "{\"k\":[1,2.5,\"x\\\"y\"]}",
+                                 std::string(40, 'x') + "\"" + std::string(13, 'y'),
+                                 "M\xc3\xbcnze \" \xe2\x82\xac"};
+    for (const std::string& value : cases) {
+        SCOPED_TRACE(value);
+        storage = std::make_shared<MemoryStorage>();
+        Start();
+        PlayerPrefsPro::SetString("GameData", value);
+        PlayerPrefsPro::Save();
+        EXPECT_EQ(StoredBody(*storage),
+                  Body(Entry(u"str$GameData", u"GameData", u"{\"data\":" + Quoted(U16(value)) + u"}")));
+        EXPECT_EQ(PlayerPrefsPro::GetString("GameData"), value);
+    }
 }
 
 TEST_F(PlayerPrefsProTest, ScrambleCyclesItsOffsetEvery99UnitsAndKeepsTheLow16Bits) {
