@@ -11,8 +11,8 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -172,6 +172,13 @@ void BM_Save_Floor(benchmark::State& state) {
 }
 BENCHMARK(BM_Save_Floor)->Unit(benchmark::kMicrosecond);
 
+/// CPU time of this thread: the machine is shared, and the game's thread is what a save costs.
+double ThreadMicroseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e6 + double(now.tv_nsec) / 1e3;
+}
+
 // The autosave and its floor in turn, so that both see the same machine: the ratio is the goal's.
 void BM_Save_AutosaveOverFloor(benchmark::State& state) {
     TempFolder folder;
@@ -179,16 +186,15 @@ void BM_Save_AutosaveOverFloor(benchmark::State& state) {
     Floor floor(folder.path);
     Tamber::GameData data;
     engine::json::Overwrite(ShippedRecordText(), data);
-    using Clock = std::chrono::steady_clock;
-    Clock::duration autosave{}, floorTime{};
+    double autosave = 0, floorTime = 0;
     for (auto _ : state) {
-        const auto start = Clock::now();
+        const double start = ThreadMicroseconds();
         data.TotalMoney(data.TotalMoney() + 1.25f);
         Tamber::SaveManager::SaveData(data);
-        const auto between = Clock::now();
+        const double between = ThreadMicroseconds();
         floor.Run();
         autosave += between - start;
-        floorTime += Clock::now() - between;
+        floorTime += ThreadMicroseconds() - between;
         if (floor.LogFull()) {
             state.PauseTiming();
             floor.StartLogOver();
@@ -196,11 +202,9 @@ void BM_Save_AutosaveOverFloor(benchmark::State& state) {
         }
     }
     const double n = double(state.iterations());
-    const double autosaveUs = std::chrono::duration<double, std::micro>(autosave).count() / n;
-    const double floorUs = std::chrono::duration<double, std::micro>(floorTime).count() / n;
-    state.counters["autosave_us"] = autosaveUs;
-    state.counters["floor_us"] = floorUs;
-    state.counters["ratio"] = autosaveUs / floorUs;
+    state.counters["autosave_us"] = autosave / n;
+    state.counters["floor_us"] = floorTime / n;
+    state.counters["ratio"] = autosave / floorTime;
 }
 BENCHMARK(BM_Save_AutosaveOverFloor)->Unit(benchmark::kMicrosecond);
 

@@ -158,15 +158,16 @@ void ScrambleInPlace(std::u16string& text, int32_t k) {
     }
 }
 
-/// Copies the ASCII head of `n` units to `out` as bytes and returns its length; four units are
+/// Copies the ASCII head of `n` units to `out` as bytes and returns its length; eight units are
 /// looked at together, as a record is nearly all ASCII.
 size_t NarrowAscii(const char16_t* in, size_t n, char* out) {
     size_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-        uint64_t word = 0;
-        std::memcpy(&word, in + i, sizeof word);
-        if ((word & 0xFF80FF80FF80FF80ull) != 0) break;
-        for (size_t k = 0; k < 4; k++) out[i + k] = static_cast<char>(in[i + k]);
+    for (; i + 8 <= n; i += 8) {
+        uint64_t low = 0, high = 0;
+        std::memcpy(&low, in + i, sizeof low);
+        std::memcpy(&high, in + i + 4, sizeof high);
+        if (((low | high) & 0xFF80FF80FF80FF80ull) != 0) break;
+        for (size_t k = 0; k < 8; k++) out[i + k] = static_cast<char>(in[i + k]);
     }
     for (; i < n && in[i] < 0x80; i++) out[i] = static_cast<char>(in[i]);
     return i;
@@ -242,12 +243,27 @@ void AppendUnits(Out& out, const Char* units, size_t n) {
     }
 }
 
+/// Writes the escape of a character below 0x20, `"` or `\` and returns its length.
+size_t EscapeByte(unsigned char c, char* out) {
+    static const char kHex[] = "0123456789abcdef";
+    out[0] = '\\';
+    switch (c) {
+        case '\n': out[1] = 'n'; return 2;
+        case '\r': out[1] = 'r'; return 2;
+        case '\t': out[1] = 't'; return 2;
+        case '"':
+        case '\\': out[1] = static_cast<char>(c); return 2;
+        default:
+            out[1] = 'u', out[2] = '0', out[3] = '0', out[4] = kHex[c >> 4], out[5] = kHex[c & 15];
+            return 6;
+    }
+}
+
 /// Appends `s` as the inside of a JSON string: `"`, `\`, newline, return and tab by their
 /// two-character escapes, other control characters as \u00XX, everything else as it is.
 /// For the UTF-16 of stored texts and for the bytes of ASCII text alike.
 template <class Out, class Char>
 void AppendEscaped(Out& out, std::basic_string_view<Char> s) {
-    static const char kHex[] = "0123456789abcdef";
     // Runs that need no escape go in whole: the autosave quotes the whole record twice.
     size_t run = 0;
     const size_t n = s.size();
@@ -256,15 +272,8 @@ void AppendEscaped(Out& out, std::basic_string_view<Char> s) {
         if (c >= 0x20 && c != '"' && c != '\\') continue;
         AppendUnits(out, s.data() + run, i - run);
         run = i + 1;
-        char escape[6] = {'\\', static_cast<char>(c), 0, 0, 0, 0};
-        size_t length = 2;
-        if (c == '\n') escape[1] = 'n';
-        else if (c == '\r') escape[1] = 'r';
-        else if (c == '\t') escape[1] = 't';
-        else if (c < 0x20) {
-            escape[1] = 'u', escape[2] = '0', escape[3] = '0', escape[4] = kHex[c >> 4], escape[5] = kHex[c & 15];
-            length = 6;
-        }
+        char escape[6];
+        const size_t length = EscapeByte(static_cast<unsigned char>(c), escape);
         AppendUnits(out, escape, length);
     }
     AppendUnits(out, s.data() + run, n - run);
@@ -296,12 +305,13 @@ void AppendEscapedAscii(std::string& out, std::string_view s) {
             i += plain;
             if (plain == 8) continue;
         }
-        std::string one;
-        AppendEscaped(one, std::string_view(p + i, 1));
-        if (w + one.size() + (n - i) + 8 > out.size()) out.resize(out.size() + out.size() / 4 + one.size() + 8);
-        std::memcpy(out.data() + w, one.data(), one.size());
-        w += one.size();
-        i++;
+        const auto c = static_cast<unsigned char>(p[i++]);
+        if (c >= 0x20 && c != '"' && c != '\\') {
+            out[w++] = static_cast<char>(c);
+            continue;
+        }
+        if (w + 6 + (n - i) + 8 > out.size()) out.resize(out.size() + out.size() / 4 + 16);
+        w += EscapeByte(c, out.data() + w);
     }
     out.resize(w);
 }
