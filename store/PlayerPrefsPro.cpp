@@ -50,6 +50,13 @@ constexpr bool kCheckRemembered = false;
 constexpr bool kCheckRemembered = false;
 #endif
 
+/// Stops the sanitizer build where a remembered result differs from the one worked out anew.
+void ExpectSame(bool same, const char* what) {
+    if (same) return;
+    std::fprintf(stderr, "PlayerPrefsPro: the remembered %s differs from the one worked out anew\n", what);
+    std::abort();
+}
+
 }  // namespace
 
 // Named outside this file's own namespace, as the list of per-runtime states names it.
@@ -88,7 +95,8 @@ struct Bank {
     std::vector<Entry> rows = std::vector<Entry>(kRowStep);
     int lastUsed = -1;
     bool loaded = false;
-    /// Entry name -> its first row, for every used row (first of equal names wins).
+    /// Entry name -> the first used row of that name, for every used row's name: what a search
+    /// of the rows from the first would find, as rows are only ever appended or all replaced.
     std::unordered_map<std::u16string, int> index;
     /// Where a getter builds the entry name it looks up, so that a read allocates nothing.
     std::u16string lookup;
@@ -111,7 +119,14 @@ struct Bank {
     }
     int FindRow(const std::u16string& name) const {
         auto it = index.find(name);
-        return it == index.end() ? -1 : it->second;
+        const int row = it == index.end() ? -1 : it->second;
+        if (kCheckRemembered) ExpectSame(row == SearchRows(name), "row of an entry");
+        return row;
+    }
+    int SearchRows(const std::u16string& name) const {
+        for (int i = 0; i <= lastUsed; i++)
+            if (rows[static_cast<size_t>(i)].name == name) return i;
+        return -1;
     }
     /// Replaces a row's text and drops what was worked out of it: its own derived fields and the
     /// reading of the value entry it is the checksum entry of.
@@ -416,13 +431,6 @@ void EnsureLoaded();
 void LoadRecord();
 
 std::u16string EntryName(int kind, const std::string& key) { return std::u16string(kTags[kind]) + u"$" + U16(key); }
-
-/// Stops the sanitizer build where a remembered result differs from the one worked out anew.
-void ExpectSame(bool same, const char* what) {
-    if (same) return;
-    std::fprintf(stderr, "PlayerPrefsPro: a remembered %s differs from its text's\n", what);
-    std::abort();
-}
 
 /// The row of the value entry of `key` of `kind`, or -1. The name is built in the bank's own
 /// buffer, an ASCII key without a conversion: getters run hundreds of times a frame.
