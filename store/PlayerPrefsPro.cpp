@@ -712,6 +712,16 @@ void FillBank(std::vector<PlayerPrefsPro::Row> rows) {
     b.lastUsed = static_cast<int>(n) - 1;
     b.index.clear();
     for (int i = 0; i <= b.lastUsed; i++) b.index.emplace(b.rows[static_cast<size_t>(i)].name, i);  // first one wins
+    // Every value entry is verified once, on the way in; its warnings are logged at its reads.
+    for (int i = 0; i <= b.lastUsed; i++) {
+        Entry& e = b.rows[static_cast<size_t>(i)];
+        for (int kind : {kIntKind, kStringKind, kFloatKind}) {
+            const std::u16string_view tag = kTags[kind];
+            if (e.name.size() > tag.size() && e.name.compare(0, tag.size(), tag) == 0 && e.name[tag.size()] == u'$' &&
+                b.FindRow(e.name) == i)
+                e.reading = WorkOut(b, i, kind, Digest(e));
+        }
+    }
     b.loaded = true;
 }
 
