@@ -295,8 +295,9 @@ void AppendEscaped(Out& out, std::basic_string_view<Char> s) {
 }
 
 /// AppendEscaped of ASCII bytes into bytes, eight at a time up to the next byte that needs an
-/// escape: the autosave escapes its kilobytes of record twice.
-void AppendEscapedAscii(std::string& out, std::string_view s) {
+/// escape, into `once`; `twice` gets the escape of that escape in the same pass: the autosave's
+/// record is escaped once in its entry and again in the stored body.
+void AppendEscapedAscii(std::string& once, std::string& twice, std::string_view s) {
     constexpr uint64_t kOnes = 0x0101010101010101ull;
     constexpr uint64_t kHigh = 0x8080808080808080ull;
     // Each flags the bytes of `word` below 0x20 or equal to a byte; the lowest flag is exact.
@@ -305,30 +306,41 @@ void AppendEscapedAscii(std::string& out, std::string_view s) {
     const char* p = s.data();
     const size_t n = s.size();
     // Room for the plain bytes and a word more; an escape makes more as it needs it.
-    size_t w = out.size();
-    out.resize(w + n + 8);
+    size_t w1 = once.size(), w2 = twice.size();
+    once.resize(w1 + n + 8);
+    twice.resize(w2 + n + 8);
     size_t i = 0;
     while (i < n) {
-        size_t plain = 0;
         if (i + 8 <= n) {
             uint64_t word = 0;
             std::memcpy(&word, p + i, sizeof word);
             const uint64_t special = below(word, 0x20) | equal(word, '"') | equal(word, '\\');
-            std::memcpy(out.data() + w, p + i, sizeof word);
-            plain = special == 0 ? 8 : static_cast<size_t>(std::countr_zero(special)) / 8;
-            w += plain;
-            i += plain;
+            const size_t plain = special == 0 ? 8 : static_cast<size_t>(std::countr_zero(special)) / 8;
+            std::memcpy(once.data() + w1, p + i, sizeof word);
+            std::memcpy(twice.data() + w2, p + i, sizeof word);
+            w1 += plain, w2 += plain, i += plain;
             if (plain == 8) continue;
         }
         const auto c = static_cast<unsigned char>(p[i++]);
         if (c >= 0x20 && c != '"' && c != '\\') {
-            out[w++] = static_cast<char>(c);
+            once[w1++] = static_cast<char>(c);
+            twice[w2++] = static_cast<char>(c);
             continue;
         }
-        if (w + 6 + (n - i) + 8 > out.size()) out.resize(out.size() + out.size() / 4 + 16);
-        w += EscapeByte(c, out.data() + w);
+        if (w1 + 6 + (n - i) + 8 > once.size()) once.resize(once.size() + once.size() / 4 + 16);
+        char escape[6];
+        const size_t length = EscapeByte(c, escape);
+        std::memcpy(once.data() + w1, escape, length);
+        w1 += length;
+        if (w2 + 12 + (n - i) + 8 > twice.size()) twice.resize(twice.size() + twice.size() / 4 + 24);
+        for (size_t k = 0; k < length; k++) {
+            const char unit = escape[k];
+            if (unit == '"' || unit == '\\') twice[w2++] = '\\';
+            twice[w2++] = unit;
+        }
     }
-    out.resize(w);
+    once.resize(w1);
+    twice.resize(w2);
 }
 
 void AppendQuoted(std::u16string& out, std::u16string_view s) {
@@ -963,19 +975,16 @@ void PlayerPrefsPro::SetString(const std::string& key, const std::string& value)
     }
     // The autosave's record, kilobytes of ASCII: its wrapped text, digest and quoted row are made
     // from the bytes, which are their own UTF-8, rather than unit by unit from the UTF-16.
-    std::string wrapped;
-    wrapped.reserve(value.size() + value.size() / 8 + 16);
-    wrapped = "{\"data\":\"";
-    AppendEscapedAscii(wrapped, value);
+    std::string wrapped = "{\"data\":\"";
+    std::string quotedTail = "{\\\"data\\\":\\\"";  // the wrapped value as the body quotes it
+    AppendEscapedAscii(wrapped, quotedTail, value);
     wrapped += "\"}";
+    quotedTail += "\\\"}";
     platform::Md5 md5;
     md5.Update(key);
     md5.Update(platform::Utf16ToUtf8(kValueSeparator));
     md5.Update(wrapped);
     const std::string digest = md5.FinalHex();
-    std::string quotedTail;  // the wrapped value as the body quotes it
-    quotedTail.reserve(wrapped.size() + wrapped.size() / 4 + 2);
-    AppendEscapedAscii(quotedTail, wrapped);
     std::u16string quoted;
     quoted.reserve(key.size() * 2 + kValueSeparator.size() + quotedTail.size() + 16);
     AppendQuoted(quoted, EntryName(kStringKind, key));
