@@ -233,12 +233,23 @@ std::optional<std::string> FormatFloatByDoubles(float value) {
 }  // namespace
 
 std::string FormatFloat(float value) {
+    std::string out;
+    AppendFloat(out, value);
+    return out;
+}
+
+void AppendFloat(std::string& out, float value) {
     // Whole numbers below 2^24 are exact as floats and their digits are the shortest text; the
     // saved record is mostly such prices, written ten times a second.
-    if (value == std::trunc(value) && std::fabs(value) < 16777216.0f && !(value == 0 && std::signbit(value)))
-        return FormatInt(static_cast<int64_t>(value));
-    if (auto text = FormatFloatByDoubles(value)) return *std::move(text);
-    return FormatShortest(value, 9, [](const char* s) { return std::strtof(s, nullptr); });
+    if (value == std::trunc(value) && std::fabs(value) < 16777216.0f && !(value == 0 && std::signbit(value))) {
+        AppendInt(out, static_cast<int64_t>(value));
+        return;
+    }
+    if (auto text = FormatFloatByDoubles(value)) {
+        out += *text;
+        return;
+    }
+    out += FormatShortest(value, 9, [](const char* s) { return std::strtof(s, nullptr); });
 }
 
 std::string FormatDouble(double value) {
@@ -246,9 +257,15 @@ std::string FormatDouble(double value) {
 }
 
 std::string FormatInt(int64_t value) {
+    std::string out;
+    AppendInt(out, value);
+    return out;
+}
+
+void AppendInt(std::string& out, int64_t value) {
     char buffer[24];
     auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
+    out.append(buffer, result.ptr);
 }
 
 // ---------------------------------------------------------------- Dump

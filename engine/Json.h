@@ -103,5 +103,9 @@ std::string FormatFloat(float value);
 /// As FormatFloat for doubles (at most 17 significant digits, read back with strtod).
 std::string FormatDouble(double value);
 std::string FormatInt(int64_t value);
+/// out += FormatFloat(value) and out += FormatInt(value), without a string between: the saved
+/// record writes a few hundred numbers ten times a second.
+void AppendFloat(std::string& out, float value);
+void AppendInt(std::string& out, int64_t value);
 
 }  // namespace engine::json

@@ -146,11 +146,11 @@ void WriteTo(const T& value, std::string& out) {
     } else if constexpr (std::is_same_v<T, bool>) {
         out += value ? "true" : "false";
     } else if constexpr (std::is_enum_v<T>) {
-        out += FormatInt(static_cast<int64_t>(static_cast<std::underlying_type_t<T>>(value)));
+        AppendInt(out, static_cast<int64_t>(static_cast<std::underlying_type_t<T>>(value)));
     } else if constexpr (IsPlainInteger<T>) {
-        out += FormatInt(static_cast<int64_t>(value));
+        AppendInt(out, static_cast<int64_t>(value));
     } else if constexpr (std::is_same_v<T, float>) {
-        out += FormatFloat(value);
+        AppendFloat(out, value);
     } else if constexpr (std::is_same_v<T, double>) {
         out += FormatDouble(value);
     } else if constexpr (std::is_same_v<T, std::string>) {

@@ -1,10 +1,12 @@
 #include "store/PlayerPrefsPro.h"
 
-#include <atomic>
+#include <algorithm>
+#include <bit>
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
-#include <limits>
-#include <mutex>
+#include <cstring>
+#include <type_traits>
 #include <optional>
 #include <set>
 #include <unordered_map>
@@ -28,62 +30,76 @@ constexpr int kIntKind = 0, kStringKind = 1, kFloatKind = 2;
 const std::u16string kValueSeparator(PlayerPrefsPro::Layout::kValueSeparator);
 const std::u16string kBodySeparator(PlayerPrefsPro::Layout::kBodySeparator);
 const std::u16string kTerminator(PlayerPrefsPro::Layout::kTerminator);
+constexpr std::u16string_view kSumSuffix = u"_sys";
 constexpr size_t kRowStep = 100;
 constexpr long long kMaxChunks = 100000;
 // Game seconds between two writes of the record's second copy: what a damaged record loses.
 constexpr double kSecondCopyEvery = 5;
 
-/// Bumped whenever a bank is made or goes, in any runtime or thread: a bank remembered for a
-/// runtime (TheBank) still is that runtime's while the count has not moved.
-std::atomic<uint64_t> gBankChanges{0};
+// The sanitizer build recomputes every remembered result where it is used and stops on a
+// difference, as SQLite's page cache checks itself in its debug builds.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kCheckRemembered = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kCheckRemembered = true;
+#else
+constexpr bool kCheckRemembered = false;
+#endif
+#else
+constexpr bool kCheckRemembered = false;
+#endif
+
+/// Stops the sanitizer build where a remembered result differs from the one worked out anew.
+void ExpectSame(bool same, const char* what) {
+    if (same) return;
+    std::fprintf(stderr, "PlayerPrefsPro: the remembered %s differs from the one worked out anew\n", what);
+    std::abort();
+}
 
 }  // namespace
 
 // Named outside this file's own namespace, as the list of per-runtime states names it.
 namespace store {
 
-struct Bank {
-    Bank() { gBankChanges.fetch_add(1, std::memory_order_acq_rel); }
-    ~Bank() { gBankChanges.fetch_add(1, std::memory_order_acq_rel); }
-    Bank(const Bank&) = delete;
-    Bank& operator=(const Bank&) = delete;
+/// What a getter makes of a value entry against the bank's rows: worked out once after the
+/// entry or its checksum entry changed, then read by every getter until the next change.
+struct Reading {
+    bool checksumOk = false;   ///< the checksum entry holds the digest of the text
+    bool wrapperLike = false;  ///< the text begins as a wrapped value does, so a default's may equal it
+    int warnings = 0;          ///< entry warnings a read logs past a sound checksum (0 to 2)
+    bool hasValue = false;     ///< the text has a value part; without one the kind's zero is read
+    int32_t asInt = 0;         ///< the value part as the entry's kind reads it
+    float asFloat = 0;
+    std::string asString;
+    bool operator==(const Reading& other) const {
+        return checksumOk == other.checksumOk && wrapperLike == other.wrapperLike && warnings == other.warnings &&
+               hasValue == other.hasValue && asInt == other.asInt &&
+               (asFloat == other.asFloat || (asFloat != asFloat && other.asFloat != other.asFloat)) &&
+               asString == other.asString;
+    }
+};
 
-    std::vector<PlayerPrefsPro::Row> rows = std::vector<PlayerPrefsPro::Row>(kRowStep);
+/// One bank row: the entry as stored, and what the store worked out of it. Every derived field
+/// is a function of the row's text (and, for `reading`, of its checksum entry's text); each is
+/// dropped whenever a text it depends on changes (Bank::SetText), so it never outlives them.
+struct Entry {
+    std::u16string name;
+    std::u16string text;
+    std::u16string digest;  ///< MD5 hex of `text`; empty until worked out
+    std::u16string quoted;  ///< `"name","text"` as the stored body holds it; empty until a save needs it
+    std::optional<Reading> reading;  ///< for a value entry, once a getter asked
+};
+
+struct Bank {
+    std::vector<Entry> rows = std::vector<Entry>(kRowStep);
     int lastUsed = -1;
     bool loaded = false;
-    struct Verdict {
-        std::u16string text, sum;
-        bool ok;
-    };
-    std::unordered_map<std::u16string, Verdict> verified;  ///< last checksum verdict per entry
-    /// Entry name -> its first row: getters run many times a frame over a hundred-odd rows.
+    /// Entry name -> the first used row of that name, for every used row's name: what a search
+    /// of the rows from the first would find, as rows are only ever appended or all replaced.
     std::unordered_map<std::u16string, int> index;
-    /// Bumped when entries come or go (a new row, a reset, a load): absent entries stay absent
-    /// and every row stays where it is while it holds.
-    uint64_t layout = 0;
-    /// Per row, the write that last changed it: a remembered read still holds while its rows keep
-    /// their stamps, whatever else is written (the autosave rewrites the record ten times a second).
-    std::vector<uint64_t> stamps;
-    uint64_t writes = 0;
-    /// A read that passed every check, and the getter's result made from it.
-    struct Read {
-        /// Never a bank's layout: a slot no read has filled yet holds nothing.
-        uint64_t layout = std::numeric_limits<uint64_t>::max();
-        int row = -1, sumRow = -1;  ///< -1: absent
-        uint64_t stamp = 0, sumStamp = 0;
-        bool isDefault = false;     ///< no entry: the caller's default applies
-        std::u16string value;       ///< the value part otherwise
-        bool parsed = false;        ///< the getter's result below is filled in
-        int32_t asInt = 0;
-        float asFloat = 0;
-        std::string asString;
-    };
-    /// Per kind, by key: the last clean read.
-    std::unordered_map<std::string, Read> reads[3];
-    /// Per kind, by PlayerPrefsPro::Key number: the last clean read through that key.
-    std::vector<Read> keyedReads[3];
-    /// The read that was not remembered, until the next read.
-    Read scratch;
+    /// Where a getter builds the entry name it looks up, so that a read allocates nothing.
+    std::u16string lookup;
     /// Rows of the device storage failed verification since they were last kept aside: the next
     /// save keeps a copy of them first. Set by loads and reads, at most once per damaged entry.
     std::string damage;
@@ -95,18 +111,37 @@ struct Bank {
     int32_t k1 = PlayerPrefsPro::kDefaultK1;
     int32_t k2 = PlayerPrefsPro::kDefaultK2;
     int32_t K12() const { return static_cast<int32_t>((static_cast<int64_t>(k1) + k2) / 2); }
+
     void Reset() {
         rows.assign(kRowStep, {});
         lastUsed = -1;
         index.clear();
-        layout++;
     }
-    uint64_t StampOf(int row) const {
-        return row >= 0 && static_cast<size_t>(row) < stamps.size() ? stamps[static_cast<size_t>(row)] : 0;
+    int FindRow(const std::u16string& name) const {
+        auto it = index.find(name);
+        const int row = it == index.end() ? -1 : it->second;
+        if (kCheckRemembered) ExpectSame(row == SearchRows(name), "row of an entry");
+        return row;
     }
-    /// Whether `r` was read from the rows as they still are.
-    bool Holds(const Read& r) const {
-        return r.layout == layout && StampOf(r.row) == r.stamp && StampOf(r.sumRow) == r.sumStamp;
+    int SearchRows(const std::u16string& name) const {
+        for (int i = 0; i <= lastUsed; i++)
+            if (rows[static_cast<size_t>(i)].name == name) return i;
+        return -1;
+    }
+    /// Replaces a row's text and drops what was worked out of it: its own derived fields and the
+    /// reading of the value entry it is the checksum entry of.
+    void SetText(int row, std::u16string text) {
+        Entry& e = rows[static_cast<size_t>(row)];
+        e.text = std::move(text);
+        e.digest.clear();
+        e.quoted.clear();
+        e.reading.reset();
+        const std::u16string& name = e.name;
+        if (name.size() > kSumSuffix.size() &&
+            std::u16string_view(name).substr(name.size() - kSumSuffix.size()) == kSumSuffix) {
+            int value = FindRow(name.substr(0, name.size() - kSumSuffix.size()));
+            if (value >= 0) rows[static_cast<size_t>(value)].reading.reset();
+        }
     }
 };
 
@@ -115,44 +150,42 @@ struct Bank {
 namespace {
 
 using store::Bank;
+using store::Entry;
+using store::Reading;
 
-/// The current runtime's bank. The getters run hundreds of times a frame, so the bank found last
-/// on this thread is kept with its runtime; a runtime gone and another made at its address made
-/// and removed banks meanwhile, which the count shows.
-struct FoundBank {
-    engine::Runtime* runtime = nullptr;
-    Bank* bank = nullptr;
-    uint64_t changes = 0;
-};
-thread_local FoundBank tFoundBank;
-
-/// Kept out of line, so that the remembered bank's path stays a few instructions.
-[[gnu::noinline]] Bank& FindBank(engine::Runtime* runtime) {
-    Bank& bank = runtime->Global<Bank>();
-    // Counted after: making the bank just now moved the count.
-    tFoundBank = {runtime, &bank, gBankChanges.load(std::memory_order_acquire)};
-    return bank;
-}
-
-Bank& TheBank() {
-    engine::Runtime* runtime = engine::Runtime::Current();
-    const FoundBank& found = tFoundBank;
-    if (runtime == found.runtime && gBankChanges.load(std::memory_order_acquire) == found.changes) return *found.bank;
-    return FindBank(runtime);
-}
+Bank& TheBank() { return engine::Runtime::Current()->Global<Bank>(); }
 platform::KeyValueStorage* Storage() { return engine::Runtime::Current()->Service<platform::KeyValueStorage>(); }
 engine::Log& TheLog() { return engine::Runtime::Current()->log(); }
 
 std::u16string U16(std::string_view s) { return platform::Utf8ToUtf16(s); }
 
-/// PlayerPrefsPro::Scramble over the text itself (the operation is its own inverse).
+/// PlayerPrefsPro::Scramble over the text itself (the operation is its own inverse). The
+/// offsets repeat every 99 units, so the text is XORed by the 99 keys in turn, a loop the
+/// compiler vectorises: the autosave scrambles the whole record ten times a second.
 void ScrambleInPlace(std::u16string& text, int32_t k) {
-    uint32_t base = static_cast<uint32_t>(k);
-    uint32_t a = 1;
-    for (char16_t& unit : text) {
-        unit = static_cast<char16_t>(unit ^ ((base + a) & 0xFFFFu));
-        a = a == 99 ? 1 : a + 1;
+    char16_t keys[99];
+    for (uint32_t a = 1; a <= 99; a++) keys[a - 1] = static_cast<char16_t>((static_cast<uint32_t>(k) + a) & 0xFFFFu);
+    char16_t* units = text.data();
+    const size_t n = text.size();
+    for (size_t at = 0; at < n; at += 99) {
+        const size_t m = std::min<size_t>(99, n - at);
+        for (size_t j = 0; j < m; j++) units[at + j] = static_cast<char16_t>(units[at + j] ^ keys[j]);
     }
+}
+
+/// Copies the ASCII head of `n` units to `out` as bytes and returns its length; eight units are
+/// looked at together, as a record is nearly all ASCII.
+size_t NarrowAscii(const char16_t* in, size_t n, char* out) {
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t low = 0, high = 0;
+        std::memcpy(&low, in + i, sizeof low);
+        std::memcpy(&high, in + i + 4, sizeof high);
+        if (((low | high) & 0xFF80FF80FF80FF80ull) != 0) break;
+        for (size_t k = 0; k < 8; k++) out[i + k] = static_cast<char>(in[i + k]);
+    }
+    for (; i < n && in[i] < 0x80; i++) out[i] = static_cast<char>(in[i]);
+    return i;
 }
 
 /// MD5 of the UTF-8 of `text`, encoded as platform::Utf16ToUtf8 does (a lone surrogate as
@@ -162,12 +195,17 @@ std::string Md5Of(std::u16string_view text) {
     platform::Md5 md5;
     char buffer[2048];
     size_t used = 0;
-    for (size_t i = 0; i < text.size();) {
+    const size_t n = text.size();
+    for (size_t i = 0; i < n;) {
         if (used + 4 > sizeof buffer) {
             md5.Update(std::string_view(buffer, used));
             used = 0;
         }
-        used += engine::utf8::Encode(engine::utf8::NextCodePoint(text, i), buffer + used);
+        const size_t ascii = NarrowAscii(text.data() + i, std::min(n - i, sizeof buffer - used), buffer + used);
+        i += ascii;
+        used += ascii;
+        if (i < n && text[i] >= 0x80 && used + 4 <= sizeof buffer)
+            used += engine::utf8::Encode(engine::utf8::NextCodePoint(text, i), buffer + used);
     }
     md5.Update(std::string_view(buffer, used));
     return md5.FinalHex();
@@ -203,32 +241,116 @@ void DeleteStorage(const std::u16string& key) {
 
 // --- minimal JSON over UTF-16, so that stored code units (lone surrogates too) survive ----
 
-void AppendQuoted(std::u16string& out, std::u16string_view s) {
-    static const char16_t kHex[] = u"0123456789abcdef";
-    out.push_back(u'"');
-    // Runs that need no escape go in whole: the autosave quotes the whole record twice.
-    size_t run = 0;
-    for (size_t i = 0; i < s.size(); ++i) {
-        char16_t c = s[i];
-        if (c >= 0x20 && c != u'"' && c != u'\\') continue;
-        out.append(s.data() + run, i - run);
-        run = i + 1;
-        switch (c) {
-            case u'"': out += u"\\\""; break;
-            case u'\\': out += u"\\\\"; break;
-            case u'\n': out += u"\\n"; break;
-            case u'\r': out += u"\\r"; break;
-            case u'\t': out += u"\\t"; break;
-            default:
-                if (c < 0x20) {
-                    out += u"\\u00";
-                    out.push_back(kHex[c >> 4]);
-                    out.push_back(kHex[c & 15]);
-                }
+/// Appends units of another width, each widened (the ASCII of a UTF-8 text is its UTF-16).
+template <class Out, class Char>
+void AppendUnits(Out& out, const Char* units, size_t n) {
+    if constexpr (std::is_same_v<typename Out::value_type, Char>) {
+        out.append(units, n);
+    } else {
+        // Through a small buffer: a resize would first fill the kilobytes it then overwrites.
+        typename Out::value_type buffer[256];
+        for (size_t at = 0; at < n; at += std::size(buffer)) {
+            const size_t m = std::min(n - at, std::size(buffer));
+            for (size_t i = 0; i < m; i++)
+                buffer[i] = static_cast<typename Out::value_type>(static_cast<std::make_unsigned_t<Char>>(units[at + i]));
+            out.append(buffer, m);
         }
     }
-    out.append(s.data() + run, s.size() - run);
+}
+
+/// Writes the escape of a character below 0x20, `"` or `\` and returns its length.
+size_t EscapeByte(unsigned char c, char* out) {
+    static const char kHex[] = "0123456789abcdef";
+    out[0] = '\\';
+    switch (c) {
+        case '\n': out[1] = 'n'; return 2;
+        case '\r': out[1] = 'r'; return 2;
+        case '\t': out[1] = 't'; return 2;
+        case '"':
+        case '\\': out[1] = static_cast<char>(c); return 2;
+        default:
+            out[1] = 'u', out[2] = '0', out[3] = '0', out[4] = kHex[c >> 4], out[5] = kHex[c & 15];
+            return 6;
+    }
+}
+
+/// Appends `s` as the inside of a JSON string: `"`, `\`, newline, return and tab by their
+/// two-character escapes, other control characters as \u00XX, everything else as it is.
+/// For the UTF-16 of stored texts and for the bytes of ASCII text alike.
+template <class Out, class Char>
+void AppendEscaped(Out& out, std::basic_string_view<Char> s) {
+    // Runs that need no escape go in whole: the autosave quotes the whole record twice.
+    size_t run = 0;
+    const size_t n = s.size();
+    for (size_t i = 0; i < n; ++i) {
+        const auto c = static_cast<uint32_t>(static_cast<std::make_unsigned_t<Char>>(s[i]));
+        if (c >= 0x20 && c != '"' && c != '\\') continue;
+        AppendUnits(out, s.data() + run, i - run);
+        run = i + 1;
+        char escape[6];
+        const size_t length = EscapeByte(static_cast<unsigned char>(c), escape);
+        AppendUnits(out, escape, length);
+    }
+    AppendUnits(out, s.data() + run, n - run);
+}
+
+/// AppendEscaped of ASCII bytes into bytes, eight at a time up to the next byte that needs an
+/// escape, into `once`; `twice` gets the escape of that escape in the same pass: the autosave's
+/// record is escaped once in its entry and again in the stored body.
+void AppendEscapedAscii(std::string& once, std::string& twice, std::string_view s) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kHigh = 0x8080808080808080ull;
+    // Each flags the bytes of `word` below 0x20 or equal to a byte; the lowest flag is exact.
+    auto below = [](uint64_t word, uint64_t limit) { return (word - limit * kOnes) & ~word & kHigh; };
+    auto equal = [&below](uint64_t word, uint64_t byte) { return below(word ^ (byte * kOnes), 1); };
+    const char* p = s.data();
+    const size_t n = s.size();
+    // Room for the plain bytes and a word more; an escape makes more as it needs it.
+    size_t w1 = once.size(), w2 = twice.size();
+    once.resize(w1 + n + 8);
+    twice.resize(w2 + n + 8);
+    size_t i = 0;
+    while (i < n) {
+        if (i + 8 <= n) {
+            uint64_t word = 0;
+            std::memcpy(&word, p + i, sizeof word);
+            const uint64_t special = below(word, 0x20) | equal(word, '"') | equal(word, '\\');
+            const size_t plain = special == 0 ? 8 : static_cast<size_t>(std::countr_zero(special)) / 8;
+            std::memcpy(once.data() + w1, p + i, sizeof word);
+            std::memcpy(twice.data() + w2, p + i, sizeof word);
+            w1 += plain, w2 += plain, i += plain;
+            if (plain == 8) continue;
+        }
+        const auto c = static_cast<unsigned char>(p[i++]);
+        if (c >= 0x20 && c != '"' && c != '\\') {
+            once[w1++] = static_cast<char>(c);
+            twice[w2++] = static_cast<char>(c);
+            continue;
+        }
+        if (w1 + 6 + (n - i) + 8 > once.size()) once.resize(once.size() + once.size() / 4 + 16);
+        char escape[6];
+        const size_t length = EscapeByte(c, escape);
+        std::memcpy(once.data() + w1, escape, length);
+        w1 += length;
+        if (w2 + 12 + (n - i) + 8 > twice.size()) twice.resize(twice.size() + twice.size() / 4 + 24);
+        for (size_t k = 0; k < length; k++) {
+            const char unit = escape[k];
+            if (unit == '"' || unit == '\\') twice[w2++] = '\\';
+            twice[w2++] = unit;
+        }
+    }
+    once.resize(w1);
+    twice.resize(w2);
+}
+
+void AppendQuoted(std::u16string& out, std::u16string_view s) {
     out.push_back(u'"');
+    AppendEscaped(out, s);
+    out.push_back(u'"');
+}
+
+bool IsAscii(std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 class U16Reader {
@@ -317,151 +439,137 @@ private:
 
 // --- entries -------------------------------------------------------------------------------
 
-std::u16string EntryName(int kind, const std::string& key) { return std::u16string(kTags[kind]) + u"$" + U16(key); }
-
 void EnsureLoaded();
 void LoadRecord();
 
-int FindRow(const std::u16string& name) {
-    Bank& b = TheBank();
-    auto it = b.index.find(name);
-    return it == b.index.end() ? -1 : it->second;
+std::u16string EntryName(int kind, const std::string& key) { return std::u16string(kTags[kind]) + u"$" + U16(key); }
+
+/// The row of the value entry of `key` of `kind`, or -1. The name is built in the bank's own
+/// buffer, an ASCII key without a conversion: getters run hundreds of times a frame.
+int FindValueRow(Bank& b, int kind, const std::string& key) {
+    std::u16string& name = b.lookup;
+    name.assign(kTags[kind]);
+    name.push_back(u'$');
+    for (char c : key) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            name = EntryName(kind, key);
+            break;
+        }
+        name.push_back(static_cast<char16_t>(c));
+    }
+    return b.FindRow(name);
 }
 
-void PutEntry(const std::u16string& name, std::u16string text) {
-    EnsureLoaded();
-    Bank& b = TheBank();
-    int row = FindRow(name);
+/// The row of `name` with `text`: the row of that name gets it, or a new row after the last.
+int PutEntry(Bank& b, const std::u16string& name, std::u16string text) {
+    int row = b.FindRow(name);
     if (row < 0) {
         if (b.lastUsed + 1 >= static_cast<int>(b.rows.size())) b.rows.resize(b.rows.size() + kRowStep);
         row = ++b.lastUsed;
         b.rows[static_cast<size_t>(row)].name = name;
         b.index.emplace(name, row);
-        b.layout++;
     }
-    b.rows[static_cast<size_t>(row)].text = std::move(text);
-    if (b.stamps.size() < b.rows.size()) b.stamps.resize(b.rows.size());
-    b.stamps[static_cast<size_t>(row)] = ++b.writes;
+    b.SetText(row, std::move(text));
+    return row;
 }
 
-void WriteValue(int kind, const std::string& key, const std::u16string& wrapped) {
+const std::u16string& Digest(Entry& e) {
+    if (e.digest.empty()) e.digest = Md5U16(e.text);
+    else if (kCheckRemembered) ExpectSame(e.digest == Md5U16(e.text), "digest");
+    return e.digest;
+}
+
+/// Writes a value entry with `text` (key, separator, wrapped value) and its checksum entry. A
+/// text the entry holds already with its sound checksum changes nothing, and so keeps what was
+/// worked out of it: the autosave writes mostly what is there.
+void WriteValue(int kind, const std::string& key, std::u16string text, std::u16string digest = {},
+                std::u16string quoted = {}) {
     CheckKey(key);
-    std::u16string name = EntryName(kind, key);
-    std::u16string text = U16(key) + kValueSeparator + wrapped;
+    EnsureLoaded();
     Bank& b = TheBank();
+    const std::u16string name = EntryName(kind, key);
+    const int known = b.FindRow(name);
+    if (known >= 0 && b.rows[static_cast<size_t>(known)].text == text) {
+        if (b.inMemory) return;
+        Entry& e = b.rows[static_cast<size_t>(known)];
+        const int sumRow = b.FindRow(name + std::u16string(kSumSuffix));
+        if (sumRow >= 0 && b.rows[static_cast<size_t>(sumRow)].text == Digest(e)) return;
+    }
     if (b.inMemory) {
-        PutEntry(name, std::move(text));
+        PutEntry(b, name, std::move(text));
         return;
     }
-    // Autosaves mostly write what is already there: the digest known for this text is reused.
-    auto known = b.verified.find(name);
-    std::u16string sum;
-    if (known != b.verified.end() && known->second.ok && known->second.text == text) {
-        sum = known->second.sum;
-    } else {
-        sum = Md5U16(text);
-        b.verified[name] = {text, sum, true};
-    }
-    PutEntry(name, std::move(text));
-    PutEntry(name + u"_sys", std::move(sum));
+    if (digest.empty()) digest = Md5U16(text);
+    else if (kCheckRemembered) ExpectSame(digest == Md5U16(text), "digest");
+    const int row = PutEntry(b, name, std::move(text));
+    PutEntry(b, name + std::u16string(kSumSuffix), digest);
+    Entry& e = b.rows[static_cast<size_t>(row)];
+    e.digest = std::move(digest);
+    e.quoted = std::move(quoted);
 }
 
-/// Whether `sum` is the digest of `text`. Getters run many times a frame over entries that
-/// rarely change, so the last verdict per entry is kept and reused while text and sum are the
-/// same strings: the result is the digest's, without computing it again.
-bool ChecksumMatches(const std::u16string& name, const std::u16string& text, const std::u16string& sum) {
-    Bank& b = TheBank();
-    auto it = b.verified.find(name);
-    if (it != b.verified.end() && it->second.text == text && it->second.sum == sum) return it->second.ok;
-    bool ok = Md5U16(text) == sum;
-    b.verified[name] = {text, sum, ok};
-    return ok;
+int32_t ParseInt(const std::u16string& value);
+float ParseFloat(const std::u16string& value);
+std::string ParseString(const std::u16string& value);
+
+/// What a getter of `kind` makes of the value entry at `row`, its text's digest given.
+Reading WorkOut(const Bank& b, int row, int kind, const std::u16string& digest) {
+    const Entry& e = b.rows[static_cast<size_t>(row)];
+    const std::u16string& text = e.text;
+    Reading r;
+    const int sumRow = b.FindRow(e.name + std::u16string(kSumSuffix));
+    // A missing checksum entry reads as the default's wrapped text, never a digest.
+    r.checksumOk = sumRow >= 0 && b.rows[static_cast<size_t>(sumRow)].text == digest;
+    r.wrapperLike = text.compare(0, 8, u"{\"data\":") == 0;
+    const size_t at = text.find(kValueSeparator);
+    const bool two =
+        at != std::u16string::npos && text.find(kValueSeparator, at + kValueSeparator.size()) == std::u16string::npos;
+    r.warnings = two ? 0 : 1;
+    if (at == std::u16string::npos) return r;
+    const size_t tag = std::char_traits<char16_t>::length(kTags[kind]) + 1;
+    if (text.compare(0, at, e.name, tag) != 0) r.warnings++;
+    const size_t from = at + kValueSeparator.size();
+    const size_t next = text.find(kValueSeparator, from);
+    const std::u16string value = text.substr(from, next == std::u16string::npos ? std::u16string::npos : next - from);
+    r.hasValue = true;
+    if (kind == kIntKind) r.asInt = ParseInt(value);
+    if (kind == kFloatKind) r.asFloat = ParseFloat(value);
+    if (kind == kStringKind) r.asString = ParseString(value);
+    return r;
 }
 
-using Read = Bank::Read;
-
-/// Where the remembered reads of a key name live.
-struct ByName {
-    const std::string& key;
-    Read* Find(Bank& b, int kind) const {
-        auto it = b.reads[kind].find(key);
-        return it == b.reads[kind].end() ? nullptr : &it->second;
-    }
-    Read& Slot(Bank& b, int kind) const { return b.reads[kind][key]; }
-};
-
-/// Where the remembered reads of a PlayerPrefsPro::Key live.
-struct ByNumber {
-    size_t number;
-    Read* Find(Bank& b, int kind) const {
-        std::vector<Read>& reads = b.keyedReads[kind];
-        return number < reads.size() ? &reads[number] : nullptr;
-    }
-    Read& Slot(Bank& b, int kind) const {
-        std::vector<Read>& reads = b.keyedReads[kind];
-        if (number >= reads.size()) reads.resize(number + 1);
-        return reads[number];
-    }
-};
-
-/// The entry read through its checks, when no remembered read holds (see ReadValue). Kept out of
-/// line, so that the remembered read's path stays a few instructions.
-template <class Place, class WrapDefault>
-[[gnu::noinline]] Read* ReadEntry(Bank& b, int kind, const std::string& key, const Place& place,
-                                  WrapDefault wrapDefault) {
-    std::u16string name = EntryName(kind, key);
-    Read read;
-    read.layout = b.layout;
-    read.row = FindRow(name);
-    read.stamp = b.StampOf(read.row);
-    if (read.row < 0) {
-        read.isDefault = true;
-        return &(place.Slot(b, kind) = std::move(read));
-    }
-    const std::u16string& text = b.rows[static_cast<size_t>(read.row)].text;
-    std::u16string defaultWrapped = wrapDefault();
-    if (text == defaultWrapped) {
-        b.scratch = Read();
-        b.scratch.isDefault = true;
-        return &b.scratch;
-    }
-    if (!b.inMemory) {
-        read.sumRow = FindRow(name + u"_sys");
-        read.sumStamp = b.StampOf(read.sumRow);
-        const std::u16string& sum = read.sumRow >= 0 ? b.rows[static_cast<size_t>(read.sumRow)].text : defaultWrapped;
-        if (!ChecksumMatches(name, text, sum)) {
-            LogEntryWarning(key);
-            return nullptr;
-        }
-    }
-    size_t at = text.find(kValueSeparator);
-    bool two = at != std::u16string::npos && text.find(kValueSeparator, at + kValueSeparator.size()) == std::u16string::npos;
-    if (!two) LogEntryWarning(key);
-    if (at == std::u16string::npos) return nullptr;
-    bool keyMatches = text.compare(0, at, U16(key)) == 0;
-    if (!keyMatches) LogEntryWarning(key);
-    size_t from = at + kValueSeparator.size();
-    size_t next = text.find(kValueSeparator, from);
-    read.value = text.substr(from, next == std::u16string::npos ? std::u16string::npos : next - from);
-    // A text that begins with the key and one separator never equals a wrapped default, which
-    // begins with '{': unless the key does too, the remembered read holds for every default.
-    if (two && keyMatches && (key.empty() || key[0] != '{')) return &(place.Slot(b, kind) = std::move(read));
-    b.scratch = std::move(read);
-    return &b.scratch;
-}
-
-/// The entry read through its checks. A clean read is remembered and handed back while its rows
-/// are unchanged, so the getters' many reads a frame cost one lookup; nothing, not even the
-/// default's text, is built before that. A read that warned is not remembered, so a damaged entry
-/// warns at every read; the bank's scratch read holds it, and an entry that reads as the zero value
-/// gives nullptr.
-template <class Place, class WrapDefault>
-Read* ReadValue(int kind, const std::string& key, const Place& place, WrapDefault wrapDefault) {
+/// A getter's read of `key`: its entry's reading, worked out at the first read after a change,
+/// with the warnings every read of a damaged entry logs. `isDefault`: the caller's default
+/// applies (no entry, or one whose text is the default's own); otherwise no reading (nullptr)
+/// means the kind's zero.
+template <class WrapDefault>
+const Reading* ReadEntry(int kind, const std::string& key, WrapDefault wrapDefault, bool& isDefault) {
     CheckKey(key);
+    EnsureLoaded();
     Bank& b = TheBank();
-    if (!b.loaded) LoadRecord();
-    if (Read* known = place.Find(b, kind); known && b.Holds(*known)) return known;
-    return ReadEntry(b, kind, key, place, wrapDefault);
+    isDefault = false;
+    const int row = FindValueRow(b, kind, key);
+    if (row < 0) {
+        isDefault = true;
+        return nullptr;
+    }
+    Entry& e = b.rows[static_cast<size_t>(row)];
+    if (!e.reading) {
+        e.reading = WorkOut(b, row, kind, Digest(e));
+    } else if (kCheckRemembered) {
+        ExpectSame(*e.reading == WorkOut(b, row, kind, Md5U16(e.text)), "reading");
+    }
+    const Reading& r = *e.reading;
+    if (r.wrapperLike && e.text == wrapDefault()) {
+        isDefault = true;
+        return nullptr;
+    }
+    if (!b.inMemory && !r.checksumOk) {
+        LogEntryWarning(key);
+        return nullptr;
+    }
+    for (int i = 0; i < r.warnings; i++) LogEntryWarning(key);
+    return r.hasValue ? &r : nullptr;
 }
 
 std::u16string WrapNumber(const std::string& number) { return u"{\"data\":" + U16(number) + u"}"; }
@@ -609,11 +717,23 @@ void FillBank(std::vector<PlayerPrefsPro::Row> rows) {
     Bank& b = TheBank();
     size_t n = rows.size();
     b.rows.assign((2 * n / kRowStep) * kRowStep + kRowStep, {});
-    for (size_t i = 0; i < n; i++) b.rows[i] = std::move(rows[i]);
+    for (size_t i = 0; i < n; i++) {
+        b.rows[i].name = std::move(rows[i].name);
+        b.rows[i].text = std::move(rows[i].text);
+    }
     b.lastUsed = static_cast<int>(n) - 1;
     b.index.clear();
     for (int i = 0; i <= b.lastUsed; i++) b.index.emplace(b.rows[static_cast<size_t>(i)].name, i);  // first one wins
-    b.layout++;
+    // Every value entry is verified once, on the way in; its warnings are logged at its reads.
+    for (int i = 0; i <= b.lastUsed; i++) {
+        Entry& e = b.rows[static_cast<size_t>(i)];
+        for (int kind : {kIntKind, kStringKind, kFloatKind}) {
+            const std::u16string_view tag = kTags[kind];
+            if (e.name.size() > tag.size() && e.name.compare(0, tag.size(), tag) == 0 && e.name[tag.size()] == u'$' &&
+                b.FindRow(e.name) == i)
+                e.reading = WorkOut(b, i, kind, Digest(e));
+        }
+    }
     b.loaded = true;
 }
 
@@ -735,6 +855,21 @@ void DeleteRecord(platform::KeyValueStorage& storage, const RecordPlace& place) 
     }
 }
 
+/// The row as the stored body holds it, `"name","text"`, quoted once per text.
+const std::u16string& Quoted(Entry& e) {
+    auto quote = [&e] {
+        std::u16string quoted;
+        quoted.reserve(e.name.size() + e.text.size() + (e.name.size() + e.text.size()) / 8 + 6);
+        AppendQuoted(quoted, e.name);
+        quoted.push_back(u',');
+        AppendQuoted(quoted, e.text);
+        return quoted;
+    };
+    if (e.quoted.empty()) e.quoted = quote();
+    else if (kCheckRemembered) ExpectSame(e.quoted == quote(), "quoted row");
+    return e.quoted;
+}
+
 void NoteSaveOutcome(bool ok, platform::KeyValueStorage& storage) {
     PlayerPrefsPro::SaveHealth& h = TheBank().health;
     if (ok) {
@@ -760,8 +895,21 @@ void NoteSaveOutcome(bool ok, platform::KeyValueStorage& storage) {
 
 // --- public operations -------------------------------------------------------------------------
 
+namespace {
+
+/// An entry's text: the key, the separator and the wrapped value.
+std::u16string EntryText(const std::string& key, std::u16string_view wrapped) {
+    std::u16string text = U16(key);
+    text.reserve(text.size() + kValueSeparator.size() + wrapped.size());
+    text += kValueSeparator;
+    text += wrapped;
+    return text;
+}
+
+}  // namespace
+
 void PlayerPrefsPro::SetInt(const std::string& key, int32_t value) {
-    WriteValue(kIntKind, key, WrapNumber(std::to_string(value)));
+    WriteValue(kIntKind, key, EntryText(key, WrapNumber(std::to_string(value))));
 }
 
 namespace {
@@ -788,66 +936,75 @@ std::string ParseString(const std::u16string& value) {
     return s ? platform::Utf16ToUtf8(*s) : std::string();
 }
 
-/// The getter's result of a read that has a value part, worked out once per remembered read.
-template <class T>
-T Parsed(Read& read, T Read::*field, T (*parse)(const std::u16string&)) {
-    if (!read.parsed) {
-        read.*field = parse(read.value);
-        read.parsed = true;
-    }
-    return read.*field;
+}  // namespace
+
+int32_t PlayerPrefsPro::GetInt(const std::string& key, int32_t defaultValue) {
+    bool isDefault = false;
+    const Reading* r = ReadEntry(kIntKind, key, [&] { return WrapNumber(std::to_string(defaultValue)); }, isDefault);
+    if (isDefault) return defaultValue;
+    return r ? r->asInt : 0;
 }
 
-template <class Place>
-int32_t ReadInt(const std::string& key, const Place& place, int32_t defaultValue) {
-    Read* read = ReadValue(kIntKind, key, place, [&] { return WrapNumber(std::to_string(defaultValue)); });
-    if (!read) return 0;
-    if (read->isDefault) return defaultValue;
-    return Parsed(*read, &Read::asInt, ParseInt);
+void PlayerPrefsPro::SetFloat(const std::string& key, float value) {
+    WriteValue(kFloatKind, key, EntryText(key, WrapNumber(engine::json::FormatFloat(value))));
 }
 
-/// The number of a key name, the same for every Key of that name. Keys are made on every thread
-/// that runs a game, so the table is locked; it is consulted only when a Key is made.
-size_t NumberOf(const std::string& name) {
-    static std::mutex mutex;
-    static std::unordered_map<std::string, size_t> numbers;
-    std::lock_guard<std::mutex> lock(mutex);
-    return numbers.emplace(name, numbers.size()).first->second;
+float PlayerPrefsPro::GetFloat(const std::string& key, float defaultValue) {
+    bool isDefault = false;
+    const Reading* r =
+        ReadEntry(kFloatKind, key, [&] { return WrapNumber(engine::json::FormatFloat(defaultValue)); }, isDefault);
+    if (isDefault) return defaultValue;
+    return r ? r->asFloat : 0.0f;
+}
+
+namespace {
+
+/// UTF-16 of ASCII bytes.
+std::u16string Widen(std::string_view ascii) {
+    std::u16string out;
+    AppendUnits(out, ascii.data(), ascii.size());
+    return out;
 }
 
 }  // namespace
 
-PlayerPrefsPro::Key::Key(std::string name) : name_(std::move(name)), number_(NumberOf(name_)) {}
-
-int32_t PlayerPrefsPro::GetInt(const std::string& key, int32_t defaultValue) {
-    return ReadInt(key, ByName{key}, defaultValue);
-}
-
-int32_t PlayerPrefsPro::GetInt(const Key& key, int32_t defaultValue) {
-    return ReadInt(key.name(), ByNumber{key.number()}, defaultValue);
-}
-
-void PlayerPrefsPro::SetFloat(const std::string& key, float value) {
-    WriteValue(kFloatKind, key, WrapNumber(engine::json::FormatFloat(value)));
-}
-
-float PlayerPrefsPro::GetFloat(const std::string& key, float defaultValue) {
-    Read* read = ReadValue(kFloatKind, key, ByName{key},
-                           [&] { return WrapNumber(engine::json::FormatFloat(defaultValue)); });
-    if (!read) return 0;
-    if (read->isDefault) return defaultValue;
-    return Parsed(*read, &Read::asFloat, ParseFloat);
-}
-
 void PlayerPrefsPro::SetString(const std::string& key, const std::string& value) {
-    WriteValue(kStringKind, key, WrapString(U16(value)));
+    if (!IsAscii(key) || !IsAscii(value)) {
+        WriteValue(kStringKind, key, EntryText(key, WrapString(U16(value))));
+        return;
+    }
+    // The autosave's record, kilobytes of ASCII: its wrapped text, digest and quoted row are made
+    // from the bytes, which are their own UTF-8, rather than unit by unit from the UTF-16.
+    std::string wrapped = "{\"data\":\"";
+    std::string quotedTail = "{\\\"data\\\":\\\"";  // the wrapped value as the body quotes it
+    AppendEscapedAscii(wrapped, quotedTail, value);
+    wrapped += "\"}";
+    quotedTail += "\\\"}";
+    platform::Md5 md5;
+    md5.Update(key);
+    md5.Update(platform::Utf16ToUtf8(kValueSeparator));
+    md5.Update(wrapped);
+    const std::string digest = md5.FinalHex();
+    std::u16string quoted;
+    quoted.reserve(key.size() * 2 + kValueSeparator.size() + quotedTail.size() + 16);
+    AppendQuoted(quoted, EntryName(kStringKind, key));
+    quoted += u",\"";
+    AppendEscaped(quoted, std::string_view(key));
+    quoted += kValueSeparator;
+    AppendUnits(quoted, quotedTail.data(), quotedTail.size());
+    quoted.push_back(u'"');
+    std::u16string text = Widen(key);
+    text.reserve(text.size() + kValueSeparator.size() + wrapped.size());
+    text += kValueSeparator;
+    AppendUnits(text, wrapped.data(), wrapped.size());
+    WriteValue(kStringKind, key, std::move(text), Widen(digest), std::move(quoted));
 }
 
 std::string PlayerPrefsPro::GetString(const std::string& key, const std::string& defaultValue) {
-    Read* read = ReadValue(kStringKind, key, ByName{key}, [&] { return WrapString(U16(defaultValue)); });
-    if (!read) return {};
-    if (read->isDefault) return defaultValue;
-    return Parsed(*read, &Read::asString, ParseString);
+    bool isDefault = false;
+    const Reading* r = ReadEntry(kStringKind, key, [&] { return WrapString(U16(defaultValue)); }, isDefault);
+    if (isDefault) return defaultValue;
+    return r ? r->asString : std::string();
 }
 
 bool PlayerPrefsPro::HasKey(const std::string& key) {
@@ -858,7 +1015,7 @@ bool PlayerPrefsPro::HasKey(const std::string& key) {
         name.assign(tag);
         name.push_back(u'$');
         name.append(k);
-        if (FindRow(name) >= 0) return true;
+        if (TheBank().FindRow(name) >= 0) return true;
     }
     return false;
 }
@@ -880,21 +1037,15 @@ void PlayerPrefsPro::Save() {
         b.Reset();
         return;
     }
-    // One allocation for the body, its escapes, digest and terminator: it is written ten times a second.
+    // One allocation for the body, its digest and terminator: it is written ten times a second.
     size_t estimate = 64 + kBodySeparator.size() + kTerminator.size();
-    for (int i = 0; i <= b.lastUsed; i++) {
-        const Row& row = b.rows[static_cast<size_t>(i)];
-        estimate += row.name.size() + row.text.size() + (row.name.size() + row.text.size()) / 8 + 6;
-    }
+    for (int i = 0; i <= b.lastUsed; i++) estimate += Quoted(b.rows[static_cast<size_t>(i)]).size() + 1;
     std::u16string body;
     body.reserve(estimate);
     body = u"{\"data\":[";
     for (int i = 0; i <= b.lastUsed; i++) {
-        const Row& row = b.rows[static_cast<size_t>(i)];
         if (i > 0) body.push_back(u',');
-        AppendQuoted(body, row.name);
-        body.push_back(u',');
-        AppendQuoted(body, row.text);
+        body += b.rows[static_cast<size_t>(i)].quoted;
     }
     body += u"]}";
     std::u16string sum = Md5U16(body);
@@ -949,7 +1100,10 @@ void PlayerPrefsPro::Configure(int32_t k1, int32_t k2) {
 std::vector<PlayerPrefsPro::Row> PlayerPrefsPro::Rows() {
     EnsureLoaded();
     Bank& b = TheBank();
-    return {b.rows.begin(), b.rows.begin() + (b.lastUsed + 1)};
+    std::vector<Row> rows;
+    rows.reserve(static_cast<size_t>(b.lastUsed + 1));
+    for (int i = 0; i <= b.lastUsed; i++) rows.push_back({b.rows[static_cast<size_t>(i)].name, b.rows[static_cast<size_t>(i)].text});
+    return rows;
 }
 
 bool PlayerPrefsPro::IsLoaded() { return TheBank().loaded; }

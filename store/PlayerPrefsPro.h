@@ -16,24 +16,8 @@ class KeyValueStorage;
 /// The bank belongs to the current engine::Runtime and is loaded lazily at the first access.
 class PlayerPrefsPro {
 public:
-    /// A key name made once where it is read, for reads many times a frame: the bank finds its
-    /// remembered read by the key's small number instead of hashing the name at every call. The
-    /// same name always has the same number, in every runtime and thread.
-    class Key {
-    public:
-        explicit Key(std::string name);
-        const std::string& name() const { return name_; }
-        size_t number() const { return number_; }
-
-    private:
-        std::string name_;
-        size_t number_;
-    };
-
     static void SetInt(const std::string& key, int32_t value);
     static int32_t GetInt(const std::string& key, int32_t defaultValue = 0);
-    /// GetInt(key.name(), defaultValue), every check of the read included.
-    static int32_t GetInt(const Key& key, int32_t defaultValue = 0);
     static void SetFloat(const std::string& key, float value);
     static float GetFloat(const std::string& key, float defaultValue = 0);
     static void SetString(const std::string& key, const std::string& value);

@@ -22,7 +22,7 @@ void Bonus::OnBonus() {
 }
 
 void Bonus::Fill() {
-    static const PlayerPrefsPro::Key kBonusOpened("BonusOpened");
+    static const std::string kBonusOpened = "BonusOpened";
     bool opened = PlayerPrefsPro::GetInt(kBonusOpened) == 1;
     fillRate = 1 / (opened ? normalFillTimeInSeconds : firstTimeFillTimeInSeconds);
     if (!FillImage) return;

@@ -57,7 +57,7 @@ void FloorManager::SetBeginningFloor() {
 }
 
 void FloorManager::CheckButtonActivation() {
-    static const PlayerPrefsPro::Key kNextFloorAvailable("NextFloorAvailable");
+    static const std::string kNextFloorAvailable = "NextFloorAvailable";
     // The arrows' highlight is only ever looked at.
     if (PlayerPrefsPro::GetInt(kNextFloorAvailable) != 1 || !data || runtime().unobserved) return;
     SetArrowActive(ButtonFloorUp, data->FloorCount < kTopFloor);

@@ -199,8 +199,8 @@ void UIManager::ButtonActivePassiveCheck() {
     SetInteractable(ButtonMerge, CanMerge());
     SetInteractable(ButtonAddKickStyle, CanAddKickStyle());
     SetInteractable(ButtonIncome, CanBuyIncome());
-    static const PlayerPrefsPro::Key kShopAvailable("ShopAvailable");
-    static const PlayerPrefsPro::Key kSkyscraperAvailable("SkyscraperAvailable");
+    static const std::string kShopAvailable = "ShopAvailable";
+    static const std::string kSkyscraperAvailable = "SkyscraperAvailable";
     SetScaleShown(ShopButton, PlayerPrefsPro::GetInt(kShopAvailable) == 1);
     SetScaleShown(SkyscraperImage, PlayerPrefsPro::GetInt(kSkyscraperAvailable) == 1);
 }
@@ -227,18 +227,18 @@ void UIManager::EarnPerSecTextUpdate() {
 }
 
 void UIManager::StyleSlotCheck() {
-    static const PlayerPrefsPro::Key kPatternBegin("PatternBegin");
+    static const std::string kPatternBegin = "PatternBegin";
     SetShown(StyleSlot, PlayerPrefsPro::GetInt(kPatternBegin) == 1);
 }
 
 void UIManager::TutorialCheck() {
     if (!data || !manager) return;
     bool slotShown = StyleSlot && StyleSlot->activeInHierarchy();
-    static const PlayerPrefsPro::Key kHand1Done("TutHand1Done");
-    static const PlayerPrefsPro::Key kHand2Done("TutHand2Done");
-    static const PlayerPrefsPro::Key kHand3Done("TutHand3Done");
-    static const PlayerPrefsPro::Key kHand4Done("TutHand4Done");
-    auto due = [](const PlayerPrefsPro::Key& key, bool condition) {
+    static const std::string kHand1Done = "TutHand1Done";
+    static const std::string kHand2Done = "TutHand2Done";
+    static const std::string kHand3Done = "TutHand3Done";
+    static const std::string kHand4Done = "TutHand4Done";
+    auto due = [](const std::string& key, bool condition) {
         return PlayerPrefsPro::GetInt(key) == 0 && condition;
     };
     SetShown(TutHandAddJuggle, due(kHand1Done, Money() >= AddJugglePrice()));
@@ -446,7 +446,7 @@ bool UIManager::CanAddKickStyle() const {
 bool UIManager::CanBuyIncome() const { return data && Money() >= IncomePrice(); }
 
 bool UIManager::MergeTutorialDone() const {
-    static const PlayerPrefsPro::Key kTutHand2Done("TutHand2Done");
+    static const std::string kTutHand2Done = "TutHand2Done";
     return PlayerPrefsPro::GetInt(kTutHand2Done) == 1;
 }
 

@@ -12,7 +12,7 @@ namespace Tamber {
 
 namespace {
 bool PatternsBegun() {
-    static const PlayerPrefsPro::Key kPatternBegin("PatternBegin");
+    static const std::string kPatternBegin = "PatternBegin";
     return PlayerPrefsPro::GetInt(kPatternBegin) == 1;
 }
 

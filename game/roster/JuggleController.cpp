@@ -94,7 +94,7 @@ void JuggleController::SetJuggleProperties() {
         shownBalls_ = AllBalls.size();
     }
     if (level < AllBalls.size()) CurrentBall = AllBalls[level];
-    static const PlayerPrefsPro::Key kPatternBegin("PatternBegin");
+    static const std::string kPatternBegin = "PatternBegin";
     if (PlayerPrefsPro::GetInt(kPatternBegin) == 1 && anim) {
         // Without a start time: a state already playing runs on undisturbed.
         static const std::string kJuggleKick = "JuggleKick";

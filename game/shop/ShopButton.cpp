@@ -8,7 +8,7 @@ void ShopButton::Start() { InvokeRepeating(&ShopButton::TutorialClickCheck, 0.0f
 
 void ShopButton::TutorialClickCheck() {
     // The key is written by the panel's shop opener.
-    static const PlayerPrefsPro::Key kShopButtonClicked("ShopButtonClicked");
+    static const std::string kShopButtonClicked = "ShopButtonClicked";
     if (tutorialClick) tutorialClick->SetActive(PlayerPrefsPro::GetInt(kShopButtonClicked) != 1);
 }
 

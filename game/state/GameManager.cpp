@@ -31,7 +31,7 @@ void GameManager::Start() {
 void GameManager::Update() {
     AllJuggles.erase(std::remove_if(AllJuggles.begin(), AllJuggles.end(), [](const auto& r) { return !r; }),
                      AllJuggles.end());
-    static const PlayerPrefsPro::Key kPatternBegin("PatternBegin");
+    static const std::string kPatternBegin = "PatternBegin";
     if (AllJuggles.size() > 3 && PlayerPrefsPro::GetInt(kPatternBegin) == 0) {
         EventManager::Broadcast(GameEvent::OnPatternBegin);
         PlayerPrefsPro::SetInt("PatternBegin", 1);

@@ -246,6 +246,9 @@ constexpr int CHECKPOINT_PAGES = 128;
 // than the background checkpoints can finish, and the log can only start over once one has
 // caught up with every commit.
 constexpr int WRITER_CHECKPOINT_PAGES = 256;
+// Commits at least this far apart in wall time are a game played in real time (it autosaves ten
+// times a second): the writer leaves every checkpoint to the background thread.
+constexpr std::chrono::milliseconds REAL_TIME_COMMIT_GAP{50};
 // A log that has started over is cut back to this many bytes.
 constexpr int LOG_SIZE_LIMIT = 4 << 20;
 // Below this much free space the writer copies the log and cuts it every few pages instead, so
@@ -526,9 +529,21 @@ bool SqliteStorage::Flush() {
                    static_cast<uintmax_t>(disk.f_bavail) * disk.f_frsize < LOW_SPACE_BYTES;
         flushesToSpaceCheck = lowSpace ? 0 : SPACE_CHECK_FLUSHES;
     }
+    // A game played in real time leaves the background thread a tenth of a second between two
+    // commits, time for its copy to catch up and the log to start over: the game's thread never
+    // waits for one. Only commits that follow each other faster (a headless run) copy the log
+    // on the writer, as does a nearly full disk, which must not hold a log of several MB.
+    const auto now = wallClock ? wallClock() : std::chrono::steady_clock::now();
+    const bool realTime = lastFlushAt && now - *lastFlushAt >= REAL_TIME_COMMIT_GAP;
+    lastFlushAt = now;
     if (logPages >= (lowSpace ? LOW_SPACE_CHECKPOINT_PAGES : WRITER_CHECKPOINT_PAGES)) {
-        checkpointer->RunOn(db, lowSpace);
-        logPages = 0;
+        if (realTime && !lowSpace) {
+            checkpointer->Request();
+        } else {
+            checkpointer->RunOn(db, lowSpace);
+            logPages = 0;
+            writerCheckpoints++;
+        }
     }
     return true;
 }

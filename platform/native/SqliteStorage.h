@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -78,6 +79,13 @@ public:
     /// call: damage to this file does not reach it. This storage itself when it cannot be opened.
     KeyValueStorage& SecondCopy() override;
 
+    /// The clock that tells a game played in real time from a faster one by the wall time
+    /// between its commits (steady_clock unless replaced, by tests).
+    using WallClock = std::function<std::chrono::steady_clock::time_point()>;
+    void SetWallClock(WallClock clock) { wallClock = std::move(clock); }
+    /// Checkpoints this storage ran on the committing thread itself, after its commits.
+    int WriterCheckpoints() const { return writerCheckpoints; }
+
     /// The kept copies beside the storage file `path`, full paths, oldest first.
     static std::vector<std::string> KeptCopies(const std::string& path);
     /// The rows of a storage file or kept copy, read without changing it; throws
@@ -128,6 +136,9 @@ private:
     sqlite3_stmt* deleteStatement = nullptr;
     sqlite3_stmt* deleteAllStatement = nullptr;
     int logPages = 0;                            // pages in the log after the last commit
+    WallClock wallClock;                         // steady_clock when empty
+    std::optional<std::chrono::steady_clock::time_point> lastFlushAt;  // wall time of the last commit
+    int writerCheckpoints = 0;
     int flushesToSpaceCheck = 0;                 // flushes until the disk's free space is looked at
     bool lowSpace = false;                       // little free space: the log is cut often
     std::unique_ptr<Checkpointer> checkpointer;  // moves the log into the file off the main thread

@@ -4,6 +4,7 @@
 
 #include <cfloat>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -41,12 +42,24 @@ std::u16string Scramble(std::u16string_view text, int32_t k) {
 std::u16string HeaderKey() { return Scramble(u"rsv_linex", kK2); }
 std::u16string ChunkKey(int n) { return Scramble(u"rsv_line" + U16(std::to_string(n)), (n + 1 + kK1) / 2); }
 
-// JSON string quoting for the plain texts the tests use (quotes and backslashes only).
+// JSON string quoting as the stored layout has it: quotes and backslashes escaped, newline,
+// return and tab by their letters, other control characters as \u00xx.
 std::u16string Quoted(const std::u16string& s) {
     std::u16string out = u"\"";
     for (char16_t c : s) {
-        if (c == u'"' || c == u'\\') out.push_back(u'\\');
-        out.push_back(c);
+        const char* letter = c == u'\n' ? "n" : c == u'\r' ? "r" : c == u'\t' ? "t" : nullptr;
+        if (c == u'"' || c == u'\\') {
+            out.push_back(u'\\');
+            out.push_back(c);
+        } else if (letter) {
+            out += u"\\" + U16(letter);
+        } else if (c < 0x20) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\u%04x", unsigned(c));
+            out += U16(hex);
+        } else {
+            out.push_back(c);
+        }
     }
     return out + u"\"";
 }
@@ -256,6 +269,32 @@ TEST_F(PlayerPrefsProTest, SaveWritesTheScrambledChunkedRecord) {
     EXPECT_EQ(StoredBody(*storage), Body(Entry(u"int$coins", u"coins", u"{\"data\":5}")));
 }
 
+TEST_F(PlayerPrefsProTest, StringsAreStoredAsTheLayoutWritesThemWhateverTheyEscape) {
+    // Escapes at every place of the eight bytes the store looks at together, runs of each length.
+    const std::string cases[] = {"",
+                                 "a",
+                                 "\"",
+                                 "\\\\",
+                                 "1234567\"",
+                                 "12345678\"9",
+                                 "\"\"\"\"\"\"\"\"\"",
+                                 "line\nbreak\rret\ttab",
+                                 std::string("\x01\x1f\x7f", 3),
+                                 "{\"k\":[1,2.5,\"x\\\"y\"]}",
+                                 std::string(40, 'x') + "\"" + std::string(13, 'y'),
+                                 "M\xc3\xbcnze \" \xe2\x82\xac"};
+    for (const std::string& value : cases) {
+        SCOPED_TRACE(value);
+        storage = std::make_shared<MemoryStorage>();
+        Start();
+        PlayerPrefsPro::SetString("GameData", value);
+        PlayerPrefsPro::Save();
+        EXPECT_EQ(StoredBody(*storage),
+                  Body(Entry(u"str$GameData", u"GameData", u"{\"data\":" + Quoted(U16(value)) + u"}")));
+        EXPECT_EQ(PlayerPrefsPro::GetString("GameData"), value);
+    }
+}
+
 TEST_F(PlayerPrefsProTest, ScrambleCyclesItsOffsetEvery99UnitsAndKeepsTheLow16Bits) {
     std::u16string text(250, u'\0');
     for (size_t i = 0; i < text.size(); i++) text[i] = char16_t(0xFFFF - i * 263);
@@ -308,7 +347,7 @@ TEST_F(PlayerPrefsProTest, DamagedEntriesReadAsZeroAndLogTheEntryWarning) {
         StoreBody(*storage, Body(c.rows));
         EXPECT_EQ(PlayerPrefsPro::GetInt("coins", 7), c.read);
         EXPECT_EQ(log().Count("<Hack_Error>: coins entry is corrupted"), c.warnings);
-        EXPECT_EQ(PlayerPrefsPro::GetInt(PlayerPrefsPro::Key("coins"), 7), c.read) << "read through a key";
+        EXPECT_EQ(PlayerPrefsPro::GetInt("coins", 7), c.read) << "read again";
         EXPECT_EQ(log().Count("<Hack_Error>: coins entry is corrupted"), 2 * c.warnings);
         if (c.warnings > 0) {
             EXPECT_TRUE(log().Contains(LogSeverity::Info, "<Hack_Error>: coins entry is corrupted"));
@@ -347,15 +386,8 @@ TEST_F(PlayerPrefsProTest, RepeatedReadsFollowEveryChangeAndADamagedEntryWarnsAt
     EXPECT_EQ(log().Count("<Hack_Error>: gems entry is corrupted"), 2);
 }
 
-TEST_F(PlayerPrefsProTest, AKeyReadsWhatItsNameReadsThroughEveryChange) {
-    const PlayerPrefsPro::Key coins("coins");
-    EXPECT_EQ(PlayerPrefsPro::Key("coins").number(), coins.number());
-    EXPECT_NE(PlayerPrefsPro::Key("gems").number(), coins.number());
-    auto read = [&](int32_t defaultValue) {
-        int32_t byKey = PlayerPrefsPro::GetInt(coins, defaultValue);
-        EXPECT_EQ(PlayerPrefsPro::GetInt("coins", defaultValue), byKey);
-        return byKey;
-    };
+TEST_F(PlayerPrefsProTest, ReadsFollowEveryChangeAndEachCallsDefault) {
+    auto read = [](int32_t defaultValue) { return PlayerPrefsPro::GetInt("coins", defaultValue); };
     EXPECT_EQ(read(7), 7);
     EXPECT_EQ(read(3), 3) << "an absent entry reads as each call's default";
     PlayerPrefsPro::SetInt("coins", 5);
@@ -363,29 +395,51 @@ TEST_F(PlayerPrefsProTest, AKeyReadsWhatItsNameReadsThroughEveryChange) {
     PlayerPrefsPro::SetInt("coins", 6);
     PlayerPrefsPro::SetString("coins", "many");
     EXPECT_EQ(read(7), 6);
+    PlayerPrefsPro::SetInt("coins_sys", 1);  // writes over the checksum entry of coins
+    EXPECT_EQ(read(7), 0);
+    EXPECT_EQ(log().Count("<Hack_Error>: coins entry is corrupted"), 1);
+    PlayerPrefsPro::SetInt("coins", 6);
+    EXPECT_EQ(read(7), 6);
     PlayerPrefsPro::DeleteAll();
     EXPECT_EQ(read(7), 7);
     PlayerPrefsPro::SetInt("coins", 8);
     PlayerPrefsPro::Save();
     PlayerPrefsPro::SetInt("coins", 9);
     Restart();
-    EXPECT_EQ(read(7), 8) << "a key made before the runtime reads its loaded bank";
+    EXPECT_EQ(read(7), 8);
     PlayerPrefsPro::KeepInMemory(true);
     PlayerPrefsPro::SetInt("coins", 10);
     EXPECT_EQ(read(7), 10);
 
-    // A fresh bank whose rows carry the same layout and stamps as the last one's.
+    // Fresh banks one after another in the same place.
     storage = std::make_shared<MemoryStorage>();
     Start();
     PlayerPrefsPro::SetInt("coins", 11);
-    EXPECT_EQ(PlayerPrefsPro::GetInt(coins), 11);
+    EXPECT_EQ(read(0), 11);
     Start();
     PlayerPrefsPro::SetInt("coins", 12);
-    EXPECT_EQ(PlayerPrefsPro::GetInt(coins), 12) << "remembered reads belong to their runtime";
+    EXPECT_EQ(read(0), 12) << "what a read worked out belongs to its runtime";
 
-    EXPECT_EQ(PlayerPrefsPro::GetInt(PlayerPrefsPro::Key(""), 4), 4);
-    EXPECT_EQ(PlayerPrefsPro::GetInt(PlayerPrefsPro::Key(""), 4), 4);
+    EXPECT_EQ(PlayerPrefsPro::GetInt("", 4), 4);
+    EXPECT_EQ(PlayerPrefsPro::GetInt("", 4), 4);
     EXPECT_EQ(log().Count("<PlayerPrefsPro Error>: keyNames cannot be null!"), 2);
+}
+
+TEST_F(PlayerPrefsProTest, AStoredTextThatIsTheDefaultsOwnReadsAsTheDefault) {
+    // A value entry holding a wrapped value alone, as no setter writes it: a read whose default
+    // wraps to that very text returns its default; any other read finds no separator.
+    const std::u16string wrapped = u"{\"data\":7}";
+    StoreBody(*storage, Body({{u"int$coins", wrapped}, {u"int$coins_sys", Md5U16(wrapped)}}));
+    EXPECT_EQ(PlayerPrefsPro::GetInt("coins", 7), 7);
+    EXPECT_EQ(log().Count("<Hack_Error>: coins entry is corrupted"), 0);
+    EXPECT_EQ(PlayerPrefsPro::GetInt("coins", 3), 0);
+    EXPECT_EQ(log().Count("<Hack_Error>: coins entry is corrupted"), 1);
+    EXPECT_EQ(PlayerPrefsPro::GetInt("coins", 7), 7);
+
+    // A key that itself begins as a wrapped value does.
+    PlayerPrefsPro::SetInt("{\"data\":", 2);
+    EXPECT_EQ(PlayerPrefsPro::GetInt("{\"data\":", 7), 2);
+    EXPECT_EQ(PlayerPrefsPro::GetFloat("{\"data\":", 1.5f), 1.5f);
 }
 
 TEST(PlayerPrefsProBanks, EachRuntimeReadsItsOwnBankWhicheverWasCurrentLastAndWhereverItLives) {

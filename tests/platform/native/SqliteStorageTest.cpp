@@ -574,6 +574,32 @@ TEST_F(SqliteStorageTest, LogStaysWithinAFewMegabytesAtAnyPace) {
     EXPECT_LE(peak, uintmax_t(5) << 20);
 }
 
+// A game at real speed commits a tenth of a second apart and never waits for a checkpoint on its
+// own thread; commits that follow each other faster copy the log themselves once it is full.
+TEST_F(SqliteStorageTest, OnlyAGameFasterThanRealTimeCheckpointsOnItsOwnThread) {
+    struct Case {
+        const char* what;
+        std::chrono::milliseconds between;
+        bool writerCheckpoints;
+    };
+    const Case cases[] = {{"real time", std::chrono::milliseconds(100), false},
+                          {"headless", std::chrono::milliseconds(1), true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(path);
+        std::filesystem::remove(path + "-wal");
+        auto storage = Open();
+        auto now = std::chrono::steady_clock::time_point();
+        storage->SetWallClock([&now] { return now; });
+        for (int round = 0; round < 600; round++) {
+            now += c.between;
+            storage->SetString(u"chunk0", RecordChunk(round));
+            ASSERT_TRUE(storage->Flush());
+        }
+        EXPECT_EQ(storage->WriterCheckpoints() > 0, c.writerCheckpoints) << storage->WriterCheckpoints();
+    }
+}
+
 // A killed run leaves its log; the next open copies it into the file and cuts it to nothing,
 // so a nearly full disk does not have to hold it beside the new commits.
 // A 4 MB disk used to stop taking saves at second 24: the log needs 4.2 MB before it starts over.
