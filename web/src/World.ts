@@ -3,9 +3,9 @@
 import {
   Color, DirectionalLight, Fog, Group, HemisphereLight, PerspectiveCamera, Quaternion, Scene, Vector2, Vector3, type Object3D,
 } from 'three';
-import { Ball, BallShapes } from './components/ball';
+import { Ball, BallBatches } from './components/ball';
 import { ballFlight } from './components/flight';
-import { FireTrail, SmokePuff } from './components/effects';
+import { FireTrails, SmokePuff, type FireTrail } from './components/effects';
 import { createCity, createDesk, createLobby, createOfficeFloor, createStreet, FloorParts } from './components/floor';
 import { Player, PlayerParts } from './components/juggler';
 import { MoneyDeclutter, MoneyLabels, MoneyText, type ScreenBox } from './components/moneyText';
@@ -54,11 +54,12 @@ export class World {
   private readonly renderer;
   private readonly resizer: Resizer;
   private readonly skins = new SkinLibrary();
-  private readonly shapes = new BallShapes();
+  private readonly balls = new BallBatches(this.skins);
   private readonly playerParts = new PlayerParts();
   private readonly floorParts = new FloorParts();
   private readonly placeholders = new Placeholders();
   private readonly spot = spotTexture();
+  private readonly fires = new FireTrails(this.spot);
   private readonly drawables = new Map<number, Drawable>();
   private readonly puffs: SmokePuff[] = [];
   private readonly puffed = new Set<number>();
@@ -90,7 +91,7 @@ export class World {
     this.scene.add(sun, this.city.root);
     this.fallbackFloor = new Group();
     this.fallbackFloor.add(createOfficeFloor(this.floorParts));
-    this.scene.add(this.fallbackFloor, this.playerParts.root);
+    this.scene.add(this.fallbackFloor, this.playerParts.root, this.balls.root, this.fires.points);
     this.resizer = new Resizer(stage, this.camera, this.renderer);
     this.placeCamera(FALLBACK_CAMERA.position, FALLBACK_CAMERA.rotation, 60, 0);
   }
@@ -142,6 +143,8 @@ export class World {
     if (!render) return;
     this.scene.updateMatrixWorld();
     this.playerParts.draw();
+    this.balls.draw(this.camera);
+    this.fires.draw();
     this.renderer.render(this.scene, this.camera);
   }
 
@@ -202,8 +205,8 @@ export class World {
   private create(kind: Kind, o: ViewObject): Drawable {
     switch (kind) {
       case Kind.Player: return new PlayerDrawable(this, new Player(this.playerParts));
-      case Kind.Ball: return new BallDrawable(this, new Ball(this.shapes, this.skins));
-      case Kind.FireTrail: return new FireDrawable(this, new FireTrail(this.spot));
+      case Kind.Ball: return new BallDrawable(this, new Ball(this.balls));
+      case Kind.FireTrail: return new FireDrawable(this, this.fires.trail());
       case Kind.MoneyText: return new MoneyDrawable(this, new MoneyText(this.moneyLabels, o.key));
       case Kind.Stadium: return new StaticDrawable(createStadium());
       // The scene's floors bring their own furniture.
@@ -295,11 +298,12 @@ export class World {
     this.drawables.clear();
     this.city.dispose();
     this.skins.dispose();
-    this.shapes.dispose();
+    this.balls.dispose();
     this.playerParts.dispose();
     this.floorParts.dispose();
     this.placeholders.dispose();
     this.moneyLabels.dispose();
+    this.fires.dispose();
     this.spot.dispose();
     this.resizer.dispose();
     this.renderer.dispose();
@@ -358,7 +362,7 @@ class FireDrawable implements Drawable {
   readonly object: Object3D;
   burning = false;
   private readonly ballAt = new Vector3();
-  constructor(private readonly world: World, private readonly trail: FireTrail) { this.object = trail.points; }
+  constructor(private readonly world: World, private readonly trail: FireTrail) { this.object = trail.root; }
   update(o: ViewObject, delta: number): void {
     const ball = this.world.parentOf(o);
     const flames = this.world.childOfKind(o, Kind.Flames)?.effect ?? o.effect;
