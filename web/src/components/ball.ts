@@ -6,7 +6,7 @@ import {
   AdditiveBlending, Color, CylinderGeometry, Group, Matrix4, MeshBasicMaterial, MeshStandardMaterial, Object3D,
   PlaneGeometry, SphereGeometry, TorusGeometry, Vector3, type BufferGeometry, type Camera,
 } from 'three';
-import { InstanceBatch, shownInScene } from './instances';
+import { dropFrom, InstanceBatch, shownInScene } from './instances';
 import { levelColor, type SkinLibrary } from './skins';
 
 /** Radius of a ball at scale 1. */
@@ -48,9 +48,11 @@ const GLOW_SIZE = BALL_RADIUS * 4;
 export class BallBatches {
   /** Holds the instanced meshes; the world adds it to its scene. */
   readonly root = new Group();
-  private readonly balls = new Set<Ball>();
+  private readonly balls: Ball[] = [];
   /** By geometry, then by skin: a material per skin, shared by the shapes that wear it. */
   private readonly meshes = new Map<BufferGeometry, Map<string, InstanceBatch>>();
+  /** The same batches as a list, walked every frame. */
+  private readonly batches: InstanceBatch[] = [];
   private readonly materials = new Map<string, MeshStandardMaterial>();
   private readonly glowGeometry = new PlaneGeometry(1, 1);
   // The halo is white and each glow's colour its instance's: one call draws every level's glow.
@@ -70,8 +72,8 @@ export class BallBatches {
     this.glows = new InstanceBatch(this.glowGeometry, this.glowMaterial, this.root, true);
   }
 
-  join(ball: Ball): void { this.balls.add(ball); }
-  leave(ball: Ball): void { this.balls.delete(ball); }
+  join(ball: Ball): void { this.balls.push(ball); }
+  leave(ball: Ball): void { dropFrom(this.balls, ball); }
 
   /** The colour of a glow material ("Glow_Level1".."Glow_Level5"). */
   glowColor(material: string | null): Color {
@@ -97,6 +99,7 @@ export class BallBatches {
         this.materials.set(id, material);
       }
       bySkin.set(id, (b = new InstanceBatch(geometry, material, this.root, false)));
+      this.batches.push(b);
     }
     return b;
   }
@@ -112,12 +115,12 @@ export class BallBatches {
       this.size.setScalar(GLOW_SIZE * ball.glowScale * ball.root.scale.x);
       this.glows.add(this.matrix.compose(this.at, camera.quaternion, this.size), ball.glow);
     }
-    for (const bySkin of this.meshes.values()) for (const b of bySkin.values()) b.finish();
+    for (const b of this.batches) b.finish();
     this.glows.finish();
   }
 
   dispose(): void {
-    for (const bySkin of this.meshes.values()) for (const b of bySkin.values()) b.dispose();
+    for (const b of this.batches) b.dispose();
     for (const m of this.materials.values()) m.dispose();
     this.glows.dispose();
     this.glowGeometry.dispose();

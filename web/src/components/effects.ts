@@ -3,6 +3,7 @@ import {
   AdditiveBlending, BufferAttribute, BufferGeometry, Color, NormalBlending, Object3D, Points, PointsMaterial, Sprite,
   SpriteMaterial, Vector3, type Texture,
 } from 'three';
+import { dropFrom } from './instances';
 
 const TRAIL_PARTICLES = 96;
 /** Particles per second while the trail burns. */
@@ -12,7 +13,7 @@ const TRAIL_RATE = 140;
  *  particles into it, so any number of trails costs one draw call. Disposed with the world. */
 export class FireTrails {
   readonly points: Points;
-  private readonly trails = new Set<FireTrail>();
+  private readonly trails: FireTrail[] = [];
   private positions = new Float32Array(0);
   private colors = new Float32Array(0);
   private readonly material: PointsMaterial;
@@ -29,15 +30,15 @@ export class FireTrails {
   /** A new trail, drawn with the others until it is disposed. */
   trail(): FireTrail {
     const trail = new FireTrail(this);
-    this.trails.add(trail);
+    this.trails.push(trail);
     return trail;
   }
 
-  leave(trail: FireTrail): void { this.trails.delete(trail); }
+  leave(trail: FireTrail): void { dropFrom(this.trails, trail); }
 
   /** Gathers the trails' particles; call before drawing. */
   draw(): void {
-    if (this.trails.size * TRAIL_PARTICLES * 3 > this.positions.length) this.reserve(2 * this.trails.size);
+    if (this.trails.length * TRAIL_PARTICLES * 3 > this.positions.length) this.reserve(2 * this.trails.length);
     let at = 0;
     for (const trail of this.trails) {
       this.positions.set(trail.positions, at);

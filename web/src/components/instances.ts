@@ -62,3 +62,12 @@ export function shownInScene(root: Object3D): boolean {
   }
   return node !== root && node.visible;
 }
+
+/** Takes `item` out of `list`, moving the last entry into its place: for lists walked every
+ *  frame, where a Set's iterator would allocate and the order does not matter. */
+export function dropFrom<T>(list: T[], item: T): void {
+  const at = list.indexOf(item);
+  if (at < 0) return;
+  list[at] = list[list.length - 1];
+  list.pop();
+}

@@ -4,7 +4,7 @@
 // and every frame all players' parts of one shape are drawn as one instanced mesh, so 24
 // jugglers cost five draw calls rather than ten per player.
 import { BoxGeometry, CapsuleGeometry, Color, Group, MeshStandardMaterial, Object3D, SphereGeometry, type BufferGeometry } from 'three';
-import { InstanceBatch, shownInScene } from './instances';
+import { dropFrom, InstanceBatch, shownInScene } from './instances';
 import { levelColor } from './skins';
 
 const SKIN = new Color('#f1c27d');
@@ -32,7 +32,7 @@ export class PlayerParts {
   private readonly material = new MeshStandardMaterial({ color: '#ffffff', roughness: 0.7 });
   private readonly batches = this.geometries.map((g) => new InstanceBatch(g, this.material, this.root, true));
   private readonly outfits = new Map<string, Color>();
-  private readonly players = new Set<Player>();
+  private readonly players: Player[] = [];
 
   /** The shirt colour of an outfit material ("Outfit_Level1".."Outfit_Level5"). */
   outfit(material: string | null): Color {
@@ -46,8 +46,8 @@ export class PlayerParts {
     return c;
   }
 
-  join(player: Player): void { this.players.add(player); }
-  leave(player: Player): void { this.players.delete(player); }
+  join(player: Player): void { this.players.push(player); }
+  leave(player: Player): void { dropFrom(this.players, player); }
 
   /** Sets the instances from every shown player's skeleton; call after the scene's world
    *  matrices are up to date and before drawing. */
