@@ -108,6 +108,10 @@ export class World {
     this.placeCamera(FALLBACK_CAMERA.position, FALLBACK_CAMERA.rotation, 60, 0);
   }
 
+  /** Compiles the shaders of what stands in the scene before the first frame needs them (while
+   *  the core is still loading, say). */
+  prepare(): void { this.renderer.compile(this.scene, this.camera); }
+
   /** Draws one frame of what the core reported; `render` false only follows it (frames played
    *  at once, of which the last is drawn). */
   draw(view: View, delta: number, render = true): void {

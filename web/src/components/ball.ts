@@ -70,6 +70,8 @@ export class BallBatches {
       map: skins.halo(), blending: AdditiveBlending, depthWrite: false, transparent: true, opacity: 0.7,
     });
     this.glows = new InstanceBatch(this.glowGeometry, this.glowMaterial, this.root, true);
+    // The first juggler's ball, there from the start so its shader compiles before the first frame.
+    this.batch(this.shapes.get(null)[0], null);
   }
 
   join(ball: Ball): void { this.balls.push(ball); }
