@@ -96,13 +96,16 @@ export class World {
   constructor(private readonly canvas: HTMLCanvasElement, private readonly stage: HTMLElement) {
     this.renderer = createRenderer(canvas);
     this.scene.background = new Color('#8fd3ff');
+    this.scene.matrixWorldAutoUpdate = false;
     this.scene.fog = new Fog('#8fd3ff', 80, 320);
     this.scene.add(new HemisphereLight('#ffffff', '#8d99ae', 1.6));
     const sun = new DirectionalLight('#fff4e0', 2.2);
     sun.position.set(-20, 40, 25);
     this.scene.add(sun, this.city.root);
+    freeze(this.city.root);
     this.fallbackFloor = new Group();
     this.fallbackFloor.add(createOfficeFloor(this.floorParts));
+    freeze(this.fallbackFloor);
     this.scene.add(this.fallbackFloor, this.playerParts.root, this.balls.root, this.fires.points);
     this.resizer = new Resizer(stage, this.camera, this.renderer);
     this.placeCamera(FALLBACK_CAMERA.position, FALLBACK_CAMERA.rotation, 60, 0);
@@ -156,6 +159,7 @@ export class World {
     counts.moneyShown = this.placeMoneyTexts();
     this.drawables.forEach(this.countFire);
     if (!render) return;
+    // Once a frame: the renderer is told not to walk the scene again (matrixWorldAutoUpdate).
     this.scene.updateMatrixWorld();
     this.playerParts.draw();
     this.balls.draw(this.camera);
@@ -363,13 +367,37 @@ export class World {
   }
 }
 
+/** Marks a model that never moves of itself: the frame's matrix walk skips it until its owner
+ *  calls `updateMatrix` on its root after moving it. */
+function freeze(root: Object3D): void {
+  root.traverse((node) => {
+    node.matrixAutoUpdate = false;
+    node.updateMatrix();
+  });
+}
+
+/** A floor, a stadium or a prop: still models placed where the core says. Their matrices are
+ *  updated only when the core moves them (a floor flying in), so the frame's walk over the scene
+ *  skips them otherwise. */
 class StaticDrawable implements Drawable {
   readonly object: Object3D;
-  constructor(private readonly model: { root: Object3D; dispose(): void }) { this.object = model.root; }
+  private readonly position = new Vector3();
+  private readonly rotation = new Quaternion();
+  private readonly scale = new Vector3();
+  constructor(private readonly model: { root: Object3D; dispose(): void }) {
+    this.object = model.root;
+    freeze(this.object);
+  }
   update(o: ViewObject): void {
-    toPosition(o.position, this.object.position);
-    toRotation(o.rotation, this.object.quaternion);
-    this.object.scale.set(o.scale[0], o.scale[1], o.scale[2]);
+    toPosition(o.position, this.position);
+    toRotation(o.rotation, this.rotation);
+    this.scale.set(o.scale[0], o.scale[1], o.scale[2]);
+    const root = this.object;
+    if (root.position.equals(this.position) && root.quaternion.equals(this.rotation) && root.scale.equals(this.scale)) return;
+    root.position.copy(this.position);
+    root.quaternion.copy(this.rotation);
+    root.scale.copy(this.scale);
+    root.updateMatrix();
   }
   dispose(): void { this.model.dispose(); }
 }
