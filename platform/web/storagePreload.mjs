@@ -122,23 +122,34 @@ async function openForPreload() {
   }
 }
 
-/// Resolves with the number of entries handed over. When IndexedDB cannot be read the store
-/// starts empty and saves nothing, which the page shows, rather than keeping the game from
-/// starting or writing over what it could not read.
-export async function tamberStoragePreload(Module) {
-  Module.tamberStorageOpen = openDatabase;
-  Module.tamberStorageTrouble = '';
+/// Opens the database and reads every entry: started as early as the page may (once its tab
+/// holds the game), before the module is there to take them. Resolves with the opened database
+/// and the entries, or with the error that kept them from being read.
+export async function readStoredEntries() {
   let opened;
-  let entries;
   try {
     opened = await openForPreload();
-    entries = await readAll(opened.db);
+    return { opened, entries: await readAll(opened.db) };
   } catch (error) {
     opened?.db.close();
-    Module.tamberStorageReadOnly = Module.tamberStorageTrouble = 'the saved game cannot be read (' + error + ')';
+    return { error };
+  }
+}
+
+/// Resolves with the number of entries handed over (`read`, from readStoredEntries, when the
+/// page started reading earlier). When IndexedDB cannot be read the store starts empty and
+/// saves nothing, which the page shows, rather than keeping the game from starting or writing
+/// over what it could not read.
+export async function tamberStoragePreload(Module, read = readStoredEntries()) {
+  Module.tamberStorageOpen = openDatabase;
+  Module.tamberStorageTrouble = '';
+  const result = await read;
+  if ('error' in result) {
+    Module.tamberStorageReadOnly = Module.tamberStorageTrouble = 'the saved game cannot be read (' + result.error + ')';
     console.error('storage: ' + Module.tamberStorageReadOnly + '; progress is not saved');
     return 0;
   }
+  const { opened, entries } = result;
   let count = 0;
   const unreadable = [];
   entries.keys.forEach((key, n) => {

@@ -3,12 +3,12 @@
 import {
   Color, DirectionalLight, Fog, Group, HemisphereLight, PerspectiveCamera, Quaternion, Scene, Vector2, Vector3, type Object3D,
 } from 'three';
-import { Ball, BallShapes } from './components/ball';
+import { Ball, BallBatches } from './components/ball';
 import { ballFlight } from './components/flight';
-import { FireTrail, SmokePuff } from './components/effects';
+import { FireTrails, SmokePuff, type FireTrail } from './components/effects';
 import { createCity, createDesk, createLobby, createOfficeFloor, createStreet, FloorParts } from './components/floor';
 import { Player, PlayerParts } from './components/juggler';
-import { MoneyDeclutter, MoneyLabels, MoneyText, type ScreenBox } from './components/moneyText';
+import { MoneyDeclutter, MoneyLabels, MoneyTextPool, type MoneyText, type ScreenBox } from './components/moneyText';
 import { Placeholders } from './components/props';
 import { SkinLibrary, spotTexture } from './components/skins';
 import { createStadium } from './components/stadium';
@@ -54,21 +54,34 @@ export class World {
   private readonly renderer;
   private readonly resizer: Resizer;
   private readonly skins = new SkinLibrary();
-  private readonly shapes = new BallShapes();
+  private readonly balls = new BallBatches(this.skins);
   private readonly playerParts = new PlayerParts();
   private readonly floorParts = new FloorParts();
   private readonly placeholders = new Placeholders();
   private readonly spot = spotTexture();
+  private readonly fires = new FireTrails(this.spot);
   private readonly drawables = new Map<number, Drawable>();
   private readonly puffs: SmokePuff[] = [];
   private readonly puffed = new Set<number>();
   private readonly city = createCity();
   private readonly fallbackFloor: Group;
-  private readonly byIndex = new Map<number, ViewObject>();
-  private readonly children = new Map<number, ViewObject[]>();
+  /** This frame's objects by slot (`index`), each slot's first child and next sibling: valid
+   *  where `slotFrame` holds this frame's number, so indexing a frame allocates nothing. */
+  private slots: (ViewObject | undefined)[] = [];
+  private slotFrame = new Uint32Array(0);
+  private firstChild = new Int32Array(0);
+  private lastChild = new Int32Array(0);
+  private nextSibling = new Int32Array(0);
+  /** Frames drawn (or followed); stamps what this frame saw. */
+  private frame = 0;
+  /** The frame each drawable's object (or smoke) was last reported in, by key. */
+  private readonly seenAt = new Map<number, number>();
   private readonly tmpPosition = new Vector3();
   private readonly tmpRotation = new Quaternion();
-  private readonly moneyLabels = new MoneyLabels();
+  private readonly moneyTexts = new MoneyTextPool(new MoneyLabels());
+  /** This frame's money texts in the order they were made: the first `moneyCount`. */
+  private readonly moneyList: MoneyText[] = [];
+  private moneyCount = 0;
   private readonly declutter = new MoneyDeclutter();
   private controls: ScreenBox[] = [];
   /** Each floor's height last frame, to see one move; and the camera's rise now. */
@@ -78,22 +91,29 @@ export class World {
   private readonly viewport = new Vector2();
   /** World units per CSS pixel at one unit from the camera, for this frame. */
   private pixelUnit = 0;
-  counts: SceneCounts = { jugglers: 0, players: 0, balls: 0, floors: 0, moneyTexts: 0, moneyShown: 0, fires: 0 };
+  readonly counts: SceneCounts = { jugglers: 0, players: 0, balls: 0, floors: 0, moneyTexts: 0, moneyShown: 0, fires: 0 };
 
   constructor(private readonly canvas: HTMLCanvasElement, private readonly stage: HTMLElement) {
     this.renderer = createRenderer(canvas);
     this.scene.background = new Color('#8fd3ff');
+    this.scene.matrixWorldAutoUpdate = false;
     this.scene.fog = new Fog('#8fd3ff', 80, 320);
     this.scene.add(new HemisphereLight('#ffffff', '#8d99ae', 1.6));
     const sun = new DirectionalLight('#fff4e0', 2.2);
     sun.position.set(-20, 40, 25);
     this.scene.add(sun, this.city.root);
+    freeze(this.city.root);
     this.fallbackFloor = new Group();
     this.fallbackFloor.add(createOfficeFloor(this.floorParts));
-    this.scene.add(this.fallbackFloor, this.playerParts.root);
+    freeze(this.fallbackFloor);
+    this.scene.add(this.fallbackFloor, this.playerParts.root, this.balls.root, this.fires.points);
     this.resizer = new Resizer(stage, this.camera, this.renderer);
     this.placeCamera(FALLBACK_CAMERA.position, FALLBACK_CAMERA.rotation, 60, 0);
   }
+
+  /** Compiles the shaders of what stands in the scene before the first frame needs them (while
+   *  the core is still loading, say). */
+  prepare(): void { this.renderer.compile(this.scene, this.camera); }
 
   /** Draws one frame of what the core reported; `render` false only follows it (frames played
    *  at once, of which the last is drawn). */
@@ -102,15 +122,16 @@ export class World {
     const height = this.renderer.getSize(this.viewport).y;
     // From the projection itself: the framing zooms the camera.
     this.pixelUnit = height > 0 ? 2 / (this.camera.projectionMatrix.elements[5] * height) : 0;
-    const counts: SceneCounts = { jugglers: 0, players: 0, balls: 0, floors: 0, moneyTexts: 0, moneyShown: 0, fires: 0 };
-    const seen = new Set<number>();
+    const counts = this.counts;
+    counts.jugglers = counts.players = counts.balls = counts.floors = counts.moneyTexts = counts.moneyShown = counts.fires = 0;
+    const frame = this.frame;
     let stadium = false;
     for (const o of view.objects) {
       const kind = o.kind;
       if (kind === Kind.Juggler) { counts.jugglers++; continue; }
-      if (kind === Kind.Smoke) { this.puff(o); seen.add(o.key); continue; }
+      if (kind === Kind.Smoke) { this.puff(o); this.seenAt.set(o.key, frame); continue; }
       if (!DRAWN.has(kind)) continue;
-      seen.add(o.key);
+      this.seenAt.set(o.key, frame);
       let d = this.drawables.get(o.key);
       if (!d) {
         d = this.create(kind, o);
@@ -124,26 +145,39 @@ export class World {
       else if (kind === Kind.MoneyText) counts.moneyTexts++;
       else if (kind === Kind.Stadium) stadium = true;
     }
-    for (const [key, d] of this.drawables) {
-      if (seen.has(key)) continue;
-      this.scene.remove(d.object);
-      d.dispose?.();
-      this.drawables.delete(key);
+    this.drawables.forEach(this.dropUnseen);
+    for (const key of this.puffed) {
+      if (this.seenAt.get(key) === frame) continue;
+      this.puffed.delete(key);
+      this.seenAt.delete(key);
     }
-    for (const key of this.puffed) if (!seen.has(key)) this.puffed.delete(key);
     for (let i = this.puffs.length - 1; i >= 0; i--) if (!this.puffs[i].tick(delta)) this.puffs.splice(i, 1);
     // Until the scene has office floors of its own, one stands where the jugglers play.
     this.fallbackFloor.visible = counts.floors === 0 && !stadium;
     this.followCamera(view.objects);
     this.riseWithFloors(view.objects, delta);
     counts.moneyShown = this.placeMoneyTexts();
-    for (const d of this.drawables.values()) if (d instanceof FireDrawable && d.burning) counts.fires++;
-    this.counts = counts;
+    this.drawables.forEach(this.countFire);
     if (!render) return;
+    // Once a frame: the renderer is told not to walk the scene again (matrixWorldAutoUpdate).
     this.scene.updateMatrixWorld();
     this.playerParts.draw();
+    this.balls.draw(this.camera);
+    this.fires.draw();
     this.renderer.render(this.scene, this.camera);
   }
+
+  /** Removes a drawable whose object this frame's view no longer reports (a bound method:
+   *  walking the map with it allocates nothing). */
+  private readonly dropUnseen = (d: Drawable, key: number): void => {
+    if (this.seenAt.get(key) === this.frame) return;
+    this.scene.remove(d.object);
+    d.dispose?.();
+    this.drawables.delete(key);
+    this.seenAt.delete(key);
+  };
+
+  private readonly countFire = (d: Drawable): void => { if (d instanceof FireDrawable && d.burning) this.counts.fires++; };
 
   /** Lifts the camera while a floor moves, eased in game time. */
   private riseWithFloors(objects: readonly ViewObject[], delta: number): void {
@@ -163,16 +197,19 @@ export class World {
   /** Lets MoneyDeclutter choose which money texts are drawn, from where they show. */
   private placeMoneyTexts(): number {
     if (this.frames++ % CONTROLS_FRAMES === 0) this.readControls();
-    const texts: [MoneyText, ScreenBox][] = [];
+    this.moneyCount = 0;
     this.camera.updateMatrixWorld();
-    for (const d of this.drawables.values()) {
-      if (!(d instanceof MoneyDrawable)) continue;
-      const p = this.tmpPosition.copy(d.object.position).project(this.camera);
-      texts.push([d.text, d.text.screenBox(((p.x + 1) / 2) * this.viewport.x, ((1 - p.y) / 2) * this.viewport.y)]);
-    }
-    this.declutter.apply(texts, this.controls);
+    this.drawables.forEach(this.placeMoneyText);
+    this.declutter.apply(this.moneyList, this.moneyCount, this.controls);
     return this.declutter.count;
   }
+
+  private readonly placeMoneyText = (d: Drawable): void => {
+    if (!(d instanceof MoneyDrawable)) return;
+    const p = this.tmpPosition.copy(d.object.position).project(this.camera);
+    d.text.place(((p.x + 1) / 2) * this.viewport.x, ((1 - p.y) / 2) * this.viewport.y);
+    this.moneyList[this.moneyCount++] = d.text;
+  };
 
   /** Where the drawn money texts are (CSS pixels from the canvas's top left). */
   moneyBoxes(): ScreenBox[] { return this.declutter.shownBoxes(); }
@@ -186,25 +223,45 @@ export class World {
   }
 
   private index(objects: readonly ViewObject[]): void {
-    this.byIndex.clear();
-    this.children.clear();
+    const frame = ++this.frame;
     for (const o of objects) {
-      this.byIndex.set(o.index, o);
-      if (o.parent < 0) continue;
-      let list = this.children.get(o.parent);
-      if (!list) this.children.set(o.parent, (list = []));
-      list.push(o);
+      const i = o.index;
+      if (i >= this.slotFrame.length) this.growSlots(i + 1);
+      this.slots[i] = o;
+      this.slotFrame[i] = frame;
+      this.firstChild[i] = this.lastChild[i] = this.nextSibling[i] = -1;
+    }
+    // Children in the view's order, each appended to its parent's list.
+    for (const o of objects) {
+      const p = o.parent;
+      if (p < 0 || p >= this.slotFrame.length || this.slotFrame[p] !== frame) continue;
+      if (this.lastChild[p] < 0) this.firstChild[p] = o.index;
+      else this.nextSibling[this.lastChild[p]] = o.index;
+      this.lastChild[p] = o.index;
     }
   }
 
-  private childrenOf(o: ViewObject): readonly ViewObject[] { return this.children.get(o.index) ?? []; }
+  private growSlots(size: number): void {
+    const n = Math.max(size, 2 * this.slotFrame.length, 256);
+    const grown = (old: Int32Array) => {
+      const a = new Int32Array(n);
+      a.set(old);
+      return a;
+    };
+    const frames = new Uint32Array(n);
+    frames.set(this.slotFrame);
+    this.slotFrame = frames;
+    this.firstChild = grown(this.firstChild);
+    this.lastChild = grown(this.lastChild);
+    this.nextSibling = grown(this.nextSibling);
+  }
 
   private create(kind: Kind, o: ViewObject): Drawable {
     switch (kind) {
       case Kind.Player: return new PlayerDrawable(this, new Player(this.playerParts));
-      case Kind.Ball: return new BallDrawable(this, new Ball(this.shapes, this.skins));
-      case Kind.FireTrail: return new FireDrawable(this, new FireTrail(this.spot));
-      case Kind.MoneyText: return new MoneyDrawable(this, new MoneyText(this.moneyLabels, o.key));
+      case Kind.Ball: return new BallDrawable(this, new Ball(this.balls));
+      case Kind.FireTrail: return new FireDrawable(this, this.fires.trail());
+      case Kind.MoneyText: return new MoneyDrawable(this, this.moneyTexts.take(o.key));
       case Kind.Stadium: return new StaticDrawable(createStadium());
       // The scene's floors bring their own furniture.
       case Kind.Floor: return new StaticDrawable({ root: createOfficeFloor(this.floorParts, false, floorNumber(o.name)), dispose() {} });
@@ -231,12 +288,14 @@ export class World {
   // --- helpers the drawables use --------------------------------------------------------------
 
   /** The object's parent as reported this frame. */
-  parentOf(o: ViewObject): ViewObject | undefined { return o.parent >= 0 ? this.byIndex.get(o.parent) : undefined; }
+  parentOf(o: ViewObject): ViewObject | undefined { return this.at(o.parent); }
   /** The object in slot `index` as reported this frame. */
-  at(index: number): ViewObject | undefined { return index >= 0 ? this.byIndex.get(index) : undefined; }
+  at(index: number): ViewObject | undefined {
+    return index >= 0 && index < this.slotFrame.length && this.slotFrame[index] === this.frame ? this.slots[index] : undefined;
+  }
   /** The object's first child of `kind`. */
   childOfKind(o: ViewObject, kind: Kind): ViewObject | undefined {
-    for (const c of this.childrenOf(o)) if (c.kind === kind) return c;
+    for (let c = this.firstChild[o.index]; c >= 0; c = this.nextSibling[c]) if (this.slots[c]!.kind === kind) return this.slots[c];
     return undefined;
   }
 
@@ -277,11 +336,12 @@ export class World {
   /** World units one CSS pixel spans at `at`, as this frame's camera sees it. */
   perPixel(at: Vector3): number { return this.camera.position.distanceTo(at) * this.pixelUnit; }
 
-  /** CSS pixels from where `at` shows to the screen's left and right sides. */
-  sideRoom(at: Vector3): [left: number, right: number] {
-    const x = ((this.tmpPosition.copy(at).project(this.camera).x + 1) / 2) * this.viewport.x;
-    return [x, this.viewport.x - x];
-  }
+  /** CSS pixels from where `at` shows to the screen's left side. */
+  leftRoom(at: Vector3): number { return ((this.tmpPosition.copy(at).project(this.camera).x + 1) / 2) * this.viewport.x; }
+  /** The screen's width in CSS pixels. */
+  get width(): number { return this.viewport.x; }
+  /** Puts a money text gone from the view back in the pool. */
+  recycle(text: MoneyText): void { this.moneyTexts.give(text); }
 
   /** Where the ball object `key` was drawn this frame. */
   ballPosition(key: number, out: Vector3): Vector3 | null {
@@ -295,24 +355,49 @@ export class World {
     this.drawables.clear();
     this.city.dispose();
     this.skins.dispose();
-    this.shapes.dispose();
+    this.balls.dispose();
     this.playerParts.dispose();
     this.floorParts.dispose();
     this.placeholders.dispose();
-    this.moneyLabels.dispose();
+    this.moneyTexts.dispose();
+    this.fires.dispose();
     this.spot.dispose();
     this.resizer.dispose();
     this.renderer.dispose();
   }
 }
 
+/** Marks a model that never moves of itself: the frame's matrix walk skips it until its owner
+ *  calls `updateMatrix` on its root after moving it. */
+function freeze(root: Object3D): void {
+  root.traverse((node) => {
+    node.matrixAutoUpdate = false;
+    node.updateMatrix();
+  });
+}
+
+/** A floor, a stadium or a prop: still models placed where the core says. Their matrices are
+ *  updated only when the core moves them (a floor flying in), so the frame's walk over the scene
+ *  skips them otherwise. */
 class StaticDrawable implements Drawable {
   readonly object: Object3D;
-  constructor(private readonly model: { root: Object3D; dispose(): void }) { this.object = model.root; }
+  private readonly position = new Vector3();
+  private readonly rotation = new Quaternion();
+  private readonly scale = new Vector3();
+  constructor(private readonly model: { root: Object3D; dispose(): void }) {
+    this.object = model.root;
+    freeze(this.object);
+  }
   update(o: ViewObject): void {
-    toPosition(o.position, this.object.position);
-    toRotation(o.rotation, this.object.quaternion);
-    this.object.scale.set(o.scale[0], o.scale[1], o.scale[2]);
+    toPosition(o.position, this.position);
+    toRotation(o.rotation, this.rotation);
+    this.scale.set(o.scale[0], o.scale[1], o.scale[2]);
+    const root = this.object;
+    if (root.position.equals(this.position) && root.quaternion.equals(this.rotation) && root.scale.equals(this.scale)) return;
+    root.position.copy(this.position);
+    root.quaternion.copy(this.rotation);
+    root.scale.copy(this.scale);
+    root.updateMatrix();
   }
   dispose(): void { this.model.dispose(); }
 }
@@ -330,7 +415,6 @@ class PlayerDrawable implements Drawable {
 
 class BallDrawable implements Drawable {
   readonly object: Object3D;
-  private readonly at = new Vector3();
   private readonly first = new Vector3();
   private readonly second = new Vector3();
   constructor(private readonly world: World, private readonly ball: Ball) { this.object = ball.root; }
@@ -341,10 +425,9 @@ class BallDrawable implements Drawable {
     const second = this.world.at(o.flight.to);
     if (first && second) {
       toPosition(second.position, this.second);
-      const flight = ballFlight(o.flight, toPosition(first.position, this.first), this.second, this.at);
-      this.object.position.copy(flight.position);
+      const turns = ballFlight(o.flight, toPosition(first.position, this.first), this.second, this.object.position);
       this.object.quaternion.identity();
-      this.ball.roll(flight.turns);
+      this.ball.roll(turns);
       this.object.scale.set(o.scale[0], o.scale[1], o.scale[2]);
       this.object.lookAt(this.second);
     } else {
@@ -358,7 +441,7 @@ class FireDrawable implements Drawable {
   readonly object: Object3D;
   burning = false;
   private readonly ballAt = new Vector3();
-  constructor(private readonly world: World, private readonly trail: FireTrail) { this.object = trail.points; }
+  constructor(private readonly world: World, private readonly trail: FireTrail) { this.object = trail.root; }
   update(o: ViewObject, delta: number): void {
     const ball = this.world.parentOf(o);
     const flames = this.world.childOfKind(o, Kind.Flames)?.effect ?? o.effect;
@@ -376,8 +459,8 @@ class MoneyDrawable implements Drawable {
   constructor(private readonly world: World, readonly text: MoneyText) { this.object = text.sprite; }
   update(o: ViewObject): void {
     toPosition(o.position, this.object.position);
-    const [left, right] = this.world.sideRoom(this.object.position);
-    this.text.set(o.text ?? '', o.scale[1], this.world.perPixel(this.object.position), left, right);
+    const left = this.world.leftRoom(this.object.position);
+    this.text.set(o.text ?? '', o.scale[1], this.world.perPixel(this.object.position), left, this.world.width - left);
   }
-  dispose(): void { this.text.dispose(); }
+  dispose(): void { this.world.recycle(this.text); }
 }

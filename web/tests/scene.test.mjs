@@ -1,5 +1,6 @@
-// What drawing the scene costs the GPU's command stream: 24 jugglers' players are drawn as a few
-// instanced meshes, not as a mesh per body part (that was 634 draw calls a frame).
+// What drawing the scene costs the GPU's command stream: 24 jugglers' players, balls, glows and
+// fire trails are drawn as a few instanced meshes, not as a mesh per body part and per ball
+// (that was 634 draw calls a frame, then 98 with the players instanced).
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { JUGGLERS_24, answerConsent, gameUrl, openGame, servedBrowser } from './browser.mjs';
@@ -17,21 +18,22 @@ function countDraws() {
   }
 }
 
-test('24 jugglers are drawn in a few hundred draw calls at most, whatever the players number', async () => {
+test('24 jugglers are drawn in a few dozen draw calls, whatever the players and balls number', async () => {
   const context = await served.browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 1 });
   await context.addInitScript(countDraws);
   try {
     const { page, errors } = await openGame(context, gameUrl(served.url, { seed: JUGGLERS_24 }));
     await answerConsent(page, true, 20);
     await page.waitForFunction(() => window.tamber.counts().jugglers >= 24, null, { timeout: 30000 });
-    const at = () => page.evaluate(() => ({ frames: window.tamber.stats.frames, draws: window.__draws, players: window.tamber.counts().players }));
+    const at = () => page.evaluate(() => ({ frames: window.tamber.stats.frames, draws: window.__draws, players: window.tamber.counts().players, balls: window.tamber.counts().balls }));
     const before = await at();
     await page.waitForFunction((f) => window.tamber.stats.frames >= f + 10, before.frames, { timeout: 60000 });
     const after = await at();
     const perFrame = (after.draws - before.draws) / (after.frames - before.frames);
     assert.ok(after.players >= 48, `${after.players} players drawn`);
-    // Balls, their trails and glows, money texts and the floor still draw one by one.
-    assert.ok(perFrame < 250, `${perFrame.toFixed(0)} draw calls a frame for ${after.players} players`);
+    assert.ok(after.balls >= 24, `${after.balls} balls drawn`);
+    // Money texts (six at most) and the floor's parts still draw one by one.
+    assert.ok(perFrame < 60, `${perFrame.toFixed(0)} draw calls a frame for ${after.players} players and ${after.balls} balls`);
     assert.deepEqual(errors, []);
   } finally {
     await context.close();

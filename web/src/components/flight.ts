@@ -17,14 +17,13 @@ const LOOKS: Record<FlightStyle, Look> = {
 /** The strike point sits this far in front of the player, toward the partner. */
 const REACH = 0.7;
 
-export interface Flight { position: Vector3; turns: number; }
-
 const from = new Vector3();
 const to = new Vector3();
 const dir = new Vector3();
 
-/** Where the ball is along `flight`, with the players' feet at `first` and `second`. */
-export function ballFlight(flight: BallFlight, first: Vector3, second: Vector3, out: Vector3): Flight {
+/** Where the ball is along `flight`, with the players' feet at `first` and `second`, into `out`;
+ *  returns the turns it has rolled. */
+export function ballFlight(flight: BallFlight, first: Vector3, second: Vector3, out: Vector3): number {
   const look = flight.style === -1 ? LOOKS[FlightStyle.Kick] : LOOKS[flight.style] ?? LOOKS[FlightStyle.Kick];
   const [s1, s2] = flight.strikes;
   const t = ((flight.phase % 1) + 1) % 1;
@@ -37,5 +36,5 @@ export function ballFlight(flight: BallFlight, first: Vector3, second: Vector3, 
   to.copy(b).addScaledVector(dir, -REACH);
   out.lerpVectors(from, to, u);
   out.y = Math.min(a.y, b.y) + look.contact + look.height * 4 * u * (1 - u);
-  return { position: out, turns: (outbound ? u : -u) * 1.5 };
+  return (outbound ? u : -u) * 1.5;
 }

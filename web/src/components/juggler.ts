@@ -3,10 +3,8 @@
 // The players' parts are not meshes of their own: each part is a node of its player's skeleton,
 // and every frame all players' parts of one shape are drawn as one instanced mesh, so 24
 // jugglers cost five draw calls rather than ten per player.
-import {
-  BoxGeometry, CapsuleGeometry, Color, Group, InstancedMesh, MeshStandardMaterial, Object3D, SphereGeometry,
-  type BufferGeometry,
-} from 'three';
+import { BoxGeometry, CapsuleGeometry, Color, Group, MeshStandardMaterial, Object3D, SphereGeometry, type BufferGeometry } from 'three';
+import { dropFrom, InstanceBatch, shownInScene } from './instances';
 import { levelColor } from './skins';
 
 const SKIN = new Color('#f1c27d');
@@ -15,49 +13,6 @@ const SHOES = new Color('#111111');
 
 /** The shapes a player is made of, each drawn as one instanced mesh. */
 const enum Shape { Limb, Arm, Torso, Head, Shoe }
-
-/** One shape's instances over every player; it grows when more players stand than it holds. */
-class ShapeBatch {
-  mesh: InstancedMesh;
-  count = 0;
-
-  constructor(private readonly geometry: BufferGeometry, private readonly material: MeshStandardMaterial, private readonly into: Group) {
-    this.mesh = this.make(16);
-  }
-
-  private make(capacity: number): InstancedMesh {
-    const mesh = new InstancedMesh(this.geometry, this.material, capacity);
-    mesh.count = 0;
-    // The instances spread over the whole floor; their union is not worth a bounding sphere.
-    mesh.frustumCulled = false;
-    mesh.setColorAt(0, SKIN);
-    this.into.add(mesh);
-    return mesh;
-  }
-
-  add(node: Object3D, color: Color): void {
-    if (this.count === this.mesh.instanceMatrix.count) {
-      const old = this.mesh;
-      this.mesh = this.make(old.instanceMatrix.count * 2);
-      this.mesh.instanceMatrix.array.set(old.instanceMatrix.array);
-      this.mesh.instanceColor!.array.set(old.instanceColor!.array);
-      this.into.remove(old);
-      old.dispose();
-    }
-    this.mesh.setMatrixAt(this.count, node.matrixWorld);
-    this.mesh.setColorAt(this.count, color);
-    this.count++;
-  }
-
-  finish(): void {
-    this.mesh.count = this.count;
-    this.mesh.instanceMatrix.needsUpdate = true;
-    this.mesh.instanceColor!.needsUpdate = true;
-    this.count = 0;
-  }
-
-  dispose(): void { this.mesh.dispose(); }
-}
 
 /** A part of a player: where it sits in the skeleton, its shape and its colour. */
 interface Part { node: Object3D; shape: Shape; color: Color; }
@@ -75,9 +30,9 @@ export class PlayerParts {
   ];
   // White, so each instance's colour is its own; the roughness is the mean of the parts'.
   private readonly material = new MeshStandardMaterial({ color: '#ffffff', roughness: 0.7 });
-  private readonly batches = this.geometries.map((g) => new ShapeBatch(g, this.material, this.root));
+  private readonly batches = this.geometries.map((g) => new InstanceBatch(g, this.material, this.root, true));
   private readonly outfits = new Map<string, Color>();
-  private readonly players = new Set<Player>();
+  private readonly players: Player[] = [];
 
   /** The shirt colour of an outfit material ("Outfit_Level1".."Outfit_Level5"). */
   outfit(material: string | null): Color {
@@ -91,15 +46,15 @@ export class PlayerParts {
     return c;
   }
 
-  join(player: Player): void { this.players.add(player); }
-  leave(player: Player): void { this.players.delete(player); }
+  join(player: Player): void { this.players.push(player); }
+  leave(player: Player): void { dropFrom(this.players, player); }
 
   /** Sets the instances from every shown player's skeleton; call after the scene's world
    *  matrices are up to date and before drawing. */
   draw(): void {
     for (const player of this.players) {
       if (!player.shown()) continue;
-      for (const part of player.parts) this.batches[part.shape].add(part.node, part.color);
+      for (const part of player.parts) this.batches[part.shape].add(part.node.matrixWorld, part.color);
     }
     for (const b of this.batches) b.finish();
   }
@@ -234,14 +189,7 @@ export class Player {
   }
 
   /** Whether the player stands in a scene and nothing above it is hidden. */
-  shown(): boolean {
-    let node: Object3D | null = this.root;
-    while (node.parent) {
-      if (!node.visible) return false;
-      node = node.parent;
-    }
-    return node !== this.root && node.visible;
-  }
+  shown(): boolean { return shownInScene(this.root); }
 
   addTo(parent: Object3D): void { parent.add(this.root); }
   removeFrom(parent: Object3D): void { parent.remove(this.root); }

@@ -74,28 +74,43 @@ function drawLabel(text: string): Label {
   return { texture, aspect: canvas.width / CANVAS_HEIGHT, users: 0 };
 }
 
+/** Where a text stands with MoneyDeclutter: not judged yet, drawn, or left undrawn for good. */
+const enum Judged { No, Shown, Dropped }
+
 export class MoneyText {
   readonly sprite: Sprite;
+  /** Its box on screen this frame (CSS pixels from the canvas's top left), set by `place`. */
+  readonly box: ScreenBox = { left: 0, top: 0, right: 0, bottom: 0 };
+  /** MoneyDeclutter's verdict, kept with the text so judging a frame allocates nothing. */
+  judged = Judged.No;
   private readonly material: SpriteMaterial;
   private label: Label | null = null;
   private text = '';
   private peak = 0;
   private startY: number | null = null;
-  private readonly nudge: number;
+  private nudge = 0;
   /** Its size on screen at full scale (CSS pixels), as last set. */
   private pixelWidth = 0;
   private pixelHeight = 0;
 
-  /** `seed` picks the sideways nudge: texts made one after another land apart. */
-  constructor(private readonly labels: MoneyLabels, seed: number) {
+  constructor(private readonly labels: MoneyLabels) {
     this.material = new SpriteMaterial({ transparent: true, depthTest: false, depthWrite: false });
     this.sprite = new Sprite(this.material);
     this.sprite.renderOrder = 10;
+  }
+
+  /** Makes it a new text; `seed` picks the sideways nudge: texts made one after another land apart. */
+  reset(seed: number): this {
     // Drawn once MoneyDeclutter has found it room.
     this.sprite.visible = false;
+    this.judged = Judged.No;
+    this.peak = 0;
+    this.startY = null;
+    this.sprite.center.set(0.5, 0.5);
     // Golden-ratio steps spread consecutive seeds evenly over the range.
     const step = (((seed * 0.618034) % 1) + 1) % 1;
     this.nudge = (step * 2 - 1) * SPREAD;
+    return this;
   }
 
   /** Shows `text` at `scale` (the core's), `perPixel` world units to a CSS pixel where it stands
@@ -129,17 +144,45 @@ export class MoneyText {
     this.sprite.center.x = lowest <= highest ? Math.min(highest, Math.max(lowest, anchor)) : anchor;
   }
 
-  /** Its box on screen when its position shows at (`x`, `y`) CSS pixels. */
-  screenBox(x: number, y: number): ScreenBox {
-    const left = x - this.sprite.center.x * this.pixelWidth;
-    const top = y - this.sprite.center.y * this.pixelHeight;
-    return { left, top, right: left + this.pixelWidth, bottom: top + this.pixelHeight };
+  /** Sets its box for its position showing at (`x`, `y`) CSS pixels. */
+  place(x: number, y: number): void {
+    this.box.left = x - this.sprite.center.x * this.pixelWidth;
+    this.box.top = y - this.sprite.center.y * this.pixelHeight;
+    this.box.right = this.box.left + this.pixelWidth;
+    this.box.bottom = this.box.top + this.pixelHeight;
+  }
+
+  /** Lets its label go; the text waits in its pool for the next `reset`. */
+  release(): void {
+    if (this.label) this.labels.release(this.label);
+    this.label = null;
+    this.text = '';
+    this.sprite.visible = false;
   }
 
   dispose(): void {
-    if (this.label) this.labels.release(this.label);
-    this.label = null;
+    this.release();
     this.material.dispose();
+  }
+}
+
+/** The money texts not on screen, kept for the next pops: a pop takes one rather than making a
+ *  sprite and a material. */
+export class MoneyTextPool {
+  private readonly free: MoneyText[] = [];
+
+  constructor(private readonly labels: MoneyLabels) {}
+
+  take(seed: number): MoneyText { return (this.free.pop() ?? new MoneyText(this.labels)).reset(seed); }
+
+  give(text: MoneyText): void {
+    text.release();
+    this.free.push(text);
+  }
+
+  dispose(): void {
+    for (const t of this.free) t.dispose();
+    this.free.length = 0;
   }
 }
 
@@ -163,46 +206,56 @@ const PATH = 2;
  *  A shown text that still meets an older one, or rises into a control, goes. What was earned is
  *  the core's business; this only decides what is drawn. */
 export class MoneyDeclutter {
-  private readonly shown = new Set<MoneyText>();
-  private readonly dropped = new Set<MoneyText>();
+  /** The boxes kept this frame: the first `kept` entries. */
   private readonly boxes: ScreenBox[] = [];
+  private kept = 0;
+  private readonly path: ScreenBox = { left: 0, top: 0, right: 0, bottom: 0 };
 
-  /** `texts` in the order they were made, with their boxes this frame; `controls` are the
-   *  boxes a text may not pass under. */
-  apply(texts: readonly [MoneyText, ScreenBox][], controls: readonly ScreenBox[]): void {
-    const kept = this.boxes;
-    kept.length = 0;
-    const clear = (box: ScreenBox) => !kept.some((k) => overlap(k, box)) && !controls.some((c) => overlap(c, box));
-    for (const [text, box] of texts) {
-      if (!this.shown.has(text)) continue;
-      if (clear(box)) kept.push(box);
+  /** The first `count` of `texts`, in the order they were made, placed for this frame;
+   *  `controls` are the boxes a text may not pass under. */
+  apply(texts: readonly MoneyText[], count: number, controls: readonly ScreenBox[]): void {
+    this.kept = 0;
+    for (let i = 0; i < count; i++) {
+      const text = texts[i];
+      if (text.judged !== Judged.Shown) continue;
+      if (this.clear(text.box, controls)) this.keep(text.box);
       else this.drop(text);
     }
-    for (const [text, box] of texts) {
-      if (this.shown.has(text) || this.dropped.has(text)) continue;
-      const path = { ...box, top: box.top - PATH * (box.bottom - box.top) };
-      if (kept.length >= MAX_SHOWN || !clear(path)) {
+    for (let i = 0; i < count; i++) {
+      const text = texts[i];
+      if (text.judged !== Judged.No) continue;
+      const box = text.box;
+      const path = this.path;
+      path.left = box.left;
+      path.right = box.right;
+      path.bottom = box.bottom;
+      path.top = box.top - PATH * (box.bottom - box.top);
+      if (this.kept >= MAX_SHOWN || !this.clear(path, controls)) {
         this.drop(text);
         continue;
       }
-      this.shown.add(text);
+      text.judged = Judged.Shown;
       text.sprite.visible = true;
-      kept.push(box);
+      this.keep(box);
     }
-    const alive = new Set(texts.map(([t]) => t));
-    for (const t of this.shown) if (!alive.has(t)) this.shown.delete(t);
-    for (const t of this.dropped) if (!alive.has(t)) this.dropped.delete(t);
   }
 
   /** How many texts are drawn now. */
-  get count(): number { return this.shown.size; }
+  get count(): number { return this.kept; }
 
   /** The boxes of the texts drawn now (for the tests). */
-  shownBoxes(): ScreenBox[] { return this.boxes.map((b) => ({ ...b })); }
+  shownBoxes(): ScreenBox[] { return this.boxes.slice(0, this.kept).map((b) => ({ ...b })); }
+
+  private clear(box: ScreenBox, controls: readonly ScreenBox[]): boolean {
+    for (let i = 0; i < this.kept; i++) if (overlap(this.boxes[i], box)) return false;
+    for (const c of controls) if (overlap(c, box)) return false;
+    return true;
+  }
+
+  private keep(box: ScreenBox): void { this.boxes[this.kept++] = box; }
 
   private drop(text: MoneyText): void {
-    this.shown.delete(text);
-    this.dropped.add(text);
+    text.judged = Judged.Dropped;
     text.sprite.visible = false;
   }
 }

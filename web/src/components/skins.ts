@@ -170,11 +170,8 @@ export class SkinLibrary {
     });
   }
 
-  /** The halo of a glow material ("Glow_Level1".."Glow_Level5"). */
-  glow(material: string | null): Texture {
-    const color = levelColor(material);
-    return this.get('glow:' + color, () => glow(color === '#ffffff' ? '#fff59d' : color));
-  }
+  /** The halo of a glow, white: each glow tints it with its level's colour. */
+  halo(): Texture { return this.get('halo', () => glow('#ffffff')); }
 
   private get(key: string, make: () => Texture): Texture {
     let t = this.textures.get(key);

@@ -10,6 +10,8 @@ export class Loop {
   private handle = 0;
   private last = -1;
 
+  /** Runs the first frame at once (the page waits for nothing to show it), then one per
+   *  animation frame. */
   start(): void {
     const frame = (now: number) => {
       this.handle = requestAnimationFrame(frame);
@@ -17,7 +19,7 @@ export class Loop {
       this.last = now;
       for (const u of this.updatables) u.tick(delta);
     };
-    this.handle = requestAnimationFrame(frame);
+    frame(performance.now());
   }
 
   stop(): void {

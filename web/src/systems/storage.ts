@@ -1,6 +1,6 @@
 // The browser storage: IndexedDB is read whole into the module before the core starts; the
 // module's flushes write it back (platform/web/IndexedDbStorage.js).
-import { newestKeptCopy, putBackKeptCopy, tamberStoragePreload } from '../../../platform/web/storagePreload.mjs';
+import { newestKeptCopy, putBackKeptCopy, readStoredEntries, tamberStoragePreload } from '../../../platform/web/storagePreload.mjs';
 import type { TamberModule } from '../core/Core';
 
 /** What platform/web/IndexedDbStorage.js and storagePreload.mjs keep on the module object. */
@@ -9,9 +9,15 @@ interface StorageModule {
   tamberStorageTrouble?: string;
 }
 
-/** Resolves with the number of stored entries handed to the core. */
-export function preloadStorage(module: TamberModule): Promise<number> {
-  return tamberStoragePreload(module);
+/** What IndexedDB holds, being read (see `readStorage`). */
+export type StoredRead = ReturnType<typeof readStoredEntries>;
+
+/** Starts reading the stored progress, before the core's module is there to take it. */
+export function readStorage(): StoredRead { return readStoredEntries(); }
+
+/** Resolves with the number of stored entries handed to the core, from `read` when given. */
+export function preloadStorage(module: TamberModule, read?: StoredRead): Promise<number> {
+  return tamberStoragePreload(module, read);
 }
 
 /** Starts writing what the core has flushed at once, not after the running write: the page is
