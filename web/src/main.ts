@@ -170,7 +170,7 @@ async function start(): Promise<void> {
       const t0 = performance.now();
       const view = core.step(delta);
       const t1 = performance.now();
-      hud.update(view.widgets, view.services);
+      hud.update(view.widgets, view.services, view.money);
       const soundOff = hud.store.get(Widget.SoundDeactive);
       if (soundOff) audio.followSwitch(!soundOff.active);
       if (!widgetsChecked && hud.store.has(Widget.Canvas)) {
