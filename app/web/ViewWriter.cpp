@@ -130,24 +130,28 @@ int32_t ViewWriter::AppendText(const std::string& utf8) {
 
 // Run over every object before anything is judged: a new object is judged on its own, but when
 // one that was there before moves or gains components, what its descendants are may change too.
-void ViewWriter::Prepare(const engine::GameObject& obj) {
-    engine::ObjectId id = obj.Id();
-    Slot& slot = slots_[id.index];
-    if (slot.generation != id.generation) {
-        slot = Slot{};
-        slot.generation = id.generation;
-        slot.parent = ParentId(obj);
-        ReadComponents(obj, slot);
+// An object's components are only ever added to (they go with the object, whose slot then has a
+// new generation), so an unchanged count is an unchanged list.
+inline void ViewWriter::Prepare(const engine::GameObject& obj) {
+    const Slot& slot = SlotOf(obj);
+    if (slot.generation == obj.Id().generation && slot.componentCount == obj.components().size() &&
+        slot.parent == ParentId(obj))
         return;
-    }
-    // An object's components are only ever added to (they go with the object, whose slot then
-    // has a new generation), so an unchanged count is an unchanged list.
+    Reread(obj);
+}
+
+void ViewWriter::Reread(const engine::GameObject& obj) {
+    Slot& slot = SlotOf(obj);
     engine::ObjectId parent = ParentId(obj);
-    if (slot.componentCount == obj.components().size() && slot.parent == parent) return;
-    if (slot.parent != parent) slot.worldKnown = false;
+    if (slot.generation != obj.Id().generation) {
+        slot = Slot{};
+        slot.generation = obj.Id().generation;
+    } else {
+        if (slot.parent != parent) slot.worldKnown = false;
+        treeEpoch_++;
+    }
     slot.parent = parent;
     ReadComponents(obj, slot);
-    treeEpoch_++;
 }
 
 void ViewWriter::ReadComponents(const engine::GameObject& obj, Slot& slot) {
@@ -370,10 +374,19 @@ void ViewWriter::Write(engine::Runtime& runtime, const std::vector<int32_t>& vib
 // one as the words that differ from what it holds.
 void ViewWriter::WriteObject(const engine::GameObject& obj, Slot& slot) {
     FillRecord(obj, slot, record_);
+#ifndef NDEBUG
+    World fresh = FreshWorld(obj);
+    assert(fresh.position == slot.position && fresh.scale == slot.scale && Same(fresh.rotation, slot.rotation) &&
+           "a kept world transform went stale");
+#endif
     auto index = static_cast<size_t>(obj.Id().index);
     int32_t* held = sentRecords_.data() + index * kObjStride;
     if (sentStamp_[index] == 0) sentList_.push_back(static_cast<int32_t>(index));
-    if (sentStamp_[index] != 0 && held[kObjGeneration] == record_[kObjGeneration]) {
+    bool known = sentStamp_[index] != 0 && held[kObjGeneration] == record_[kObjGeneration];
+    sentStamp_[index] = stamp_;
+    // Most objects stand still from one frame to the next: one comparison tells.
+    if (known && std::memcmp(held, record_, sizeof record_) == 0) return;
+    if (known) {
         auto base = static_cast<int32_t>(index * kObjStride);
         for (int32_t i = 0; i < kObjStride; i++) {
             if (held[i] == record_[i]) continue;
@@ -384,12 +397,6 @@ void ViewWriter::WriteObject(const engine::GameObject& obj, Slot& slot) {
         std::copy_n(record_, kObjStride, objects_.data() + objectCount_++ * kObjStride);
     }
     std::copy_n(record_, kObjStride, held);
-    sentStamp_[index] = stamp_;
-#ifndef NDEBUG
-    World fresh = FreshWorld(obj);
-    assert(fresh.position == slot.position && fresh.scale == slot.scale && Same(fresh.rotation, slot.rotation) &&
-           "a kept world transform went stale");
-#endif
 }
 
 // Objects the page holds that were not written this time have gone (or are not drawn now).

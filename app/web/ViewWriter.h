@@ -144,6 +144,7 @@ private:
     int32_t AppendText(const std::string& utf8);
     Slot& SlotOf(const engine::GameObject& obj) { return slots_[obj.Id().index]; }
     void Prepare(const engine::GameObject& obj);
+    void Reread(const engine::GameObject& obj);
     void ReadComponents(const engine::GameObject& obj, Slot& slot);
     void Judge(const engine::GameObject& obj, Slot& slot);
     void CheckVerdicts(const engine::Runtime& runtime);
