@@ -128,9 +128,9 @@ int32_t ViewWriter::AppendText(const std::string& utf8) {
     return offset;
 }
 
-// Run over every object before anything is judged: a new object is judged on its own, but when
-// one that was there before moves or gains components, what its descendants are may change too.
-// An object's components are only ever added to (they go with the object, whose slot then has a
+// Run over every object before it is judged: a new object is judged on its own, but when one
+// that was there before moves or gains components, what its descendants are may change too. An
+// object's components are only ever added to (they go with the object, whose slot then has a
 // new generation), so an unchanged count is an unchanged list.
 inline void ViewWriter::Prepare(const engine::GameObject& obj) {
     const Slot& slot = SlotOf(obj);
@@ -181,6 +181,8 @@ void ViewWriter::Judge(const engine::GameObject& obj, Slot& slot) {
     slot.verdictEpoch = treeEpoch_;
     slot.isInterface = slot.ownUi;
     if (const engine::GameObject* parent = obj.parent(); parent && !slot.isInterface) {
+        // A parent later in the list has not been looked at yet this Write.
+        Prepare(*parent);
         Slot& above = SlotOf(*parent);
         Judge(*parent, above);
         slot.isInterface = above.isInterface;
@@ -280,6 +282,33 @@ void ViewWriter::UpdateWorld(const engine::GameObject& obj, Slot& slot) {
     slot.movedStamp = stamp_;
 }
 
+// One pass over the objects: the world objects to draw and the interface ones (active or not, as
+// the widget diff reports both) are listed. It starts over when an object that was there before
+// has moved or gained components, since what the objects already passed are may have changed.
+void ViewWriter::CollectObjects(const engine::Runtime& runtime) {
+    bool moved = true;
+    while (moved) {
+        moved = false;
+        drawn_.clear();
+        interface_.clear();
+        for (const engine::GameObject* obj : runtime.Objects()) {
+            uint32_t epoch = treeEpoch_;
+            Slot& slot = SlotOf(*obj);
+            Prepare(*obj);
+            if (!obj->IsDestroyed()) Judge(*obj, slot);
+            if (treeEpoch_ != epoch) {
+                moved = true;
+                break;
+            }
+            if (obj->IsDestroyed()) continue;
+            if (slot.isInterface)
+                interface_.push_back(obj);
+            else if (obj->activeInHierarchy() && slot.hasComponents && kViewKindSent[slot.kind])
+                drawn_.push_back(obj);  // plain transform nodes and parts the page does not draw are left out
+        }
+    }
+}
+
 void ViewWriter::Write(engine::Runtime& runtime, const std::vector<int32_t>& vibrations,
                        const std::vector<engine::LogLine>& logLines, const ServicesState& services) {
     bool reset = strings_.size() > kMaxStrings;
@@ -311,22 +340,9 @@ void ViewWriter::Write(engine::Runtime& runtime, const std::vector<int32_t>& vib
     changes_.clear();
     widgets_.clear();
     text_.clear();
-    for (const engine::GameObject* obj : runtime.Objects()) Prepare(*obj);
-    // One pass over the objects: the world objects are written, the interface ones (active or
-    // not, as the widget diff reports both) are collected for WriteWidgets.
-    interface_.clear();
-    for (const engine::GameObject* obj : runtime.Objects()) {
-        if (obj->IsDestroyed()) continue;
-        Slot& slot = SlotOf(*obj);
-        Judge(*obj, slot);
-        if (slot.isInterface) {
-            interface_.push_back(obj);
-            continue;
-        }
-        // Plain transform nodes and parts the page does not draw are left out.
-        if (obj->activeInHierarchy() && slot.hasComponents && kViewKindSent[slot.kind]) WriteObject(*obj, slot);
-    }
+    CollectObjects(runtime);
     CheckVerdicts(runtime);
+    for (const engine::GameObject* obj : drawn_) WriteObject(*obj, SlotOf(*obj));
     WriteRemoved();
     WriteWidgets();
     WriteSounds(runtime);
@@ -384,19 +400,19 @@ void ViewWriter::WriteObject(const engine::GameObject& obj, Slot& slot) {
     if (sentStamp_[index] == 0) sentList_.push_back(static_cast<int32_t>(index));
     bool known = sentStamp_[index] != 0 && held[kObjGeneration] == record_[kObjGeneration];
     sentStamp_[index] = stamp_;
-    // Most objects stand still from one frame to the next: one comparison tells.
-    if (known && std::memcmp(held, record_, sizeof record_) == 0) return;
-    if (known) {
-        auto base = static_cast<int32_t>(index * kObjStride);
-        for (int32_t i = 0; i < kObjStride; i++) {
-            if (held[i] == record_[i]) continue;
-            changes_.push_back(base + i);
-            changes_.push_back(record_[i]);
-        }
-    } else {
+    if (!known) {
         std::copy_n(record_, kObjStride, objects_.data() + objectCount_++ * kObjStride);
+        std::copy_n(record_, kObjStride, held);
+        return;
     }
-    std::copy_n(record_, kObjStride, held);
+    // Word by word, not memcmp: the WebAssembly C library compares byte by byte.
+    auto base = static_cast<int32_t>(index * kObjStride);
+    for (int32_t i = 0; i < kObjStride; i++) {
+        if (held[i] == record_[i]) continue;
+        held[i] = record_[i];
+        changes_.push_back(base + i);
+        changes_.push_back(record_[i]);
+    }
 }
 
 // Objects the page holds that were not written this time have gone (or are not drawn now).

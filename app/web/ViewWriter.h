@@ -86,9 +86,18 @@ private:
     };
     /// What the writer knows of one object slot.
     struct Slot {
+        // Read for every object every Write, so kept together at the start.
         uint32_t generation = UINT32_MAX;
         size_t componentCount = SIZE_MAX;
         engine::ObjectId parent;  ///< the parent when the components were read; a move is seen by it
+        // Whether the object belongs to the interface and what it is. They depend on its
+        // ancestors too, so they hold while verdictEpoch is treeEpoch_: no object that was there
+        // before has moved or gained components since (checked each Write in debug builds).
+        uint32_t verdictEpoch = 0;
+        bool isInterface = false;
+        bool hasComponents = false;
+        bool ownUi = false;  ///< has a UI component of its own
+        ViewKind kind = kKindNone;
         engine::Renderer* renderer = nullptr;
         engine::MeshFilter* meshFilter = nullptr;
         engine::ParticleEffect* particle = nullptr;
@@ -101,14 +110,6 @@ private:
         engine::Image* image = nullptr;
         engine::Button* button = nullptr;
         engine::Slider* slider = nullptr;
-        bool hasComponents = false;
-        bool ownUi = false;  ///< has a UI component of its own
-        // Whether the object belongs to the interface and what it is. They depend on its
-        // ancestors too, so they hold while verdictEpoch is treeEpoch_: no object that was there
-        // before has moved or gained components since (checked each Write in debug builds).
-        uint32_t verdictEpoch = 0;
-        bool isInterface = false;
-        ViewKind kind = kKindNone;
         // A ball's flight: its juggler's animator and players, read while the ball's parent is
         // flightJuggler, and what the current clip says.
         engine::ObjectId flightJuggler;
@@ -143,6 +144,7 @@ private:
     int32_t IdOrNone(Cached& cached, const std::string& text) { return text.empty() ? -1 : Id(cached, text); }
     int32_t AppendText(const std::string& utf8);
     Slot& SlotOf(const engine::GameObject& obj) { return slots_[obj.Id().index]; }
+    void CollectObjects(const engine::Runtime& runtime);
     void Prepare(const engine::GameObject& obj);
     void Reread(const engine::GameObject& obj);
     void ReadComponents(const engine::GameObject& obj, Slot& slot);
@@ -198,6 +200,7 @@ private:
     std::vector<uint32_t> widgetStamp_;
     std::vector<int32_t> widgetOrder_;
     std::vector<const engine::GameObject*> interface_;  ///< this Write's interface objects, in order
+    std::vector<const engine::GameObject*> drawn_;      ///< this Write's world objects to send, in order
     WidgetState current_;
     std::unordered_map<int32_t, WidgetState> sent_;  ///< name id -> last state sent
 };

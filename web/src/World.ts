@@ -39,6 +39,8 @@ function floorNumber(name: string): number {
   return m ? Number(m[1]) : 0;
 }
 
+const NO_CHILDREN: readonly ViewObject[] = [];
+
 interface Drawable { object: Object3D; update?(o: ViewObject, delta: number): void; dispose?(): void; }
 
 /** What the world drew last frame, for the tests and the developer console. */
@@ -65,7 +67,10 @@ export class World {
   private readonly city = createCity();
   private readonly fallbackFloor: Group;
   private readonly byIndex = new Map<number, ViewObject>();
+  /** Each reported parent's children this frame; the lists are kept and refilled, not made anew. */
   private readonly children = new Map<number, ViewObject[]>();
+  /** The keys of the objects drawn this frame. */
+  private readonly seen = new Set<number>();
   private readonly tmpPosition = new Vector3();
   private readonly tmpRotation = new Quaternion();
   private readonly moneyLabels = new MoneyLabels();
@@ -102,8 +107,10 @@ export class World {
     const height = this.renderer.getSize(this.viewport).y;
     // From the projection itself: the framing zooms the camera.
     this.pixelUnit = height > 0 ? 2 / (this.camera.projectionMatrix.elements[5] * height) : 0;
-    const counts: SceneCounts = { jugglers: 0, players: 0, balls: 0, floors: 0, moneyTexts: 0, moneyShown: 0, fires: 0 };
-    const seen = new Set<number>();
+    const counts = this.counts;
+    counts.jugglers = counts.players = counts.balls = counts.floors = counts.moneyTexts = counts.moneyShown = counts.fires = 0;
+    const seen = this.seen;
+    seen.clear();
     let stadium = false;
     for (const o of view.objects) {
       const kind = o.kind;
@@ -138,7 +145,6 @@ export class World {
     this.riseWithFloors(view.objects, delta);
     counts.moneyShown = this.placeMoneyTexts();
     for (const d of this.drawables.values()) if (d instanceof FireDrawable && d.burning) counts.fires++;
-    this.counts = counts;
     if (!render) return;
     this.scene.updateMatrixWorld();
     this.playerParts.draw();
@@ -187,7 +193,7 @@ export class World {
 
   private index(objects: readonly ViewObject[]): void {
     this.byIndex.clear();
-    this.children.clear();
+    for (const list of this.children.values()) list.length = 0;
     for (const o of objects) {
       this.byIndex.set(o.index, o);
       if (o.parent < 0) continue;
@@ -197,7 +203,7 @@ export class World {
     }
   }
 
-  private childrenOf(o: ViewObject): readonly ViewObject[] { return this.children.get(o.index) ?? []; }
+  private childrenOf(o: ViewObject): readonly ViewObject[] { return this.children.get(o.index) ?? NO_CHILDREN; }
 
   private create(kind: Kind, o: ViewObject): Drawable {
     switch (kind) {
