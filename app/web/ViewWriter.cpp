@@ -386,6 +386,9 @@ void ViewWriter::Write(engine::Runtime& runtime, const std::vector<int32_t>& vib
     header_[kHeaderMoney] = Bits(runtime.Global<Tamber::GameData>().totalMoney);
 }
 
+static_assert(kObjRotation == kObjPosition + 3 && kObjScale == kObjRotation + 4 && kObjMesh == kObjScale + 3,
+              "the transform's ten words run from Position up to Mesh");
+
 // The page holds what it was sent: an object new to it (or new in its slot) goes whole, a known
 // one as the words that differ from what it holds.
 void ViewWriter::WriteObject(const engine::GameObject& obj, Slot& slot) {
@@ -405,14 +408,22 @@ void ViewWriter::WriteObject(const engine::GameObject& obj, Slot& slot) {
         std::copy_n(record_, kObjStride, held);
         return;
     }
-    // Word by word, not memcmp: the WebAssembly C library compares byte by byte.
+    // The transform's words need a look only when UpdateWorld found it moved.
     auto base = static_cast<int32_t>(index * kObjStride);
-    for (int32_t i = 0; i < kObjStride; i++) {
-        if (held[i] == record_[i]) continue;
-        held[i] = record_[i];
-        changes_.push_back(base + i);
-        changes_.push_back(record_[i]);
-    }
+    bool moved = slot.movedStamp == stamp_;
+    assert(moved || std::equal(held + kObjPosition, held + kObjMesh, record_ + kObjPosition));
+    // Word by word, not memcmp: the WebAssembly C library compares byte by byte.
+    auto compare = [&](int32_t from, int32_t to) {
+        for (int32_t i = from; i < to; i++) {
+            if (held[i] == record_[i]) continue;
+            held[i] = record_[i];
+            changes_.push_back(base + i);
+            changes_.push_back(record_[i]);
+        }
+    };
+    compare(0, kObjPosition);
+    if (moved) compare(kObjPosition, kObjMesh);
+    compare(kObjMesh, kObjStride);
 }
 
 // Objects the page holds that were not written this time have gone (or are not drawn now).
