@@ -39,7 +39,11 @@ void BM_ViewWrite24Jugglers(benchmark::State& state) {
         std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         state.SetIterationTime(took.count());
     }
-    state.counters["objects"] = static_cast<double>(view.header()[app::kHeaderObjectCount]);
+    // What the page is sent per frame: whole records of new objects, changed words, removals.
+    const int32_t* h = view.header();
+    state.counters["new"] = static_cast<double>(h[app::kHeaderObjectCount]);
+    state.counters["changes"] = static_cast<double>(h[app::kHeaderChangeCount]);
+    state.counters["removed"] = static_cast<double>(h[app::kHeaderRemovedCount]);
 }
 BENCHMARK(BM_ViewWrite24Jugglers)->UseManualTime()->Unit(benchmark::kMicrosecond);
 

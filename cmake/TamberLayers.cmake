@@ -25,6 +25,8 @@ function(tamber_add_layer name)
             list(APPEND rel "${both}")
         endif()
     endforeach()
+    # The native tests of these sources sit beside them, under tests/<folder>/web/ too.
+    set_property(GLOBAL PROPERTY TAMBER_BOTH_HOSTS_${name} ${ARG_BOTH_HOSTS})
     foreach(ex IN LISTS ARG_EXCLUDE)
         list(REMOVE_ITEM rel "${ex}")
     endforeach()

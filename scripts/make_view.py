@@ -93,9 +93,20 @@ def check_assets(schema):
             if name not in found:
                 problems.append(f"widget {key}: assets/{group['asset']} has no object named {name}")
     templates = set()
+    template_objects = set()
     for file in read_asset("templates/index.json"):
-        templates.add(read_asset("templates/" + file).get("name"))
+        tree = read_asset("templates/" + file)
+        templates.add(tree.get("name"))
+        object_names(tree, template_objects)
     kinds = {k["name"] for k in schema["kinds"]["values"]}
+    for kind in schema["kinds"]["values"]:
+        part = kind.get("part")
+        if not part:
+            continue
+        if part["of"] not in kinds:
+            problems.append(f"kind {kind['name']}: a part of no kind {part['of']}")
+        if part["name"] not in template_objects:
+            problems.append(f"kind {kind['name']}: no template has an object named {part['name']}")
     for t in schema["templates"]:
         if t["name"] not in templates:
             problems.append(f"template {t['name']} is not in assets/templates/index.json")
@@ -154,6 +165,15 @@ def cpp_header(schema):
     sent = ", ".join("true" if v.get("sent", True) else "false" for v in kinds["values"])
     lines.append("/// Whether objects of each kind go into the object table, by ViewKind.")
     lines.append(f"inline constexpr bool kViewKindSent[] = {{{sent}}};")
+    lines.append("/// A part: the object of this name right under an object of kind `of` is of kind `kind`.")
+    lines.append("struct ViewPart {")
+    lines.append(f"    {kinds['cpp']} of;")
+    lines.append("    const char* name;")
+    lines.append(f"    {kinds['cpp']} kind;")
+    lines.append("};")
+    parts = ", ".join(f'{{{kinds["prefix"]}{v["part"]["of"]}, "{v["part"]["name"]}", {kinds["prefix"]}{v["name"]}}}'
+                      for v in kinds["values"] if v.get("part"))
+    lines.append(f"inline constexpr ViewPart kViewParts[] = {{{parts}}};")
     lines.append("")
     flight = schema["flight"]
     lines.append(f"/// {flight['doc']}")

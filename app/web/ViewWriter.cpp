@@ -1,6 +1,7 @@
 #include "app/web/ViewWriter.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <iterator>
 #include <utility>
@@ -13,6 +14,7 @@
 #include "game/roster/MoneyEarn.h"
 #include "game/floors/OfficeFloor.h"
 #include "game/floors/Stadium.h"
+#include "game/state/GameData.h"
 #include "platform/Utf16.h"
 
 namespace app {
@@ -26,7 +28,6 @@ constexpr size_t kMaxStrings = 20000;
 // Looked up every frame: built once, not per call.
 const std::string kSpeedFloat = "speed";
 const std::string kActiveBool = "Active";
-const std::string kCanvas = "Canvas";
 
 int32_t Bits(float value) {
     int32_t word;
@@ -35,6 +36,34 @@ int32_t Bits(float value) {
 }
 
 int32_t Address(const void* data) { return static_cast<int32_t>(reinterpret_cast<uintptr_t>(data)); }
+
+engine::ObjectId ParentId(const engine::GameObject& obj) {
+    return obj.parent() ? obj.parent()->Id() : engine::ObjectId{};
+}
+
+bool Same(const engine::Quaternion& a, const engine::Quaternion& b) {
+    return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;
+}
+
+/// A world transform as engine::Transform composes it: the parent's, then the local one.
+struct World {
+    engine::Vector3 position, scale;
+    engine::Quaternion rotation;
+};
+World Compose(const engine::Transform& local, const World* parent) {
+    if (!parent) return {local.localPosition, local.localScale, local.localRotation};
+    return {parent->position + parent->rotation * engine::Vector3::Scale(parent->scale, local.localPosition),
+            engine::Vector3::Scale(parent->scale, local.localScale), parent->rotation * local.localRotation};
+}
+
+#ifndef NDEBUG
+/// The world transform walked up the chain with no memo, to check the memo against.
+World FreshWorld(const engine::GameObject& obj) {
+    if (!obj.parent()) return Compose(obj.transform(), nullptr);
+    World parent = FreshWorld(*obj.parent());
+    return Compose(obj.transform(), &parent);
+}
+#endif
 
 void AppendUnits(std::vector<uint16_t>& out, const std::string& utf8) {
     // Plain ASCII (names, numbers) needs no conversion.
@@ -54,7 +83,10 @@ void AppendUnits(std::vector<uint16_t>& out, const std::string& utf8) {
 
 }  // namespace
 
-void ViewWriter::ResendAll() { sent_.clear(); }
+void ViewWriter::ResendAll() {
+    sent_.clear();
+    allObjects_ = true;
+}
 
 void ViewWriter::SetClosed(std::string reason) {
     closed_ = true;
@@ -96,46 +128,87 @@ int32_t ViewWriter::AppendText(const std::string& utf8) {
     return offset;
 }
 
-ViewWriter::Slot& ViewWriter::SlotOf(const engine::GameObject& obj) {
-    engine::ObjectId id = obj.Id();
-    if (id.index >= slots_.size()) slots_.resize(id.index + 1);
-    Slot& slot = slots_[id.index];
-    if (slot.generation != id.generation) {
-        slot = Slot{};
-        slot.generation = id.generation;
-    }
-    if (slot.seenStamp == stamp_) return slot;
-    slot.seenStamp = stamp_;
-    // An object's components are only ever added to (they go with the object, whose slot then
-    // has a new generation), so an unchanged count is an unchanged list.
-    const auto& components = obj.components();
-    if (slot.componentCount != components.size()) {
-        slot.componentCount = components.size();
-        slot.renderer = obj.GetComponent<engine::Renderer>();
-        slot.meshFilter = obj.GetComponent<engine::MeshFilter>();
-        slot.particle = obj.GetComponent<engine::ParticleEffect>();
-        slot.textMesh = obj.GetComponent<engine::TextMesh>();
-        slot.animator = obj.GetComponent<engine::Animator>();
-        slot.camera = obj.GetComponent<engine::Camera>();
-        slot.virtualCamera = obj.GetComponent<engine::VirtualCamera>();
-        slot.rect = obj.GetComponent<engine::RectTransform>();
-        slot.text = obj.GetComponent<engine::Text>();
-        slot.image = obj.GetComponent<engine::Image>();
-        slot.button = obj.GetComponent<engine::Button>();
-        slot.slider = obj.GetComponent<engine::Slider>();
-        slot.hasComponents = !components.empty();
-        slot.kindKnown = false;
-    }
-    return slot;
+// Run over every object before it is judged: a new object is judged on its own, but when one
+// that was there before moves or gains components, what its descendants are may change too. An
+// object's components are only ever added to (they go with the object, whose slot then has a
+// new generation), so an unchanged count is an unchanged list.
+inline void ViewWriter::Prepare(const engine::GameObject& obj) {
+    const Slot& slot = SlotOf(obj);
+    if (slot.generation == obj.Id().generation && slot.componentCount == obj.components().size() &&
+        slot.parent == ParentId(obj))
+        return;
+    Reread(obj);
 }
 
-ViewKind ViewWriter::KindOf(const engine::GameObject& obj, Slot& slot) {
-    if (!slot.kindKnown) {
-        slot.kind = Classify(obj, slot);
-        slot.kindKnown = true;
+void ViewWriter::Reread(const engine::GameObject& obj) {
+    Slot& slot = SlotOf(obj);
+    engine::ObjectId parent = ParentId(obj);
+    if (slot.generation != obj.Id().generation) {
+        slot = Slot{};
+        slot.generation = obj.Id().generation;
+    } else {
+        if (slot.parent != parent) slot.worldKnown = false;
+        treeEpoch_++;
     }
-    return slot.kind;
+    slot.parent = parent;
+    ReadComponents(obj, slot);
 }
+
+void ViewWriter::ReadComponents(const engine::GameObject& obj, Slot& slot) {
+    slot.componentCount = obj.components().size();
+    slot.renderer = obj.GetComponent<engine::Renderer>();
+    slot.meshFilter = obj.GetComponent<engine::MeshFilter>();
+    slot.particle = obj.GetComponent<engine::ParticleEffect>();
+    slot.textMesh = obj.GetComponent<engine::TextMesh>();
+    slot.animator = obj.GetComponent<engine::Animator>();
+    slot.camera = obj.GetComponent<engine::Camera>();
+    slot.virtualCamera = obj.GetComponent<engine::VirtualCamera>();
+    slot.rect = obj.GetComponent<engine::RectTransform>();
+    slot.text = obj.GetComponent<engine::Text>();
+    slot.image = obj.GetComponent<engine::Image>();
+    slot.button = obj.GetComponent<engine::Button>();
+    slot.slider = obj.GetComponent<engine::Slider>();
+    slot.hasComponents = slot.componentCount != 0;
+    // The interface's root is found by its RectTransform like every widget, not by its name.
+    slot.ownUi = slot.rect || slot.text || slot.image || slot.button || slot.slider;
+    slot.verdictEpoch = 0;
+}
+
+// A widget is an object with a UI component or one placed under one, so plain panel containers
+// are addressed by name too; every other object is of the kind Classify finds.
+void ViewWriter::Judge(const engine::GameObject& obj, Slot& slot) {
+    if (slot.verdictEpoch == treeEpoch_) return;
+    slot.verdictEpoch = treeEpoch_;
+    slot.isInterface = slot.ownUi;
+    if (const engine::GameObject* parent = obj.parent(); parent && !slot.isInterface) {
+        // A parent later in the list has not been looked at yet this Write.
+        Prepare(*parent);
+        Slot& above = SlotOf(*parent);
+        Judge(*parent, above);
+        slot.isInterface = above.isInterface;
+    }
+    slot.kind = slot.isInterface ? kKindNone : Classify(obj, slot);
+}
+
+#ifndef NDEBUG
+// The verdicts judged afresh must be the ones kept.
+void ViewWriter::CheckVerdicts(const engine::Runtime& runtime) {
+    std::vector<std::pair<bool, ViewKind>> kept;
+    kept.reserve(runtime.Objects().size());
+    for (const engine::GameObject* obj : runtime.Objects())
+        kept.emplace_back(SlotOf(*obj).isInterface, SlotOf(*obj).kind);
+    treeEpoch_++;
+    size_t i = 0;
+    for (const engine::GameObject* obj : runtime.Objects()) {
+        Slot& slot = SlotOf(*obj);
+        Judge(*obj, slot);
+        assert(kept[i].first == slot.isInterface && kept[i].second == slot.kind && "a kept verdict went stale");
+        i++;
+    }
+}
+#else
+void ViewWriter::CheckVerdicts(const engine::Runtime&) {}
+#endif
 
 // What the object is, from the template it was built from, its own components, or the part it
 // plays for the component above it. Worked out once per object, not per frame.
@@ -162,8 +235,7 @@ ViewKind ViewWriter::PartKind(const engine::GameObject& obj, const Slot& slot,
             if (ball.Get() == &obj) return kKindBall;
         return kKindNone;
     }
-    Slot& above = SlotOf(parent);
-    switch (KindOf(parent, above)) {
+    switch (SlotOf(parent).kind) {
         case kKindPlayer:
             // JuggleController dresses the player's renderer child; the mesh child is its body.
             if (slot.meshFilter) return kKindBody;
@@ -171,47 +243,70 @@ ViewKind ViewWriter::PartKind(const engine::GameObject& obj, const Slot& slot,
         case kKindBall:
             if (slot.particle) return kKindFireTrail;
             return slot.meshFilter ? kKindGlow : kKindNone;
-        case kKindFireTrail:
-            // In the order JuggleController::ParticleControl sets their lifetimes.
-            if (parent.GetChild(0) == &obj) return kKindFlames;
-            return parent.GetChild(1) == &obj ? kKindSparks : kKindNone;
         case kKindMoney:
             return slot.textMesh ? kKindMoneyText : kKindNone;
         default:
-            return kKindNone;
+            break;
     }
-}
-
-// A widget is an object with a UI component or one placed under the interface (a "Canvas"
-// root or another widget), so plain panel containers are addressed by name too.
-bool ViewWriter::IsInterface(const engine::GameObject& obj) {
-    Slot& slot = SlotOf(obj);
-    if (slot.interfaceStamp == stamp_) return slot.isInterface;
-    bool ui = slot.rect || slot.text || slot.image || slot.button || slot.slider || obj.name == kCanvas;
-    if (!ui && obj.parent()) ui = IsInterface(*obj.parent());
-    slot.interfaceStamp = stamp_;
-    slot.isInterface = ui;
-    return ui;
+    // The parts the schema names, such as a fire trail's flames and sparks.
+    for (const ViewPart& part : kViewParts)
+        if (part.of == SlotOf(parent).kind && obj.name == part.name) return part.kind;
+    return kKindNone;
 }
 
 // World transforms composed once per object and frame down the parent chain, as
-// engine::Transform composes them (which, asked per object, walks the chain again each time).
+// engine::Transform composes them (which, asked per object, walks the chain again each time),
+// and only for objects that moved or whose parent did.
 void ViewWriter::UpdateWorld(const engine::GameObject& obj, Slot& slot) {
     if (slot.worldStamp == stamp_) return;
-    const engine::Transform& t = obj.transform();
-    engine::Vector3 position = t.localPosition, scale = t.localScale;
-    engine::Quaternion rotation = t.localRotation;
-    if (const engine::GameObject* parent = obj.parent()) {
-        Slot& p = SlotOf(*parent);
-        UpdateWorld(*parent, p);
-        position = p.position + p.rotation * engine::Vector3::Scale(p.scale, position);
-        rotation = p.rotation * rotation;
-        scale = engine::Vector3::Scale(p.scale, scale);
-    }
-    slot.position = position;
-    slot.rotation = rotation;
-    slot.scale = scale;
     slot.worldStamp = stamp_;
+    const engine::Transform& t = obj.transform();
+    Slot* above = nullptr;
+    if (const engine::GameObject* parent = obj.parent()) {
+        above = &SlotOf(*parent);
+        UpdateWorld(*parent, *above);
+    }
+    if (slot.worldKnown && (!above || above->movedStamp != stamp_) && t.localPosition == slot.localPosition &&
+        t.localScale == slot.localScale && Same(t.localRotation, slot.localRotation))
+        return;
+    World parentWorld;
+    if (above) parentWorld = {above->position, above->scale, above->rotation};
+    World world = Compose(t, above ? &parentWorld : nullptr);
+    slot.localPosition = t.localPosition;
+    slot.localScale = t.localScale;
+    slot.localRotation = t.localRotation;
+    slot.position = world.position;
+    slot.scale = world.scale;
+    slot.rotation = world.rotation;
+    slot.worldKnown = true;
+    slot.movedStamp = stamp_;
+}
+
+// One pass over the objects: the world objects to draw and the interface ones (active or not, as
+// the widget diff reports both) are listed. It starts over when an object that was there before
+// has moved or gained components, since what the objects already passed are may have changed.
+void ViewWriter::CollectObjects(const engine::Runtime& runtime) {
+    bool moved = true;
+    while (moved) {
+        moved = false;
+        drawn_.clear();
+        interface_.clear();
+        for (const engine::GameObject* obj : runtime.Objects()) {
+            uint32_t epoch = treeEpoch_;
+            Slot& slot = SlotOf(*obj);
+            Prepare(*obj);
+            if (!obj->IsDestroyed()) Judge(*obj, slot);
+            if (treeEpoch_ != epoch) {
+                moved = true;
+                break;
+            }
+            if (obj->IsDestroyed()) continue;
+            if (slot.isInterface)
+                interface_.push_back(obj);
+            else if (obj->activeInHierarchy() && slot.hasComponents && kViewKindSent[slot.kind])
+                drawn_.push_back(obj);  // plain transform nodes and parts the page does not draw are left out
+        }
+    }
 }
 
 void ViewWriter::Write(engine::Runtime& runtime, const std::vector<int32_t>& vibrations,
@@ -219,34 +314,36 @@ void ViewWriter::Write(engine::Runtime& runtime, const std::vector<int32_t>& vib
     bool reset = strings_.size() > kMaxStrings;
     if (reset) {
         strings_.clear();
-        sent_.clear();  // their string ids belong to the old table
+        ResendAll();  // their string ids belong to the old table
         epoch_++;
     }
     stamp_++;
     // Sized once, so no slot reference moves while the parent chains are walked.
-    if (runtime.ObjectSlotCount() > slots_.size()) slots_.resize(runtime.ObjectSlotCount());
+    size_t slotCount = runtime.ObjectSlotCount();
+    if (slotCount > slots_.size()) slots_.resize(slotCount);
+    if (slotCount > sentStamp_.size()) {
+        sentStamp_.resize(slotCount, 0);
+        sentRecords_.resize(slotCount * kObjStride, 0);
+    }
+    bool allObjects = allObjects_;
+    if (allObjects) {
+        for (int32_t index : sentList_) sentStamp_[static_cast<size_t>(index)] = 0;
+        sentList_.clear();
+        allObjects_ = false;
+    }
     newStrings_.clear();
     newStringCount_ = 0;
     // Room for every object, so writing one is no resize; the header tells how many were written.
     if (objects_.size() < runtime.Objects().size() * kObjStride)
         objects_.resize(runtime.Objects().size() * kObjStride);
     objectCount_ = 0;
+    changes_.clear();
     widgets_.clear();
     text_.clear();
-    // One pass over the objects: the world objects are written, the interface ones (active or
-    // not, as the widget diff reports both) are collected for WriteWidgets.
-    interface_.clear();
-    for (const engine::GameObject* obj : runtime.Objects()) {
-        if (obj->IsDestroyed()) continue;
-        if (IsInterface(*obj)) {
-            interface_.push_back(obj);
-            continue;
-        }
-        if (!obj->activeInHierarchy()) continue;
-        Slot& slot = slots_[obj->Id().index];
-        // Plain transform nodes and parts the page does not draw are left out.
-        if (slot.hasComponents && kViewKindSent[KindOf(*obj, slot)]) WriteObject(*obj, slot);
-    }
+    CollectObjects(runtime);
+    CheckVerdicts(runtime);
+    for (const engine::GameObject* obj : drawn_) WriteObject(*obj, SlotOf(*obj));
+    WriteRemoved();
     WriteWidgets();
     WriteSounds(runtime);
     haptics_ = vibrations;
@@ -265,6 +362,10 @@ void ViewWriter::Write(engine::Runtime& runtime, const std::vector<int32_t>& vib
     header_[kHeaderObjectsPtr] = Address(objects_.data());
     header_[kHeaderObjectCount] = static_cast<int32_t>(objectCount_);
     header_[kHeaderObjectStride] = kObjStride;
+    header_[kHeaderChangesPtr] = Address(changes_.data());
+    header_[kHeaderChangeCount] = static_cast<int32_t>(changes_.size() / 2);
+    header_[kHeaderRemovedPtr] = Address(removed_.data());
+    header_[kHeaderRemovedCount] = static_cast<int32_t>(removed_.size());
     header_[kHeaderWidgetsPtr] = Address(widgets_.data());
     header_[kHeaderWidgetCount] = static_cast<int32_t>(widgets_.size() / kWidStride);
     header_[kHeaderWidgetStride] = kWidStride;
@@ -280,18 +381,74 @@ void ViewWriter::Write(engine::Runtime& runtime, const std::vector<int32_t>& vib
     header_[kHeaderTimeScale] = Bits(runtime.time.timeScale);
     header_[kHeaderScene] = runtime.activeSceneBuildIndex();
     header_[kHeaderServicesPtr] = Address(services_.data());
-    header_[kHeaderFlags] = closed_ ? kViewClosed : 0;
+    header_[kHeaderFlags] = (closed_ ? kViewClosed : 0) | (allObjects ? kViewAllObjects : 0);
     header_[kHeaderClosedReason] = closed_ ? closedReason_.id : -1;
+    header_[kHeaderMoney] = Bits(runtime.Global<Tamber::GameData>().totalMoney);
 }
 
+static_assert(kObjRotation == kObjPosition + 3 && kObjScale == kObjRotation + 4 && kObjMesh == kObjScale + 3,
+              "the transform's ten words run from Position up to Mesh");
+
+// The page holds what it was sent: an object new to it (or new in its slot) goes whole, a known
+// one as the words that differ from what it holds.
 void ViewWriter::WriteObject(const engine::GameObject& obj, Slot& slot) {
+    FillRecord(obj, slot, record_);
+#ifndef NDEBUG
+    World fresh = FreshWorld(obj);
+    assert(fresh.position == slot.position && fresh.scale == slot.scale && Same(fresh.rotation, slot.rotation) &&
+           "a kept world transform went stale");
+#endif
+    auto index = static_cast<size_t>(obj.Id().index);
+    int32_t* held = sentRecords_.data() + index * kObjStride;
+    if (sentStamp_[index] == 0) sentList_.push_back(static_cast<int32_t>(index));
+    bool known = sentStamp_[index] != 0 && held[kObjGeneration] == record_[kObjGeneration];
+    sentStamp_[index] = stamp_;
+    if (!known) {
+        std::copy_n(record_, kObjStride, objects_.data() + objectCount_++ * kObjStride);
+        std::copy_n(record_, kObjStride, held);
+        return;
+    }
+    // The transform's words need a look only when UpdateWorld found it moved.
+    auto base = static_cast<int32_t>(index * kObjStride);
+    bool moved = slot.movedStamp == stamp_;
+    assert(moved || std::equal(held + kObjPosition, held + kObjMesh, record_ + kObjPosition));
+    // Word by word, not memcmp: the WebAssembly C library compares byte by byte.
+    auto compare = [&](int32_t from, int32_t to) {
+        for (int32_t i = from; i < to; i++) {
+            if (held[i] == record_[i]) continue;
+            held[i] = record_[i];
+            changes_.push_back(base + i);
+            changes_.push_back(record_[i]);
+        }
+    };
+    compare(0, kObjPosition);
+    if (moved) compare(kObjPosition, kObjMesh);
+    compare(kObjMesh, kObjStride);
+}
+
+// Objects the page holds that were not written this time have gone (or are not drawn now).
+void ViewWriter::WriteRemoved() {
+    removed_.clear();
+    size_t kept = 0;
+    for (int32_t index : sentList_) {
+        if (sentStamp_[static_cast<size_t>(index)] == stamp_) {
+            sentList_[kept++] = index;
+            continue;
+        }
+        sentStamp_[static_cast<size_t>(index)] = 0;
+        removed_.push_back(index);
+    }
+    sentList_.resize(kept);
+}
+
+void ViewWriter::FillRecord(const engine::GameObject& obj, Slot& slot, int32_t* w) {
     UpdateWorld(obj, slot);
-    int32_t* w = objects_.data() + objectCount_++ * kObjStride;
     std::fill_n(w, kObjStride, -1);
     w[kObjIndex] = static_cast<int32_t>(obj.Id().index);
     w[kObjGeneration] = static_cast<int32_t>(obj.Id().generation);
     w[kObjParent] = obj.parent() ? static_cast<int32_t>(obj.parent()->Id().index) : -1;
-    w[kObjName] = Id(slot.name, obj.name);
+    // The name is fixed at creation: its id holds for the slot's generation and the table's epoch.
+    w[kObjName] = slot.name.epoch == epoch_ ? slot.name.id : Id(slot.name, obj.name);
     const engine::Vector3& p = slot.position;
     const engine::Quaternion& q = slot.rotation;
     const engine::Vector3& s = slot.scale;
@@ -346,10 +503,17 @@ void ViewWriter::WriteObject(const engine::GameObject& obj, Slot& slot) {
 // A ball flies between its juggler's players on the juggler's clip: the page needs the players,
 // the clip's strike times and style, and where the juggler is in its cycle.
 void ViewWriter::WriteFlight(const engine::GameObject& obj, Slot& slot, int32_t* w) {
-    if (!slot.flightAnimator && obj.parent()) {
-        const engine::GameObject& root = *obj.parent();
-        const auto* juggler = root.GetComponent<Tamber::JuggleController>();
+    // What was read holds while the ball stays under the same juggler; one moved elsewhere flies
+    // for its new parent, if that is a juggler.
+    engine::ObjectId parent = ParentId(obj);
+    if (parent != slot.flightJuggler || !slot.flightAnimator) {
+        slot.flightJuggler = parent;
+        slot.flightAnimator = nullptr;
+        slot.flightClip.clear();
+        slot.hasStrikes = false;
+        const auto* juggler = obj.parent() ? obj.parent()->GetComponent<Tamber::JuggleController>() : nullptr;
         if (!juggler || !juggler->Man1 || !juggler->Man2) return;
+        const engine::GameObject& root = *obj.parent();
         slot.flightAnimator = SlotOf(root).animator;
         slot.flightFrom = static_cast<int32_t>(juggler->Man1.Id().index);
         slot.flightTo = static_cast<int32_t>(juggler->Man2.Id().index);

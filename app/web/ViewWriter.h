@@ -43,10 +43,11 @@ struct ServicesState {
 
 /// Writes what the browser draws after each frame into buffers in module memory, in the layout
 /// of app/web/ViewSchema.json: the header, new string-table entries, the drawn objects with their
-/// kinds (and a ball's flight), the changed widgets, the frame's sounds, vibrations and log lines,
-/// and the services' state. Everything stays valid until the next Write. What it learns of an
-/// object (its components, kind, strings' ids, whether it belongs to the interface) is kept per
-/// slot, so a frame costs little more than copying the transforms.
+/// kinds (and a ball's flight) as what changed since the last Write (new objects whole, the
+/// changed words of known ones, the removed ones), the changed widgets, the frame's sounds,
+/// vibrations and log lines, and the services' state. Everything stays valid until the next
+/// Write. What it learns of an object (its components, kind, strings' ids, whether it belongs to
+/// the interface) is kept per slot, so a frame costs little more than comparing the transforms.
 class ViewWriter {
 public:
     /// Fills the buffers from the runtime's current state, with the frame's vibrations (ms) and
@@ -54,15 +55,20 @@ public:
     void Write(engine::Runtime& runtime, const std::vector<int32_t>& vibrations,
                const std::vector<engine::LogLine>& logLines, const ServicesState& services = {});
     const int32_t* header() const { return header_; }
-    /// Forgets what the front end was sent, so the next Write sends every widget again.
+    /// Forgets what the front end was sent, so the next Write sends every object and widget again.
     void ResendAll();
     /// Records the frame's timings in the header.
     void SetTimings(float stepMs, float viewMs);
     /// From the next Write on, the header says that the app has closed, and why.
     void SetClosed(std::string reason);
-    /// The records written by the last Write, kObjStride words each (floats stored bitwise).
+    /// The whole records of the objects new in the last Write, kObjStride words each (floats
+    /// stored bitwise).
     const int32_t* objects() const { return objects_.data(); }
     size_t objectCount() const { return objectCount_; }
+    /// The changed words of objects sent before: pairs of slot index * kObjStride + offset, value.
+    const std::vector<int32_t>& changes() const { return changes_; }
+    /// The slot indices of objects sent before and not any more.
+    const std::vector<int32_t>& removed() const { return removed_; }
     /// The widget diff of the last Write, kWidStride words each.
     const int32_t* widgets() const { return widgets_.data(); }
     size_t widgetCount() const { return widgets_.size() / kWidStride; }
@@ -80,8 +86,18 @@ private:
     };
     /// What the writer knows of one object slot.
     struct Slot {
+        // Read for every object every Write, so kept together at the start.
         uint32_t generation = UINT32_MAX;
         size_t componentCount = SIZE_MAX;
+        engine::ObjectId parent;  ///< the parent when the components were read; a move is seen by it
+        // Whether the object belongs to the interface and what it is. They depend on its
+        // ancestors too, so they hold while verdictEpoch is treeEpoch_: no object that was there
+        // before has moved or gained components since (checked each Write in debug builds).
+        uint32_t verdictEpoch = 0;
+        bool isInterface = false;
+        bool hasComponents = false;
+        bool ownUi = false;  ///< has a UI component of its own
+        ViewKind kind = kKindNone;
         engine::Renderer* renderer = nullptr;
         engine::MeshFilter* meshFilter = nullptr;
         engine::ParticleEffect* particle = nullptr;
@@ -94,18 +110,22 @@ private:
         engine::Image* image = nullptr;
         engine::Button* button = nullptr;
         engine::Slider* slider = nullptr;
-        bool hasComponents = false;
-        uint32_t seenStamp = 0, worldStamp = 0, interfaceStamp = 0;
-        bool isInterface = false;
-        bool kindKnown = false;  ///< kind is worked out once, and again when components come
-        ViewKind kind = kKindNone;
-        // A ball's flight: its juggler's animator and players, and what the current clip says.
+        // A ball's flight: its juggler's animator and players, read while the ball's parent is
+        // flightJuggler, and what the current clip says.
+        engine::ObjectId flightJuggler;
         const engine::Animator* flightAnimator = nullptr;
         int32_t flightFrom = -1, flightTo = -1;
         std::string flightClip;  ///< the state the strikes were read for
         int32_t flightStyle = -1;
         bool hasStrikes = false;
         float strikes[2] = {0, 0};
+        // The world transform, composed from the local one and the parent's. It is kept while
+        // the local transform equals `local*` and the parent's did not move this Write
+        // (movedStamp): checked each Write in debug builds.
+        uint32_t worldStamp = 0, movedStamp = 0;
+        bool worldKnown = false;
+        engine::Vector3 localPosition, localScale;
+        engine::Quaternion localRotation;
         engine::Vector3 position, scale;
         engine::Quaternion rotation;
         Cached name, mesh, material, state, trigger, textMeshText, sprite;
@@ -123,15 +143,21 @@ private:
     int32_t Id(Cached& cached, const std::string& text);
     int32_t IdOrNone(Cached& cached, const std::string& text) { return text.empty() ? -1 : Id(cached, text); }
     int32_t AppendText(const std::string& utf8);
-    Slot& SlotOf(const engine::GameObject& obj);
-    bool IsInterface(const engine::GameObject& obj);
-    ViewKind KindOf(const engine::GameObject& obj, Slot& slot);
+    Slot& SlotOf(const engine::GameObject& obj) { return slots_[obj.Id().index]; }
+    void CollectObjects(const engine::Runtime& runtime);
+    void Prepare(const engine::GameObject& obj);
+    void Reread(const engine::GameObject& obj);
+    void ReadComponents(const engine::GameObject& obj, Slot& slot);
+    void Judge(const engine::GameObject& obj, Slot& slot);
+    void CheckVerdicts(const engine::Runtime& runtime);
     ViewKind Classify(const engine::GameObject& obj, Slot& slot);
     ViewKind PartKind(const engine::GameObject& obj, const Slot& slot, const engine::GameObject& parent);
     void ReadStrikes(const engine::Runtime& runtime, Slot& slot);
     void WriteFlight(const engine::GameObject& obj, Slot& slot, int32_t* w);
     void UpdateWorld(const engine::GameObject& obj, Slot& slot);
+    void FillRecord(const engine::GameObject& obj, Slot& slot, int32_t* w);
     void WriteObject(const engine::GameObject& obj, Slot& slot);
+    void WriteRemoved();
     void WriteWidgets();
     void ReadWidget(const engine::GameObject& obj, Slot& slot, WidgetState& out);
     void WriteWidget(int32_t name, const WidgetState& state);
@@ -148,8 +174,18 @@ private:
     int32_t newStringCount_ = 0;
     std::vector<Slot> slots_;       ///< by object slot index
     uint32_t stamp_ = 0;            ///< this Write's number, for the per-slot memos
+    uint32_t treeEpoch_ = 1;        ///< moves on when an object that was there before moves or gains components
     std::vector<int32_t> objects_;  ///< int32 and float words (floats stored bitwise)
     size_t objectCount_ = 0;        ///< records written into objects_ this Write
+    std::vector<int32_t> changes_;
+    std::vector<int32_t> removed_;
+    bool allObjects_ = true;  ///< the next Write sends every object whole
+    // What the page holds, by slot index: the record last sent, and the Write that last sent it
+    // (0: not held). sentList_ is every slot the page holds.
+    std::vector<int32_t> sentRecords_;
+    std::vector<uint32_t> sentStamp_;
+    std::vector<int32_t> sentList_;
+    int32_t record_[kObjStride] = {};
     std::vector<int32_t> widgets_;
     std::vector<uint16_t> text_;
     std::vector<int32_t> sounds_;
@@ -164,6 +200,7 @@ private:
     std::vector<uint32_t> widgetStamp_;
     std::vector<int32_t> widgetOrder_;
     std::vector<const engine::GameObject*> interface_;  ///< this Write's interface objects, in order
+    std::vector<const engine::GameObject*> drawn_;      ///< this Write's world objects to send, in order
     WidgetState current_;
     std::unordered_map<int32_t, WidgetState> sent_;  ///< name id -> last state sent
 };

@@ -191,7 +191,7 @@ class Frames {
     const t0 = performance.now();
     const view = core.step(delta);
     const t1 = performance.now();
-    page.hud.update(view.widgets, view.services);
+    page.hud.update(view.widgets, view.services, view.money);
     const soundOff = page.hud.store.get(Widget.SoundDeactive);
     if (soundOff) page.audio.followSwitch(!soundOff.active);
     this.checkWidgets();

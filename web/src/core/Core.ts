@@ -57,13 +57,16 @@ function blankServices(): ServicesView {
 export class Core {
   private strings: string[] = [];
   private readonly view: View = {
-    frame: 0, time: 0, timeScale: 1, scene: -1, objects: [], widgets: [], sounds: [], haptics: [], log: [],
+    frame: 0, time: 0, timeScale: 1, scene: -1, money: 0, objects: [], widgets: [], sounds: [], haptics: [], log: [],
     services: blankServices(), stepMs: 0, viewMs: 0, closed: null,
   };
-  private readonly pool: ViewObject[] = [];
-  /** Per pooled object, the string ids its texts were last resolved from (name, mesh, material,
-   *  state, last trigger, text): most stay the same from frame to frame, and then so does the text. */
-  private objectIds = new Int32Array(0);
+  /** The objects the core has sent and not removed, by slot index, with their last records:
+   *  each view brings the new ones whole and the changed words of the others. */
+  private held: (ViewObject | undefined)[] = [];
+  private records = new Int32Array(0);
+  private recordFloats = new Float32Array(0);
+  /** Whether an object came or went this view, so that `view.objects` is listed again. */
+  private membersChanged = false;
 
   constructor(private readonly module: TamberModule) {}
 
@@ -88,10 +91,7 @@ export class Core {
     if (h[Header.ObjectStride] !== OBJ_STRIDE || h[Header.WidgetStride] !== WID_STRIDE) {
       throw new Error('the core writes another view layout than this page reads: rebuild both');
     }
-    if (h[Header.StringsReset]) {
-      this.strings = [];
-      this.objectIds.fill(-2);  // their texts belong to the old table
-    }
+    if (h[Header.StringsReset]) this.strings = [];  // the view then sends every object whole
     this.readStrings(h[Header.StringsPtr], h[Header.StringsUnits], h[Header.StringsCount]);
     const v = this.view;
     v.frame = h[Header.Frame];
@@ -100,8 +100,13 @@ export class Core {
     v.scene = h[Header.Scene];
     v.stepMs = f32[(header >> 2) + Header.StepMs];
     v.viewMs = f32[(header >> 2) + Header.ViewMs];
+    v.money = f32[(header >> 2) + Header.Money];
     v.closed = h[Header.Flags] & ViewFlag.Closed ? this.str(h[Header.ClosedReason]) ?? '' : null;
-    this.readObjects(h[Header.ObjectsPtr], h[Header.ObjectCount], h[Header.ObjectStride]);
+    if (h[Header.Flags] & ViewFlag.AllObjects) this.dropObjects();
+    this.removeObjects(h[Header.RemovedPtr], h[Header.RemovedCount]);
+    this.readObjects(h[Header.ObjectsPtr], h[Header.ObjectCount]);
+    this.readChanges(h[Header.ChangesPtr], h[Header.ChangeCount]);
+    if (this.membersChanged) this.listObjects();
     const textStart = h[Header.TextPtr] >> 1;
     this.readWidgets(h[Header.WidgetsPtr], h[Header.WidgetCount], h[Header.WidgetStride], textStart);
     v.sounds.length = 0;
@@ -212,57 +217,95 @@ export class Core {
     }
   }
 
-  private readObjects(pointer: number, count: number, stride: number): void {
+  private dropObjects(): void {
+    this.held = [];
+    this.membersChanged = true;
+  }
+
+  private removeObjects(pointer: number, count: number): void {
     const i32 = this.module.HEAP32;
-    const f32 = this.module.HEAPF32;
+    for (let n = 0, at = pointer >> 2; n < count; n++) this.held[i32[at + n]] = undefined;
+    if (count > 0) this.membersChanged = true;
+  }
+
+  /** Whole records of objects new to the page (or new in their slot). */
+  private readObjects(pointer: number, count: number): void {
+    const i32 = this.module.HEAP32;
+    for (let n = 0; n < count; n++) {
+      const from = (pointer >> 2) + n * OBJ_STRIDE;
+      const index = i32[from + Obj.Index];
+      this.holdSlot(index);
+      const at = index * OBJ_STRIDE;
+      this.records.set(i32.subarray(from, from + OBJ_STRIDE), at);
+      let o = this.held[index];
+      if (!o) o = this.held[index] = blankObject();
+      for (let word = 0; word < OBJ_STRIDE; word++) this.readWord(o, at, word);
+      this.membersChanged = true;
+    }
+  }
+
+  /** The changed words of objects the page holds: pairs of slot index * OBJ_STRIDE + word, value. */
+  private readChanges(pointer: number, count: number): void {
+    const i32 = this.module.HEAP32;
+    const records = this.records;
+    for (let n = 0, at = pointer >> 2; n < count; n++, at += 2) {
+      const place = i32[at];
+      const index = (place / OBJ_STRIDE) | 0;
+      const o = this.held[index];
+      if (!o) continue;
+      records[place] = i32[at + 1];
+      this.readWord(o, index * OBJ_STRIDE, place - index * OBJ_STRIDE);
+    }
+  }
+
+  private holdSlot(index: number): void {
+    if ((index + 1) * OBJ_STRIDE <= this.records.length) return;
+    const grown = new Int32Array(Math.max(index + 1, 2 * (this.records.length / OBJ_STRIDE)) * OBJ_STRIDE);
+    grown.set(this.records);
+    this.records = grown;
+    this.recordFloats = new Float32Array(grown.buffer);
+  }
+
+  /** `view.objects`, in slot order, when objects came or went. */
+  private listObjects(): void {
     const objects = this.view.objects;
     objects.length = 0;
-    if (this.objectIds.length < count * ID_FIELDS) {
-      const grown = new Int32Array(Math.max(count, 2 * this.pool.length) * ID_FIELDS).fill(-2);
-      grown.set(this.objectIds);
-      this.objectIds = grown;
+    for (const o of this.held) if (o) objects.push(o);
+    this.membersChanged = false;
+  }
+
+  /** Sets the field of word `word` of the record at `at` in the held records. */
+  private readWord(o: ViewObject, at: number, word: number): void {
+    const i32 = this.records;
+    const f32 = this.recordFloats;
+    const b = at + word;
+    switch (word) {
+      case Obj.Index: o.index = i32[b]; o.key = i32[at + Obj.Generation] * 1048576 + o.index; return;
+      case Obj.Generation: o.key = i32[b] * 1048576 + i32[at + Obj.Index]; return;
+      case Obj.Parent: o.parent = i32[b]; return;
+      case Obj.Name: o.name = this.str(i32[b]) ?? ''; return;
+      case Obj.Mesh: o.mesh = this.str(i32[b]); return;
+      case Obj.Material: o.material = this.str(i32[b]); return;
+      case Obj.State: o.state = this.str(i32[b]); return;
+      case Obj.StateTime: o.stateTime = f32[b]; return;
+      case Obj.Triggers: o.triggers = i32[b]; return;
+      case Obj.LastTrigger: o.lastTrigger = this.str(i32[b]); return;
+      case Obj.Text: o.text = this.str(i32[b]); return;
+      case Obj.Flags: o.flags = i32[b]; return;
+      case Obj.Effect: o.effect = f32[b]; return;
+      case Obj.Shake: o.shake = f32[b]; return;
+      case Obj.Speed: o.speed = f32[b]; return;
+      case Obj.Priority: o.priority = i32[b]; return;
+      case Obj.Kind: o.kind = i32[b] as Kind; return;
+      case Obj.FlightFrom: o.flight.from = i32[b]; return;
+      case Obj.FlightTo: o.flight.to = i32[b]; return;
+      case Obj.FlightStyle: o.flight.style = i32[b]; return;
+      case Obj.FlightPhase: o.flight.phase = f32[b]; return;
+      case Obj.FlightStrikes: case Obj.FlightStrikes + 1: o.flight.strikes[word - Obj.FlightStrikes] = f32[b]; return;
     }
-    const ids = this.objectIds;
-    for (let n = 0; n < count; n++) {
-      const b = (pointer >> 2) + n * stride;
-      let o = this.pool[n];
-      if (!o) {
-        o = this.pool[n] = blankObject();
-        ids.fill(-2, n * ID_FIELDS, (n + 1) * ID_FIELDS);
-      }
-      const c = n * ID_FIELDS;
-      let id: number;
-      o.index = i32[b + Obj.Index];
-      o.key = i32[b + Obj.Generation] * 1048576 + o.index;
-      o.parent = i32[b + Obj.Parent];
-      if (ids[c] !== (id = i32[b + Obj.Name])) { ids[c] = id; o.name = this.str(id) ?? ''; }
-      o.position[0] = f32[b + Obj.Position]; o.position[1] = f32[b + Obj.Position + 1]; o.position[2] = f32[b + Obj.Position + 2];
-      for (let k = 0; k < 4; k++) o.rotation[k] = f32[b + Obj.Rotation + k];
-      for (let k = 0; k < 3; k++) o.scale[k] = f32[b + Obj.Scale + k];
-      if (ids[c + 1] !== (id = i32[b + Obj.Mesh])) { ids[c + 1] = id; o.mesh = this.str(id); }
-      if (ids[c + 2] !== (id = i32[b + Obj.Material])) { ids[c + 2] = id; o.material = this.str(id); }
-      if (ids[c + 3] !== (id = i32[b + Obj.State])) { ids[c + 3] = id; o.state = this.str(id); }
-      o.stateTime = f32[b + Obj.StateTime];
-      o.triggers = i32[b + Obj.Triggers];
-      if (ids[c + 4] !== (id = i32[b + Obj.LastTrigger])) { ids[c + 4] = id; o.lastTrigger = this.str(id); }
-      if (ids[c + 5] !== (id = i32[b + Obj.Text])) { ids[c + 5] = id; o.text = this.str(id); }
-      o.flags = i32[b + Obj.Flags];
-      o.effect = f32[b + Obj.Effect];
-      o.shake = f32[b + Obj.Shake];
-      o.speed = f32[b + Obj.Speed];
-      o.priority = i32[b + Obj.Priority];
-      o.kind = i32[b + Obj.Kind] as Kind;
-      const flight = o.flight;
-      flight.from = i32[b + Obj.FlightFrom];
-      if (flight.from >= 0) {
-        flight.to = i32[b + Obj.FlightTo];
-        flight.style = i32[b + Obj.FlightStyle];
-        flight.phase = f32[b + Obj.FlightPhase];
-        flight.strikes[0] = f32[b + Obj.FlightStrikes];
-        flight.strikes[1] = f32[b + Obj.FlightStrikes + 1];
-      }
-      objects.push(o);
-    }
+    if (word < Obj.Rotation) o.position[word - Obj.Position] = f32[b];
+    else if (word < Obj.Scale) o.rotation[word - Obj.Rotation] = f32[b];
+    else if (word < Obj.Mesh) o.scale[word - Obj.Scale] = f32[b];
   }
 
   private readWidgets(pointer: number, count: number, stride: number, textStart: number): void {
@@ -297,9 +340,6 @@ export class Core {
     }
   }
 }
-
-/** String ids remembered per pooled object (see Core.objectIds). */
-const ID_FIELDS = 6;
 
 function blankObject(): ViewObject {
   return {

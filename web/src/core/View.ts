@@ -12,48 +12,56 @@ export const enum Header {
   StringsUnits = 3,
   /** new entries; their ids follow the ones handed over before */
   StringsCount = 4,
-  /** byte address of the object table */
+  /** byte address of the whole records of objects new to the page (or new in their slot) */
   ObjectsPtr = 5,
   ObjectCount = 6,
   /** words per object */
   ObjectStride = 7,
+  /** pairs for objects sent before: slot index times ObjectStride plus the word's offset, its new value */
+  ChangesPtr = 8,
+  ChangeCount = 9,
+  /** slot indices of objects sent before and not sent any more */
+  RemovedPtr = 10,
+  RemovedCount = 11,
   /** byte address of the widget diff */
-  WidgetsPtr = 8,
-  WidgetCount = 9,
+  WidgetsPtr = 12,
+  WidgetCount = 13,
   /** words per widget */
-  WidgetStride = 10,
+  WidgetStride = 14,
   /** byte address of this frame's texts (widget texts, log lines) */
-  TextPtr = 11,
-  TextUnits = 12,
+  TextPtr = 15,
+  TextUnits = 16,
   /** pairs: clip string id, volume (float) */
-  SoundsPtr = 13,
-  SoundCount = 14,
+  SoundsPtr = 17,
+  SoundCount = 18,
   /** milliseconds of each vibration requested */
-  HapticsPtr = 15,
-  HapticCount = 16,
+  HapticsPtr = 19,
+  HapticCount = 20,
   /** triples: severity, text offset, text length */
-  LogPtr = 17,
-  LogCount = 18,
+  LogPtr = 21,
+  LogCount = 22,
   /** float, game time */
-  Time = 19,
+  Time = 23,
   /** float */
-  TimeScale = 20,
+  TimeScale = 24,
   /** active scene build index */
-  Scene = 21,
+  Scene = 25,
   /** float, milliseconds the game's frame took (the view excluded) */
-  StepMs = 22,
+  StepMs = 26,
   /** float, milliseconds writing this view took */
-  ViewMs = 23,
+  ViewMs = 27,
   /** byte address of the services record */
-  ServicesPtr = 24,
+  ServicesPtr = 28,
   /** ViewFlag bits */
-  Flags = 25,
+  Flags = 29,
   /** string id of why the app closed, -1 while it runs */
-  ClosedReason = 26,
+  ClosedReason = 30,
+  /** float, the money the player holds, as the game keeps it (the page formats it) */
+  Money = 31,
 }
-export const HEADER_WORDS = 27;
+export const HEADER_WORDS = 32;
 
-/** Word offsets within one object record. */
+/** Word offsets within one object record. The page keeps each object's record from frame to frame: a new object comes whole, a known one as the words that changed. */
 export const enum Obj {
   /** slot index: with the generation, a stable object id */
   Index = 0,
@@ -177,6 +185,8 @@ export const SVC_WORDS = 21;
 export const enum ViewFlag {
   /** the app has closed: the page stops stepping the core and shows why */
   Closed = 1,
+  /** the new records are every object sent: the page drops the ones it kept first */
+  AllObjects = 2,
 }
 
 /** Bits of an object record's Flags word: the parts it has. */
@@ -223,7 +233,7 @@ export const enum SvcFlag {
   RemoteReady = 128,
 }
 
-/** What a drawn object is, as the core knows it from the template or component it was built from. Objects of a kind that is not sent ("sent": false) are left out of the object table. */
+/** What a drawn object is, as the core knows it from the template or component it was built from, or for a part ("part") from its name under an object of another kind. Objects of a kind that is not sent ("sent": false) are left out of the object table. */
 export const enum Kind {
   /** nothing the page draws */
   None = 0,

@@ -90,7 +90,8 @@ export interface View {
   time: number;
   timeScale: number;
   scene: number;
-  objects: ViewObject[];
+  money: number;            // the money the player holds (the page formats it)
+  objects: ViewObject[];    // every object the core sends, kept from view to view, in slot order
   widgets: WidgetState[];   // only the widgets that changed (or went away) this frame
   sounds: SoundRequest[];
   haptics: number[];

@@ -99,9 +99,10 @@ export class Hud {
     watchTaps(root.parentElement!, b.effects);
   }
 
-  /** Takes the frame's widget diff and what the services report, and syncs the panels. */
-  update(diff: readonly WidgetState[], services?: ServicesView): void {
+  /** Takes the frame's widget diff, what the services report and the money held, and syncs the panels. */
+  update(diff: readonly WidgetState[], services?: ServicesView, money?: number): void {
     if (services) this.reachable = services.reachable;
+    if (money !== undefined) this.store.money = money;
     this.store.apply(diff);
     for (const p of this.panels) p.update(this.store);
   }

@@ -7,6 +7,8 @@ export class WidgetStore {
   private readonly claimed = new Set<string>();
   /** Names that changed in the last apply. */
   readonly changed = new Set<string>();
+  /** The money the player holds, as the core's last view reported it. */
+  money = 0;
 
   apply(diff: readonly WidgetState[]): void {
     this.changed.clear();

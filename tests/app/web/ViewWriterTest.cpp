@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -11,11 +12,13 @@
 #include "app/ObjectLoader.h"
 #include "app/native/DataFolder.h"
 #include "app/web/ViewWriter.h"
+#include "app/Bot.h"
 #include "engine/Animator.h"
 #include "engine/Rendering.h"
 #include "engine/Runtime.h"
 #include "engine/Ui.h"
 #include "game/roster/JuggleController.h"
+#include "game/state/GameData.h"
 #include "platform/MemoryStorage.h"
 
 namespace app {
@@ -29,14 +32,59 @@ float FloatOf(int32_t word) {
     return value;
 }
 
+using Record = std::array<int32_t, kObjStride>;
+
 /// Writes views of one runtime and reads them back as the page does: the string table grows
-/// from each header's new entries, the records are looked up by object name.
+/// from each header's new entries, the objects held from frame to frame take each view's
+/// removals, new records and changed words, and are looked up by object name.
 class ViewReader {
 public:
     explicit ViewReader(engine::Runtime& rt) : rt_(rt) {}
 
     void Write() {
         writer.Write(rt_, {}, {});
+        ReadStrings();
+        Apply();
+    }
+
+    void Apply() {
+        const int32_t* h = writer.header();
+        if (h[kHeaderFlags] & kViewAllObjects) held.clear();
+        for (int32_t index : writer.removed()) ASSERT_EQ(held.erase(index), 1u) << "removed, not held: " << index;
+        for (size_t i = 0; i < writer.objectCount(); i++) {
+            Record& r = held[writer.objects()[i * kObjStride + kObjIndex]];
+            std::copy_n(writer.objects() + i * kObjStride, kObjStride, r.begin());
+        }
+        const std::vector<int32_t>& changes = writer.changes();
+        ASSERT_EQ(changes.size(), static_cast<size_t>(h[kHeaderChangeCount]) * 2);
+        for (size_t i = 0; i < changes.size(); i += 2) {
+            auto it = held.find(changes[i] / kObjStride);
+            ASSERT_NE(it, held.end()) << "a change to an object not held";
+            it->second[static_cast<size_t>(changes[i] % kObjStride)] = changes[i + 1];
+        }
+    }
+
+    /// The held objects with their strings' ids read as texts, by slot index: equal for two
+    /// readers that hold the same world, whatever ids their tables gave.
+    std::map<int32_t, std::vector<std::u16string>> World() const {
+        static constexpr int32_t kStrings[] = {kObjName, kObjMesh, kObjMaterial, kObjState, kObjLastTrigger, kObjText};
+        std::map<int32_t, std::vector<std::u16string>> out;
+        for (const auto& [index, r] : held) {
+            std::vector<std::u16string>& words = out[index];
+            for (int32_t i = 0; i < kObjStride; i++) {
+                bool text = std::find(std::begin(kStrings), std::end(kStrings), i) != std::end(kStrings);
+                words.push_back(text ? Str(r[static_cast<size_t>(i)]) : U(std::to_string(r[static_cast<size_t>(i)])));
+            }
+        }
+        return out;
+    }
+
+    /// Words the last view sent for objects: whole records, changes and removals.
+    size_t ObjectWords() const {
+        return writer.objectCount() * kObjStride + writer.changes().size() + writer.removed().size();
+    }
+
+    void ReadStrings() {
         const int32_t* h = writer.header();
         if (h[kHeaderStringsReset]) strings.clear();
         const std::vector<uint16_t>& units = writer.newStrings();
@@ -57,13 +105,10 @@ public:
     }
     static std::u16string U(const std::string& ascii) { return {ascii.begin(), ascii.end()}; }
 
-    /// The object records of the last Write, by name.
+    /// The objects held after the last Write, by name.
     std::map<std::u16string, const int32_t*> Objects() const {
         std::map<std::u16string, const int32_t*> out;
-        for (size_t i = 0; i < writer.objectCount(); i++) {
-            const int32_t* w = writer.objects() + i * kObjStride;
-            out[Str(w[kObjName])] = w;
-        }
+        for (const auto& [index, r] : held) out[Str(r[kObjName])] = r.data();
         return out;
     }
     const int32_t* Object(const std::string& name) const {
@@ -85,6 +130,7 @@ public:
 
     ViewWriter writer;
     std::vector<std::u16string> strings;
+    std::map<int32_t, Record> held;  ///< by slot index
 
 private:
     engine::Runtime& rt_;
@@ -139,6 +185,93 @@ TEST_F(ViewWriterTest, ObjectRecordsCarryWorldTransformsStringsAndKinds) {
     EXPECT_EQ(view.Object("Cam")[kObjPriority], 7);
 }
 
+TEST_F(ViewWriterTest, AChildIsPlacedByItsParentsRotationAndScaleAndFollowsThemWhenTheyMove) {
+    GameObject& base = rt.CreateObject("Base");
+    base.transform().localPosition = {1, 0, 0};
+    base.transform().localRotation = engine::Quaternion::Euler(0, 90, 30);
+    base.transform().localScale = {2, 1, 3};
+    GameObject& middle = rt.CreateObject("Middle", &base);
+    middle.transform().localRotation = engine::Quaternion::Euler(45, 0, 0);
+    GameObject& desk = Mesh("Desk", "Desk", &middle);
+    desk.transform().localPosition = {1, 2, 3};
+    desk.transform().localScale = {1, 2, 1};
+    auto expectPlaced = [&](const char* when) {
+        const int32_t* w = view.Object("Desk");
+        ASSERT_NE(w, nullptr) << when;
+        const engine::Transform& t = desk.transform();
+        const float want[] = {t.position().x, t.position().y, t.position().z, t.rotation().x, t.rotation().y,
+                              t.rotation().z, t.rotation().w, t.lossyScale().x, t.lossyScale().y, t.lossyScale().z};
+        for (int i = 0; i < 10; i++) EXPECT_NEAR(FloatOf(w[kObjPosition + i]), want[i], 1e-5f) << when << ", word " << i;
+    };
+    view.Write();
+    expectPlaced("first sent");
+    view.Write();
+    EXPECT_EQ(view.ObjectWords(), 0u) << "nothing moved";
+    base.transform().localRotation = engine::Quaternion::Euler(10, -60, 0);
+    view.Write();
+    expectPlaced("the grandparent turned");
+    EXPECT_EQ(view.writer.objectCount(), 0u) << "a known object sends its changed words";
+    EXPECT_GT(view.writer.changes().size(), 0u);
+    middle.SetParent(nullptr);
+    view.Write();
+    expectPlaced("its parent moved out of the grandparent");
+}
+
+TEST_F(ViewWriterTest, AKnownObjectSendsItsChangedWordsAndOneNotDrawnAnyMoreIsRemoved) {
+    GameObject& desk = Mesh("Desk", "Desk");
+    GameObject& lamp = Mesh("Lamp", "Lamp");
+    view.Write();
+    EXPECT_EQ(view.writer.header()[kHeaderFlags] & kViewAllObjects, kViewAllObjects) << "the first view is whole";
+    EXPECT_EQ(view.writer.objectCount(), 2u);
+
+    desk.transform().localPosition = {0, 5, 0};
+    view.Write();
+    EXPECT_EQ(view.writer.header()[kHeaderFlags] & kViewAllObjects, 0);
+    EXPECT_EQ(view.writer.objectCount(), 0u);
+    ASSERT_EQ(view.writer.changes().size(), 2u) << "one word: the height";
+    EXPECT_EQ(view.writer.changes()[0], static_cast<int32_t>(desk.Id().index) * kObjStride + kObjPosition + 1);
+    EXPECT_FLOAT_EQ(FloatOf(view.writer.changes()[1]), 5);
+
+    lamp.SetActive(false);
+    view.Write();
+    EXPECT_EQ(view.writer.removed(), std::vector<int32_t>{static_cast<int32_t>(lamp.Id().index)});
+    lamp.SetActive(true);
+    view.Write();
+    EXPECT_EQ(view.writer.objectCount(), 1u) << "back: sent whole";
+    rt.Destroy(desk);
+    rt.Step(0.01f);
+    // The freed slot may hold a new object at once: it comes whole, with its own generation.
+    GameObject& chair = Mesh("Chair", "Chair");
+    view.Write();
+    EXPECT_EQ(view.Objects().size(), 2u);
+    EXPECT_NE(view.Object("Chair"), nullptr);
+    EXPECT_EQ(view.Object("Desk"), nullptr);
+    EXPECT_EQ(view.Object("Chair")[kObjIndex], static_cast<int32_t>(chair.Id().index));
+
+    view.writer.ResendAll();
+    view.Write();
+    EXPECT_EQ(view.writer.header()[kHeaderFlags] & kViewAllObjects, kViewAllObjects);
+    EXPECT_EQ(view.writer.objectCount(), 2u);
+}
+
+TEST_F(ViewWriterTest, AnObjectMovedUnderTheInterfaceBecomesAWidgetAndBackAnObject) {
+    GameObject& canvas = rt.CreateObject("Canvas");
+    canvas.AddComponent<engine::RectTransform>();
+    GameObject& holder = rt.CreateObject("Holder");
+    GameObject& desk = Mesh("Desk", "Desk", &holder);
+    view.Write();
+    EXPECT_NE(view.Object("Desk"), nullptr);
+    holder.SetParent(&canvas);  // the desk's own parent stays the same
+    view.Write();
+    EXPECT_EQ(view.Object("Desk"), nullptr);
+    EXPECT_EQ(view.WidgetTexts().count(u"Desk"), 1u);
+    holder.SetParent(nullptr);
+    view.Write();
+    EXPECT_NE(view.Object("Desk"), nullptr);
+    EXPECT_EQ(view.WidgetTexts()[u"Desk"], u"(gone)");
+    (void)desk;
+}
+
 TEST_F(ViewWriterTest, AnObjectIsOfItsTemplatesKindWhateverItsName) {
     ComponentRegistry registry = GameRegistry();
     RegisterTemplate(
@@ -188,6 +321,7 @@ TEST_F(ViewWriterTest, StringsAreSentOnceAndTheTableStartsOverWhenFull) {
 
 TEST_F(ViewWriterTest, TheWidgetDiffSendsWhatChangedAndWhatWentAway) {
     GameObject& canvas = rt.CreateObject("Canvas");
+    canvas.AddComponent<engine::RectTransform>();  // the interface's root, whatever its name
     GameObject& total = rt.CreateObject("TotalMoneyText", &canvas);
     auto& text = total.AddComponent<engine::Text>();
     text.text = "$1";
@@ -239,8 +373,8 @@ TEST(ViewWriterGameTest, AJugglerIsSentAsItsPartsWithTheBallsFlight) {
 
     std::map<int32_t, int> kinds;
     const int32_t* ball = nullptr;
-    for (size_t i = 0; i < view.writer.objectCount(); i++) {
-        const int32_t* w = view.writer.objects() + i * kObjStride;
+    for (const auto& [index, r] : view.held) {
+        const int32_t* w = r.data();
         kinds[w[kObjKind]]++;
         if (w[kObjKind] == kKindBall) ball = w;
         EXPECT_TRUE(kViewKindSent[w[kObjKind]]) << "an object of a kind not sent: " << w[kObjKind];
@@ -273,13 +407,54 @@ TEST(ViewWriterGameTest, AJugglerIsSentAsItsPartsWithTheBallsFlight) {
     game.Step(1.0f / 60.0f);
     view.Write();
     int texts = 0;
-    for (size_t i = 0; i < view.writer.objectCount(); i++) {
-        const int32_t* w = view.writer.objects() + i * kObjStride;
+    for (const auto& [index, r] : view.held) {
+        const int32_t* w = r.data();
         if (w[kObjKind] != kKindMoneyText) continue;
         texts++;
         EXPECT_EQ(view.Str(w[kObjText]).substr(0, 1), u"$");
     }
     EXPECT_GE(texts, 1);
+
+    // Flames and sparks are told apart by their names, in whatever order they sit.
+    GameObject* trail = juggler->CurrentFireTrail.Get();
+    ASSERT_NE(trail, nullptr);
+    GameObject* flames = trail->FindChild("Flames");
+    ASSERT_NE(flames, nullptr);
+    flames->SetParent(nullptr);
+    flames->SetParent(trail);
+    ASSERT_EQ(trail->GetChild(1), flames);
+    game.Step(1.0f / 60.0f);
+    view.Write();
+    EXPECT_EQ(view.held.at(static_cast<int32_t>(flames->Id().index))[kObjKind], kKindFlames);
+    EXPECT_EQ(view.held.at(static_cast<int32_t>(trail->GetChild(0)->Id().index))[kObjKind], kKindSparks);
+}
+
+// The page's world built from deltas over a long game is the world a view of every object gives.
+TEST(ViewWriterGameTest, DeltasOverALongGameHoldTheWorldAWholeViewShows) {
+    Game game(std::make_shared<platform::MemoryStorage>(),
+              DataFolder::FolderAssets(std::string(TAMBER_SOURCE_DIR) + "/assets"));
+    game.data().TotalMoney(5e6f);  // enough for the bot to buy jugglers, merges and floors
+    std::unique_ptr<Bot> bot = Bot::Make("greedy", 7);
+    ASSERT_NE(bot, nullptr);
+    ViewReader view(game.runtime());
+    size_t most = 0;
+    for (int frame = 1; frame <= 6000; frame++) {
+        bot->Act(game.runtime());
+        game.Step(1.0f / 60.0f);
+        view.Write();
+        most = std::max(most, view.held.size());
+        if (frame % 1500 != 0) continue;
+        ViewReader whole(game.runtime());
+        whole.Write();
+        ASSERT_EQ(view.World(), whole.World()) << "frame " << frame;
+        EXPECT_FLOAT_EQ(FloatOf(view.writer.header()[kHeaderMoney]), game.data().TotalMoney());
+    }
+    EXPECT_GT(most, 100u) << "the bot bought jugglers";
+
+    // A still frame sends (almost) nothing: here nothing at all.
+    view.Write();
+    EXPECT_EQ(view.ObjectWords(), 0u);
+    EXPECT_EQ(view.writer.widgetCount(), 0u);
 }
 
 }  // namespace
