@@ -85,10 +85,19 @@ if(EXISTS "${_tamber_web_main}")
     endforeach()
     set_property(TARGET tamber_web APPEND PROPERTY LINK_DEPENDS ${_tamber_js_libraries})
 
-    # The text assets ride inside the module at /assets; the sounds are fetched by the front end.
+    # The text assets ride inside the module at /assets, packed by scripts/pack_assets.py (the
+    # JSON without its blanks); the sounds are synthesized by the page.
     file(GLOB_RECURSE _tamber_web_assets CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/assets/*")
-    list(FILTER _tamber_web_assets EXCLUDE REGEX "\\.(wav|md)$")
-    target_link_options(tamber_web PRIVATE "SHELL:--embed-file \"${CMAKE_SOURCE_DIR}/assets@/assets\""
-        "SHELL:--exclude-file \"*.wav\"" "SHELL:--exclude-file \"*.md\"")
-    set_property(TARGET tamber_web APPEND PROPERTY LINK_DEPENDS ${_tamber_web_assets})
+    set(_tamber_packed "${CMAKE_BINARY_DIR}/assets")
+    set(_tamber_packed_stamp "${CMAKE_BINARY_DIR}/assets.stamp")
+    add_custom_command(OUTPUT "${_tamber_packed_stamp}"
+        COMMAND "${TAMBER_PYTHON3}" "${CMAKE_SOURCE_DIR}/scripts/pack_assets.py" "${CMAKE_SOURCE_DIR}/assets"
+            "${_tamber_packed}" "${_tamber_packed_stamp}"
+        DEPENDS "${CMAKE_SOURCE_DIR}/scripts/pack_assets.py" ${_tamber_web_assets}
+        COMMENT "Packing the assets the module embeds"
+        VERBATIM)
+    add_custom_target(tamber_web_assets DEPENDS "${_tamber_packed_stamp}")
+    add_dependencies(tamber_web tamber_web_assets)
+    target_link_options(tamber_web PRIVATE "SHELL:--embed-file \"${_tamber_packed}@/assets\"")
+    set_property(TARGET tamber_web APPEND PROPERTY LINK_DEPENDS "${_tamber_packed_stamp}")
 endif()
