@@ -32,18 +32,24 @@ wasm: deps
 
 # clang-tidy with the checks of .clang-tidy, over the native compile commands of the asan build;
 # any finding fails. `tidy-sources` (part of `make test`) reads the game and SDK sources, `tidy`
-# the tests and benchmarks too. Files only the WebAssembly build compiles are not read.
-TIDY = run-clang-tidy -p build/asan -j $(JOBS) -quiet \
-	-extra-arg=-Wno-unknown-warning-option -extra-arg=-Wno-sign-conversion
+# the tests and benchmarks too. Both then read the files only the WebAssembly build compiles
+# (platform/web, app/web/WebBridge, ...), from a database of native commands with emscripten's
+# headers on the path (scripts/web_compile_commands.py).
+TIDY_ARGS = -j $(JOBS) -quiet -extra-arg=-Wno-unknown-warning-option -extra-arg=-Wno-sign-conversion
+TIDY_FAIL = { sed 's/\x1b\[[0-9;]*m//g' build/tidy.log | grep -E '(warning|error):' | sort -u; echo "tidy: see build/tidy.log"; exit 1; }
+TIDY_WEB = python3 scripts/web_compile_commands.py build/asan build/tidy-web >/dev/null \
+	&& run-clang-tidy -p build/tidy-web $(TIDY_ARGS) '$(CURDIR)/(platform|app)/' >> build/tidy.log 2>&1
 tidy: deps
 	cmake --preset asan >/dev/null
-	$(TIDY) '$(CURDIR)/(engine|platform|store|game|sdk|app|tests|bench)/' > build/tidy.log 2>&1 \
-	    || { sed 's/\x1b\[[0-9;]*m//g' build/tidy.log | grep -E '(warning|error):' | sort -u; echo "tidy: see build/tidy.log"; exit 1; }
+	run-clang-tidy -p build/asan $(TIDY_ARGS) '$(CURDIR)/(engine|platform|store|game|sdk|app|tests|bench)/' > build/tidy.log 2>&1 \
+	    || $(TIDY_FAIL)
+	$(TIDY_WEB) || $(TIDY_FAIL)
 
 tidy-sources: deps
 	cmake --preset asan >/dev/null
-	$(TIDY) '$(CURDIR)/(engine|platform|store|game|sdk|app)/' > build/tidy.log 2>&1 \
-	    || { sed 's/\x1b\[[0-9;]*m//g' build/tidy.log | grep -E '(warning|error):' | sort -u; echo "tidy: see build/tidy.log"; exit 1; }
+	run-clang-tidy -p build/asan $(TIDY_ARGS) '$(CURDIR)/(engine|platform|store|game|sdk|app)/' > build/tidy.log 2>&1 \
+	    || $(TIDY_FAIL)
+	$(TIDY_WEB) || $(TIDY_FAIL)
 
 # Hook for the browser tests: does nothing until web/package.json exists.
 web-test: wasm

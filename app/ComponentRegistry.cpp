@@ -138,75 +138,36 @@ ComponentRegistry ComponentRegistry::Default() {
 
 void ComponentRegistry::AddEngineComponents() {
     using namespace engine;
-    Add<Renderer>("Renderer", [](Renderer& c, const Value& f, RefResolver& r) {
-        ReadString(f, "material", c.material, r);
-    });
-    Add<MeshFilter>("MeshFilter",
-                    [](MeshFilter& c, const Value& f, RefResolver& r) { ReadString(f, "mesh", c.mesh, r); });
-    Add<ParticleEffect>("ParticleEffect", [](ParticleEffect& c, const Value& f, RefResolver& r) {
-        ReadFloat(f, "startLifetime", c.startLifetime, r);
-        ReadBool(f, "playing", c.playing, r);
-    });
-    Add<TextMesh>("TextMesh",
-                  [](TextMesh& c, const Value& f, RefResolver& r) { ReadString(f, "text", c.text, r); });
-    Add<VirtualCamera>("VirtualCamera", [](VirtualCamera& c, const Value& f, RefResolver& r) {
-        ReadInt(f, "priority", c.priority, r);
-        ReadFloat(f, "noiseAmplitudeGain", c.noiseAmplitudeGain, r);
-        ReadFloat(f, "fieldOfView", c.fieldOfView, r);
-    });
-    Add<Camera>("Camera", [](Camera& c, const Value& f, RefResolver& r) {
-        ReadBool(f, "isMain", c.isMain, r);
-        ReadFloat(f, "fieldOfView", c.fieldOfView, r);
-    });
-    Add<RectTransform>("RectTransform", [](RectTransform& c, const Value& f, RefResolver& r) {
-        ReadVector2(f, "anchoredPosition", c.anchoredPosition, r);
-        ReadVector2(f, "sizeDelta", c.sizeDelta, r);
-    });
-    Add<Text>("Text", [](Text& c, const Value& f, RefResolver& r) {
-        ReadString(f, "text", c.text, r);
-        ReadColor(f, "color", c.color, r);
-    });
-    Add<Image>("Image", [](Image& c, const Value& f, RefResolver& r) {
-        ReadString(f, "sprite", c.sprite, r);
-        ReadColor(f, "color", c.color, r);
-        ReadFloat(f, "fillAmount", c.fillAmount, r);
-    });
-    Add<Button>("Button", [](Button& c, const Value& f, RefResolver& r) {
-        ReadBool(f, "interactable", c.interactable, r);
-    });
-    Add<Slider>("Slider", [](Slider& c, const Value& f, RefResolver& r) {
-        ReadFloat(f, "value", c.value, r);
-        ReadFloat(f, "minValue", c.minValue, r);
-        ReadFloat(f, "maxValue", c.maxValue, r);
-    });
-    Add<AudioSource>("AudioSource", [](AudioSource& c, const Value& f, RefResolver& r) {
-        ReadString(f, "clip", c.clip, r);
-        ReadFloat(f, "volume", c.volume, r);
-        ReadBool(f, "mute", c.mute, r);
-    });
-    // The game plays the animator's states itself; the asset only sets the playback factor.
-    Add<Animator>("Animator",
-                  [](Animator& c, const Value& f, RefResolver& r) { ReadFloat(f, "speed", c.speed, r); });
+    Add<Renderer>("Renderer");
+    Add<MeshFilter>("MeshFilter");
+    Add<ParticleEffect>("ParticleEffect");
+    Add<TextMesh>("TextMesh");
+    Add<VirtualCamera>("VirtualCamera");
+    Add<Camera>("Camera");
+    Add<RectTransform>("RectTransform");
+    Add<Text>("Text");
+    Add<Image>("Image");
+    Add<Button>("Button");
+    Add<Slider>("Slider");
+    Add<AudioSource>("AudioSource");
+    Add<Animator>("Animator");
+}
+
+/// A juggler's level, by name ("FirstLevel") or number; found by the declared fields' reader.
+void ReadField(const Value& fields, std::string_view key, Tamber::JuggleType& out, RefResolver& refs) {
+    using Tamber::JuggleType;
+    ReadEnum(fields, key, out,
+             {{"FirstLevel", JuggleType::FirstLevel},
+              {"SecondLevel", JuggleType::SecondLevel},
+              {"ThirdLevel", JuggleType::ThirdLevel},
+              {"FourthLevel", JuggleType::FourthLevel},
+              {"FifthLevel", JuggleType::FifthLevel}},
+             refs);
 }
 
 void ComponentRegistry::AddJugglerComponents() {
-    using namespace Tamber;
-    Add<JuggleController>("JuggleController", [](JuggleController& c, const Value& f, RefResolver& r) {
-        ReadEnum(f, "juggleType", c.juggleType,
-                 {{"FirstLevel", JuggleType::FirstLevel},
-                  {"SecondLevel", JuggleType::SecondLevel},
-                  {"ThirdLevel", JuggleType::ThirdLevel},
-                  {"FourthLevel", JuggleType::FourthLevel},
-                  {"FifthLevel", JuggleType::FifthLevel}},
-                 r);
-        ReadRefList(f, "AllBalls", c.AllBalls, r);
-        ReadStringList(f, "JuggleMaterials", c.JuggleMaterials, r);
-        ReadStringList(f, "AllBallMeshes", c.AllBallMeshes, r);
-        ReadStringList(f, "AllBallMaterials", c.AllBallMaterials, r);
-        ReadRef(f, "Man1", c.Man1, r);
-        ReadRef(f, "Man2", c.Man2, r);
-    });
-    Add<MoneyEarn>("MoneyEarn");
+    Add<Tamber::JuggleController>("JuggleController");
+    Add<Tamber::MoneyEarn>("MoneyEarn");
 }
 
 // --- field readers ----------------------------------------------------------------------------

@@ -67,6 +67,14 @@ if(TAMBER_BUILD_TESTS)
         set_tests_properties(SweepScript.TwoWorkersWriteWhatOneRunWrites PROPERTIES LABELS scripts TIMEOUT 900)
     endif()
 
+    # --- the game/ folders read as layers: a new include loop between them fails ----------
+    add_test(NAME FolderLoops.NoLoopBetweenGameFolders
+        COMMAND /usr/bin/python3 "${CMAKE_SOURCE_DIR}/scripts/check_folder_loops.py" "${CMAKE_SOURCE_DIR}")
+    set_tests_properties(FolderLoops.NoLoopBetweenGameFolders PROPERTIES LABELS scripts)
+    add_test(NAME FolderLoops.TheCheckCatchesLoopsOfAnyLengthAndStaleExplanations
+        COMMAND /usr/bin/python3 "${CMAKE_SOURCE_DIR}/scripts/tests/test_check_folder_loops.py")
+    set_tests_properties(FolderLoops.TheCheckCatchesLoopsOfAnyLengthAndStaleExplanations PROPERTIES LABELS scripts)
+
     # The packing of the assets the WebAssembly module embeds.
     add_test(NAME PackAssetsScript.BlanksGoValuesStay
         COMMAND /usr/bin/python3 "${CMAKE_SOURCE_DIR}/scripts/tests/test_pack_assets.py")

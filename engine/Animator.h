@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/Object.h"
+#include "engine/SceneFields.h"
 
 namespace engine {
 
@@ -47,6 +48,8 @@ public:
     bool GetBool(std::string_view name) const;
     /// Playback speed factor on top of the "speed" float.
     float speed = 1;
+    // The game plays the states itself; a scene sets only the playback factor.
+    ENGINE_SCENE_FIELDS(Animator, speed)
 
     const std::string& currentState() const { return state_; }
     /// Whether the current state has a clip to play (many animators never play one).

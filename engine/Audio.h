@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/Object.h"
+#include "engine/SceneFields.h"
 
 namespace engine {
 
@@ -18,6 +19,7 @@ public:
     std::string clip;
     float volume = 1;
     bool mute = false;
+    ENGINE_SCENE_FIELDS(AudioSource, clip, volume, mute)
     /// Plays `clipName` once at volume × scale; a muted source plays nothing.
     void PlayOneShot(const std::string& clipName, float volumeScale = 1);
     void Play() { PlayOneShot(clip); }

@@ -23,6 +23,10 @@ size_t detail::NextGlobalSlot() {
     static std::atomic<size_t> next{0};
     return next.fetch_add(1, std::memory_order_relaxed);
 }
+size_t detail::NextServiceSlot() {
+    static std::atomic<size_t> next{0};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
 
 Runtime::Runtime(uint64_t seed) : random_(seed) {
     tLive.push_back(this);

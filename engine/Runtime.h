@@ -31,11 +31,19 @@ class Camera;
 
 namespace detail {
 size_t NextGlobalSlot();
+size_t NextServiceSlot();
 }  // namespace detail
 /// A small number per type of per-runtime state, handed out at its first use.
 template <class T>
 size_t GlobalSlotOf() {
     static const size_t slot = detail::NextGlobalSlot();
+    return slot;
+}
+/// A small number per service interface, handed out at its first use and the same in every
+/// runtime: a service is found by it in one step, not by hashing the type's name.
+template <class T>
+size_t ServiceSlotOf() {
+    static const size_t slot = detail::NextServiceSlot();
     return slot;
 }
 
@@ -264,7 +272,7 @@ private:
     std::vector<std::pair<int, std::function<void(int)>>> sceneListeners_;
     std::vector<SoundPlay> frameSounds_;
     std::map<std::string, int> soundCounts_;
-    std::unordered_map<std::type_index, std::shared_ptr<void>> services_;
+    std::vector<std::shared_ptr<void>> services_;  ///< by ServiceSlotOf<T>(); empty where none is set
     std::vector<std::pair<std::pair<const std::type_info*, std::type_index>, std::shared_ptr<void>>> globals_;
     std::vector<void*> globalSlots_;  ///< by GlobalSlotOf<T>(): the entries of globals_ already found
     /// Global<T> the first time in this runtime; out of line, so that the lookup every later
@@ -414,13 +422,15 @@ std::vector<T*> Runtime::FindObjectsOfType() const {
 
 template <class T>
 T* Runtime::Service() const {
-    auto it = services_.find(std::type_index(typeid(T)));
-    return it == services_.end() ? nullptr : static_cast<T*>(it->second.get());
+    const size_t slot = ServiceSlotOf<T>();
+    return slot < services_.size() ? static_cast<T*>(services_[slot].get()) : nullptr;
 }
 
 template <class T>
 void Runtime::SetService(std::shared_ptr<T> service) {
-    services_[std::type_index(typeid(T))] = std::move(service);
+    const size_t slot = ServiceSlotOf<T>();
+    if (services_.size() <= slot) services_.resize(slot + 1);
+    services_[slot] = std::move(service);
 }
 
 template <class T>

@@ -1,6 +1,7 @@
 #include "app/ComponentRegistry.h"
 #include "app/components/Registrations.h"
-#include "game/floors/Bonus.h"
+#include "game/bonus/Bonus.h"
+#include "game/bonus/Timer.h"
 #include "game/floors/Building.h"
 #include "game/floors/FloorManager.h"
 #include "game/floors/FloorUp.h"
@@ -8,7 +9,6 @@
 #include "game/floors/OfficeFloor.h"
 #include "game/floors/Skyscraper.h"
 #include "game/floors/Stadium.h"
-#include "game/floors/Timer.h"
 
 namespace app {
 

@@ -10,7 +10,7 @@
 
 #include "app/native/CommandLine.h"
 #include "engine/JsonRecord.h"
-#include "game/floors/Bonus.h"
+#include "game/bonus/Bonus.h"
 #include "game/state/GameData.h"
 #include "game/state/SaveManager.h"
 

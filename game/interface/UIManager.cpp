@@ -6,12 +6,12 @@
 #include <limits>
 
 #include "engine/WeakCallback.h"
-#include "game/floors/Bonus.h"
+#include "game/bonus/Bonus.h"
 #include "game/state/EventManager.h"
 #include "game/settings/Haptics.h"
 #include "game/roster/JuggleController.h"
 #include "game/interface/RewardedAds.h"
-#include "game/floors/Timer.h"
+#include "game/bonus/Timer.h"
 #include "store/PlayerPrefsPro.h"
 
 namespace Tamber {

@@ -8,8 +8,10 @@
 #include "engine/Animator.h"
 #include "engine/Rendering.h"
 #include "engine/Runtime.h"
+#include "engine/SceneFields.h"
 #include "engine/Ui.h"
 #include "game/state/GameData.h"
+#include "game/state/JugglePlayers.h"
 
 namespace Tamber {
 
@@ -18,8 +20,9 @@ class PatternManager;
 
 /// One juggler: a pair of players kicking a ball across the roster's centre. It shows its
 /// level, earns money at every bounce and shows it as a floating text, drives the kick
-/// animation speed from the tap boost, shows the fire trail and applies the chosen skin.
-class JuggleController : public engine::Component {
+/// animation speed from the tap boost, shows the fire trail and applies the chosen skin. Its
+/// players, Man1 and Man2, come from the template.
+class JuggleController : public JugglePlayers {
 public:
     JuggleType juggleType = JuggleType::FirstLevel;  ///< level; set by the roster after creation
     GameManager* manager = nullptr;                   ///< found at creation
@@ -31,14 +34,14 @@ public:
     std::vector<std::string> AllBallMaterials;              ///< ball material of each skin (template)
     engine::Ref<engine::GameObject> CurrentBall;       ///< AllBalls[juggleType]
     engine::Ref<engine::GameObject> CurrentFireTrail;  ///< the current ball's second child
-    engine::Ref<engine::GameObject> Man1;              ///< first player (template)
-    engine::Ref<engine::GameObject> Man2;              ///< second player (template)
     bool SpawnEnable = false;     ///< this juggler creates the merged juggler at the end of a merge
     bool _canReorganize = false;  ///< may ask for a pattern resynchronisation
     engine::Animator* anim = nullptr;             ///< the juggler's own animation controller
     engine::Ref<engine::Image> SpeedSlider;       ///< the upgrade panel's speed meter
     engine::Ref<engine::Animator> Man1Anim;       ///< Man1's animator, found at start
     engine::Ref<engine::Animator> Man2Anim;       ///< Man2's animator, found at start
+    ENGINE_SCENE_FIELDS(JuggleController, juggleType, AllBalls, JuggleMaterials, AllBallMeshes, AllBallMaterials,
+                        Man1, Man2)
 
     void Awake() override;
     void OnEnable() override;

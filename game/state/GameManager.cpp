@@ -4,7 +4,7 @@
 #include <string>
 
 #include "game/state/EventManager.h"
-#include "game/roster/JuggleController.h"
+#include "game/state/JugglePlayers.h"
 #include "game/state/SaveManager.h"
 #include "platform/Vibration.h"
 #include "store/PlayerPrefsPro.h"
@@ -70,7 +70,7 @@ void GameManager::ManParticleSpawn() {
     auto juggles = AllJuggles;  // creating objects must not disturb the walk
     for (auto& j : juggles) {
         if (!j) continue;
-        auto* juggle = j->GetComponent<JuggleController>();
+        auto* juggle = j->GetComponent<JugglePlayers>();
         if (!juggle) continue;
         for (engine::GameObject* man : {juggle->Man1.Get(), juggle->Man2.Get()}) {
             if (!man) continue;

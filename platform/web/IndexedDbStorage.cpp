@@ -52,7 +52,7 @@ std::u16string PackChanges(const MemoryStorage& cache) {
     for (const auto& [key, value] : pending.writes) {
         const StoredValue* old = cache.FindCommitted(key);
         if (value && !pending.deleteAll && old && *old == *value) continue;
-        out += !value ? OP_DELETE : value->kind == ValueKind::Int ? OP_INT : OP_STRING;
+        out += char16_t(!value ? OP_DELETE : value->kind == ValueKind::Int ? OP_INT : OP_STRING);
         PutUnits(out, key);
         if (!value) continue;
         if (value->kind == ValueKind::Int) {

@@ -713,5 +713,25 @@ TEST(RuntimeCurrentTest, AdvanceRunsWholeFramesAndTimeScaleStopsGameTime) {
     EXPECT_FLOAT_EQ(rt.time.unscaledDeltaTime, 5.0f);
 }
 
+TEST(RuntimeServiceTest, AServiceIsFoundByItsInterfaceInItsOwnRuntimeAndReplacedWhole) {
+    struct Clock {
+        virtual ~Clock() = default;
+        int hour = 0;
+    };
+    struct Radio {};
+    Runtime first(1);
+    Runtime second(2);
+    EXPECT_EQ(first.Service<Clock>(), nullptr);  // none set yet, nor ever asked for
+    auto clock = std::make_shared<Clock>();
+    first.SetService<Clock>(clock);
+    EXPECT_EQ(first.Service<Clock>(), clock.get());
+    EXPECT_EQ(second.Service<Clock>(), nullptr);
+    EXPECT_EQ(first.Service<Radio>(), nullptr);
+    auto other = std::make_shared<Clock>();
+    first.SetService<Clock>(other);
+    EXPECT_EQ(first.Service<Clock>(), other.get());
+    EXPECT_EQ(clock.use_count(), 1);  // the one replaced is let go
+}
+
 }  // namespace
 }  // namespace engine

@@ -1,4 +1,4 @@
-#include "game/floors/Timer.h"
+#include "game/bonus/Timer.h"
 
 #include <string>
 

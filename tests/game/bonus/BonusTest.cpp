@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "engine/Animator.h"
-#include "game/floors/Bonus.h"
+#include "game/bonus/Bonus.h"
 #include "game/state/EventManager.h"
 #include "game/floors/FloorManager.h"
 #include "game/state/GameManager.h"
 #include "game/state/SaveManager.h"
 #include "game/roster/JuggleController.h"
-#include "game/floors/Timer.h"
+#include "game/bonus/Timer.h"
 #include "store/PlayerPrefsPro.h"
 #include "tests/support/GameFixture.h"
 

@@ -1,4 +1,4 @@
-#include "game/floors/Bonus.h"
+#include "game/bonus/Bonus.h"
 
 #include "game/state/EventManager.h"
 #include "game/state/GameManager.h"
