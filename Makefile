@@ -7,7 +7,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # Emscripten's JS tools find their node modules here.
 export NODE_PATH ?= /usr/share/nodejs
 
-.PHONY: all deps test asan tidy tidy-sources wasm web-test web-budget web-bench fuzz fuzz-build fuzz-smoke report \
+.PHONY: all deps test asan tidy tidy-sources wasm web-test web-budget web-bench web-lighthouse fuzz fuzz-build fuzz-smoke report \
 	report-test build debug play bench soak format clean
 
 all: build
@@ -79,6 +79,18 @@ web-bench: wasm
 	    npm ci --no-audit --no-fund; fi
 	cd web && npm run --silent build
 	cd web && node bench/page.mjs --runs $(WEB_BENCH_RUNS) $(WEB_BENCH)
+
+# Lighthouse's mobile scores of the page (and of WEB_BENCH's pages side by side) with the
+# machine's load. Lighthouse is installed apart from the page's packages, in build/lighthouse
+# (12.2.3: later versions want a newer Node); not part of `make test`.
+LIGHTHOUSE_VERSION ?= 12.2.3
+web-lighthouse: wasm
+	cd web && if [[ ! -f node_modules/.package-lock.json || package-lock.json -nt node_modules/.package-lock.json ]]; then \
+	    npm ci --no-audit --no-fund; fi
+	if [[ ! -x build/lighthouse/node_modules/.bin/lighthouse ]]; then \
+	    npm install --prefix build/lighthouse --no-audit --no-fund --save-exact lighthouse@$(LIGHTHOUSE_VERSION); fi
+	cd web && npm run --silent build
+	cd web && LIGHTHOUSE="$(CURDIR)/build/lighthouse/node_modules/.bin/lighthouse" node bench/lighthouse.mjs --runs $(WEB_BENCH_RUNS) $(WEB_BENCH)
 
 # The libFuzzer targets of fuzz/ (clang, ASan and UBSan), each run FUZZ_SECONDS from the seed
 # corpus in fuzz/corpus/; the executions per target are printed at the end.

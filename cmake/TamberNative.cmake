@@ -83,6 +83,11 @@ if(TAMBER_BUILD_TESTS)
         COMMAND /usr/bin/python3 "${CMAKE_SOURCE_DIR}/scripts/tests/test_check_folder_loops.py")
     set_tests_properties(FolderLoops.TheCheckCatchesLoopsOfAnyLengthAndStaleExplanations PROPERTIES LABELS scripts)
 
+    # The packing of the assets the WebAssembly module embeds.
+    add_test(NAME PackAssetsScript.BlanksGoValuesStay
+        COMMAND /usr/bin/python3 "${CMAKE_SOURCE_DIR}/scripts/tests/test_pack_assets.py")
+    set_tests_properties(PackAssetsScript.BlanksGoValuesStay PROPERTIES LABELS scripts)
+
     # ctest reads this after the discovered test lists: it adds the label "slow" (see TamberTestLabels.cmake).
     set(_labels_file "${CMAKE_BINARY_DIR}/TamberTestLabels.cmake")
     file(WRITE "${_labels_file}"

@@ -5,7 +5,7 @@
 // browsers keep them for good; index.html, which names them, is the one file to revalidate.
 // Every file a browser may ask for compressed gets brotli and gzip copies beside it (.br, .gz),
 // made once here at the highest levels rather than per request.
-import { build } from 'esbuild';
+import { build, transform } from 'esbuild';
 import { createHash } from 'node:crypto';
 import { cpSync, existsSync, mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
@@ -69,29 +69,44 @@ const loader = coreFile('tamber_web.mjs').toString('utf8');
 if (!loader.includes('"tamber_web.wasm"')) throw new Error('build: tamber_web.mjs no longer names tamber_web.wasm');
 const core = emit('tamber_web.mjs', Buffer.from(loader.replaceAll('"tamber_web.wasm"', JSON.stringify(wasm))));
 
-const bundle = await build({
-  entryPoints: [join(here, 'src', 'main.ts')],
-  bundle: true,
-  format: 'esm',
-  target: 'es2022',
-  minify: true,
-  sourcemap: false,
-  write: false,
-  outfile: 'app.js',
-  logLevel: 'warning',
-  define: {
-    // The ad network's profiles, for the developer console's switch.
-    __AD_PROFILES__: JSON.stringify(adProfiles()),
-    // The sound effects the page synthesizes.
-    __SOUNDS__: readFileSync(join(root, 'scripts', 'sounds.json'), 'utf8'),
-    // The core's module, fetched while the page starts.
-    __CORE_MODULE__: JSON.stringify(core),
-  },
-});
-const app = emit('app.js', bundle.outputFiles[0].contents);
-const style = emit('style.css', readFileSync(join(here, 'src', 'style.css')));
+/** One bundle of `entry` (from src/), minified. */
+async function bundle(entry, define = {}) {
+  const result = await build({
+    entryPoints: [join(here, 'src', entry)],
+    bundle: true,
+    format: 'esm',
+    target: 'es2022',
+    minify: true,
+    sourcemap: false,
+    write: false,
+    outdir: dist,
+    logLevel: 'warning',
+    define,
+  });
+  return result.outputFiles[0].contents;
+}
 
-const page = readFileSync(join(here, 'src', 'index.html'), 'utf8')
+// The export dialog's QR encoder is a file of its own, fetched the first time a code is shown.
+const qr = emit('qr.js', await bundle('hud/qr.ts'));
+const app = emit('app.js', await bundle('main.ts', {
+  // The ad network's profiles, for the developer console's switch.
+  __AD_PROFILES__: JSON.stringify(adProfiles()),
+  // The sound effects the page synthesizes.
+  __SOUNDS__: readFileSync(join(root, 'scripts', 'sounds.json'), 'utf8'),
+  // The core's module, fetched while the page starts.
+  __CORE_MODULE__: JSON.stringify(core),
+  __QR_MODULE__: JSON.stringify(qr),
+}));
+const css = await transform(readFileSync(join(here, 'src', 'style.css'), 'utf8'), { loader: 'css', minify: true });
+const style = emit('style.css', Buffer.from(css.code));
+
+/** index.html without its comments and the blanks between tags: no text of the page is kept
+ *  in a tag's spacing (its only text sits inside elements). */
+function minifyHtml(html) {
+  return html.replace(/<!--[\s\S]*?-->/g, '').replace(/>\s+</g, '><').trim();
+}
+
+const page = minifyHtml(readFileSync(join(here, 'src', 'index.html'), 'utf8'))
   .replaceAll('{{app}}', app).replaceAll('{{style}}', style).replaceAll('{{core}}', core).replaceAll('{{wasm}}', wasm);
 if (page.includes('{{')) throw new Error('build: index.html names a file the build does not make');
 writeFileSync(join(dist, 'index.html'), page);

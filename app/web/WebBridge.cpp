@@ -2,9 +2,9 @@
 
 #include <emscripten/emscripten.h>
 
+#include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <memory>
 #include <utility>
 
 #include "app/SaveCode.h"
@@ -71,11 +71,17 @@ bool Merge(engine::json::Value& target, const engine::json::Value& patch, std::s
 
 AssetSource WebBridge::EmbeddedAssets() {
     return [](const std::string& relativePath) -> std::optional<std::string> {
-        std::ifstream in(kAssetsRoot + relativePath, std::ios::binary);
+        // C's stdio rather than <fstream>: the streams bring libc++'s locale facets into the
+        // module: 73 KB of code and 9 KB of tables that nothing else needs.
+        std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(
+            std::fopen((kAssetsRoot + relativePath).c_str(), "rb"), &std::fclose);
         if (!in) return std::nullopt;
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
+        std::string text;
+        char buffer[4096];
+        size_t n = 0;
+        while ((n = std::fread(buffer, 1, sizeof buffer, in.get())) > 0) text.append(buffer, n);
+        if (std::ferror(in.get())) return std::nullopt;
+        return text;
     };
 }
 

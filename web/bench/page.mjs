@@ -9,6 +9,7 @@
 // With no folder it measures web/dist as "page"; given several (old=/tmp/old-dist new=dist) it
 // measures them in turn within each run, so a busy machine weighs on all alike. Figures are
 // medians over the runs, with the spread after them.
+import { loadavg } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { serve } from '../serve.mjs';
@@ -139,6 +140,7 @@ function table(title, rows) {
   for (const [name, cells] of rows) console.log(`  ${name.padEnd(width - 2)}${cells.map((c) => c.padStart(colWidth)).join('')}`);
 }
 
+const loadBefore = loadavg()[0];
 const browser = await launch();
 const results = pages.map(() => ({ visits: [], plays: [] }));
 try {
@@ -182,4 +184,4 @@ for (const at of ['at1', 'at4']) {
     ['draw calls', of('draws').map((v) => cell(v, 0))],
   ]);
 }
-console.log(`\n${RUNS} runs of ${SECONDS} s per throttle; median (lowest–highest).`);
+console.log(`\n${RUNS} runs of ${SECONDS} s per throttle; median (lowest–highest); load average (1 min) ${loadBefore.toFixed(0)} before, ${loadavg()[0].toFixed(0)} after.`);

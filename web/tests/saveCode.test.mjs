@@ -112,7 +112,8 @@ describe('moving progress', () => {
       const played = await shown(page);
       const code = await exportCode(page);
       figures.codeCharacters = code.length;
-      figures.qrModules = Number(await page.locator('[data-progress="qr"]').getAttribute('data-modules'));
+      // The QR encoder is fetched when the dialog first opens: its drawing comes a moment later.
+      figures.qrModules = Number(await page.locator('[data-progress="qr"][data-modules]').getAttribute('data-modules'));
       await page.screenshot({ path: join(results, 'save-code-export.png') });
       await closeDialogs(page);
       await page.close();

@@ -83,7 +83,7 @@ test('a file goes out as the best copy the request accepts, and decodes to the f
 
 test('files named by their content are kept for good; the page itself is checked again', async () => {
   const hashed = readdirSync(dist).filter((f) => /\.[0-9a-f]{12}\.(js|mjs|wasm|css)$/.test(f));
-  assert.deepEqual(hashed.map((f) => f.replace(/\.[0-9a-f]{12}/, '')).sort(), ['app.js', 'style.css', 'tamber_web.mjs', 'tamber_web.wasm']);
+  assert.deepEqual(hashed.map((f) => f.replace(/\.[0-9a-f]{12}/, '')).sort(), ['app.js', 'qr.js', 'style.css', 'tamber_web.mjs', 'tamber_web.wasm']);
   for (const file of hashed) {
     assert.equal((await fetchRaw(`/${file}`)).headers['cache-control'], 'public, max-age=31536000, immutable', file);
   }
@@ -94,9 +94,14 @@ test('files named by their content are kept for good; the page itself is checked
   assert.equal(again.body.length, 0);
   // Another encoding is another representation, with a tag of its own.
   assert.equal((await fetchRaw('/', { 'accept-encoding': 'gzip', 'if-none-match': page.headers.etag })).status, 200);
-  // index.html names every file it loads by its hashed name.
+  // index.html names every file it loads by its hashed name; the QR encoder, loaded later, is
+  // named by the bundle.
   const html = brotliDecompressSync(page.body).toString('utf8');
-  for (const file of hashed) assert.ok(html.includes(file), `index.html names ${file}`);
+  const app = readFileSync(join(dist, hashed.find((f) => f.startsWith('app.'))), 'utf8');
+  for (const file of hashed) {
+    if (file.startsWith('qr.')) assert.ok(app.includes(file), `app.js names ${file}`);
+    else assert.ok(html.includes(file), `index.html names ${file}`);
+  }
 });
 
 test('an address with a malformed escape is answered 400 and the server goes on', async () => {

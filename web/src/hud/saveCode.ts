@@ -2,7 +2,6 @@
 // download or scan from a QR code, and a code (pasted or from a file) put in place of this
 // browser's progress. The code's format and every check of it live in the core; the page only
 // carries text to and from it and asks before anything is replaced.
-import qrcode from 'qrcode-generator';
 import type { TamberModule } from '../core/Core';
 import { lastKeptCopy, putBack } from '../systems/storage';
 import { el, setShown, setText } from './dom';
@@ -60,20 +59,12 @@ function button(parent: HTMLElement, text: string, action: string, className = '
   return b;
 }
 
-/** A QR code of the text, one pixel per module (the page scales it up), with its quiet zone. */
-function drawQr(canvas: HTMLCanvasElement, text: string): void {
-  const qr = qrcode(0, 'L');
-  qr.addData(text, 'Byte');
-  qr.make();
-  const n = qr.getModuleCount();
-  const margin = 4;
-  canvas.width = canvas.height = n + 2 * margin;
-  const g = canvas.getContext('2d')!;
-  g.fillStyle = '#fff';
-  g.fillRect(0, 0, canvas.width, canvas.height);
-  g.fillStyle = '#000';
-  for (let r = 0; r < n; r++) for (let c = 0; c < n; c++) if (qr.isDark(r, c)) g.fillRect(c + margin, r + margin, 1, 1);
-  canvas.dataset.modules = String(n);
+declare const __QR_MODULE__: string;
+let qrModule: Promise<typeof import('./qr')> | null = null;
+/** The QR encoder, fetched the first time a code is exported. */
+function loadQr(): Promise<typeof import('./qr')> {
+  qrModule ??= import(/* webpackIgnore: true */ new URL(__QR_MODULE__, document.baseURI).href);
+  return qrModule;
 }
 
 function describe(c: Checked): string {
@@ -169,9 +160,22 @@ export class ProgressTransfer {
     this.codeBox.value = this.code;
     setShown(this.qr, this.code !== '');
     if (!answer.ok) return this.exportDialog.say(answer.error ?? 'Nothing to export.', true);
+    this.exportDialog.say('');
+    void this.showQr(this.code);
+  }
+
+  private async showQr(code: string): Promise<void> {
+    let drawQr: (canvas: HTMLCanvasElement, text: string) => void;
     try {
-      drawQr(this.qr, this.code);
-      this.exportDialog.say('');
+      ({ drawQr } = await loadQr());
+    } catch {
+      qrModule = null;  // offline: the next export tries again
+      setShown(this.qr, false);
+      return this.exportDialog.say('The QR code could not be loaded; copy or download the code instead.');
+    }
+    if (code !== this.code) return;
+    try {
+      drawQr(this.qr, code);
     } catch {
       setShown(this.qr, false);
       this.exportDialog.say('The code is too long for a QR code; copy or download it instead.');
