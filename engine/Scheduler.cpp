@@ -5,7 +5,7 @@
 #include <exception>
 #include <limits>
 
-#include "engine/Runtime.h"
+#include "engine/RuntimeApi.h"
 
 namespace engine {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/Runtime.h"
+#include "engine/RuntimeApi.h"
 
 namespace engine {
 namespace {
