@@ -246,8 +246,9 @@ TEST_F(SchedulerTest, CancelledTimersFarAheadLeaveTheRestOnTime) {
     for (int i = 0; i < 300; i++) clock.Invoke(&Clockwork::Tock, 30.0f + static_cast<float>(i));
     clock.InvokeRepeating(&Clockwork::Tick, 0.25f, 0.25f);
     clock.CancelInvoke(&Clockwork::Tock);
+    rt.Step(kDt);
     EXPECT_EQ(rt.TimerCount(), 1u);
-    rt.Advance(400, kDt);
+    rt.Advance(400 - kDt, kDt);
     EXPECT_EQ(clock.tocks, 0);
     EXPECT_EQ(clock.ticks, 1600);
 }
