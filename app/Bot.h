@@ -13,7 +13,7 @@
 #include "engine/Input.h"
 #include "engine/Math.h"
 #include "engine/Random.h"
-#include "engine/Runtime.h"
+#include "engine/RuntimeApi.h"
 
 namespace app {
 

@@ -6,7 +6,7 @@
 
 #include "app/Assets.h"
 #include "engine/Animator.h"
-#include "engine/Runtime.h"
+#include "engine/RuntimeApi.h"
 
 namespace app {
 

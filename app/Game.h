@@ -7,7 +7,7 @@
 
 #include "app/Assets.h"
 #include "engine/Log.h"
-#include "engine/Runtime.h"
+#include "engine/RuntimeApi.h"
 
 namespace platform {
 class KeyValueStorage;

@@ -7,7 +7,7 @@
 #include "app/Assets.h"
 #include "app/ComponentRegistry.h"
 #include "engine/Json.h"
-#include "engine/Runtime.h"
+#include "engine/RuntimeApi.h"
 
 namespace app {
 

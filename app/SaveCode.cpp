@@ -9,7 +9,7 @@
 
 #include "engine/Deflate.h"
 #include "engine/JsonRecord.h"
-#include "engine/Runtime.h"
+#include "engine/RuntimeApi.h"
 #include "game/state/SaveManager.h"
 #include "platform/Md5.h"
 #include "platform/MemoryStorage.h"

@@ -7,7 +7,7 @@
 
 #include "app/ComponentRegistry.h"
 #include "app/ObjectLoader.h"
-#include "engine/Runtime.h"
+#include "engine/RuntimeApi.h"
 #include "game/state/GameData.h"
 #include "game/state/LoadManager.h"
 

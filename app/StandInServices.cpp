@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "engine/Runtime.h"
+#include "engine/RuntimeApi.h"
 #include "platform/AdMediation.h"
 #include "platform/AdvertisingId.h"
 #include "platform/Analytics.h"

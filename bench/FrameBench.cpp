@@ -4,7 +4,9 @@
 
 #include <string>
 
-#include "engine/Runtime.h"
+#include "engine/Animator.h"
+#include "engine/RuntimeApi.h"
+#include "engine/Tween.h"
 
 namespace {
 

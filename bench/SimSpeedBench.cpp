@@ -8,8 +8,10 @@
 //   cpuScaling  CPU seconds of the game alone / mean CPU seconds of a parallel game: 1 when the
 //               games do not slow each other down, whatever else the machine is running
 //   agree       1 when every parallel game ended with the status line of the one alone
+//   cpu1core    game seconds per CPU second of the game alone (what a busy machine leaves alone)
 // The argument is the step in milliseconds (16 stands for 1/60 s); the second argument 0 plays
-// the game observed (as `tamber run` does, storage encoding and all), on one core only.
+// the game observed (as `tamber run` does, storage encoding and all), on one core only, and 2
+// plays it unobserved on one core only (`taskset -c N` gives the figure of one core).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -82,7 +84,7 @@ Result PlayOneHour(float dt, bool unobserved, uint64_t seed) {
 void BM_SimSpeed(benchmark::State& state) {
     const float dt = StepOf(state.range(0));
     const bool unobserved = state.range(1) != 0;
-    const unsigned threads = unobserved ? std::max(1u, std::thread::hardware_concurrency()) : 1;
+    const unsigned threads = state.range(1) == 1 ? std::max(1u, std::thread::hardware_concurrency()) : 1;
     double alone = 0, together = 0, cpuAlone = 0, cpuTogether = 0;
     bool agree = true;
     for (auto _ : state) {
@@ -104,6 +106,7 @@ void BM_SimSpeed(benchmark::State& state) {
         }
     }
     state.counters["1core"] = alone;
+    state.counters["cpu1core"] = kGameSeconds / cpuAlone;
     if (threads > 1) {
         state.counters["allCores"] = together;
         state.counters["perCore"] = together / threads;
@@ -116,6 +119,7 @@ void BM_SimSpeed(benchmark::State& state) {
 BENCHMARK(BM_SimSpeed)
     ->ArgNames({"dtMs", "unobserved"})
     ->Args({16, 0})
+    ->Args({16, 2})
     ->Args({16, 1})
     ->Args({50, 1})
     ->Args({100, 1})

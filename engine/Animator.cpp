@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/Runtime.h"
+#include "engine/RuntimeApi.h"
 
 namespace engine {
 

@@ -1,6 +1,6 @@
 #include "engine/Audio.h"
 
-#include "engine/Runtime.h"
+#include "engine/RuntimeApi.h"
 
 namespace engine {
 

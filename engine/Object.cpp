@@ -4,7 +4,8 @@
 
 #include <algorithm>
 
-#include "engine/Runtime.h"
+#include "engine/RuntimeApi.h"
+#include "engine/Scheduler.h"
 
 namespace engine {
 

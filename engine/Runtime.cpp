@@ -28,7 +28,7 @@ size_t detail::NextServiceSlot() {
     return next.fetch_add(1, std::memory_order_relaxed);
 }
 
-Runtime::Runtime(uint64_t seed) : random_(seed) {
+Runtime::Runtime(uint64_t seed) : random_(seed), frame_(std::make_unique<Frame>(*this)) {
     tLive.push_back(this);
     tCurrent = this;
 }
@@ -44,7 +44,7 @@ Runtime::~Runtime() {
     for (GameObject* obj : objects_)
         if (!obj->parent()) MarkDestroyed(*obj);
     RemoveDestroyed();
-    scheduler_.Clear();
+    frame_->scheduler.Clear();
     globalSlots_.clear();
     globals_.clear();
     services_.clear();
@@ -53,6 +53,18 @@ Runtime::~Runtime() {
 }
 
 Runtime* Runtime::Current() { return tCurrent; }
+
+TweenSystem& Runtime::tweens() { return frame_->tweens; }
+Scheduler& Runtime::scheduler() { return frame_->scheduler; }
+const Scheduler& Runtime::scheduler() const { return frame_->scheduler; }
+size_t Runtime::PendingPosts() const { return frame_->scheduler.PendingPosts(); }
+RoutineId Runtime::StartRoutine(Component& owner, Routine routine) {
+    return frame_->scheduler.StartRoutine(owner, std::move(routine));
+}
+void Runtime::StopRoutine(RoutineId id) { frame_->scheduler.StopRoutine(id); }
+void Runtime::StopRoutines(const Component& owner) { frame_->scheduler.StopRoutines(owner); }
+size_t Runtime::RoutineCount() const { return frame_->scheduler.RoutineCount(); }
+size_t Runtime::TimerCount() const { return frame_->scheduler.TimerCount(); }
 void Runtime::MakeCurrent() { tCurrent = this; }
 
 // The frame order is a contract that every component may rely on.
@@ -106,7 +118,7 @@ void Runtime::DeliverQueued() {
     std::vector<InputEvent> events;
     events.swap(inputQueue_);
     for (const auto& e : events) DeliverInput(e);
-    scheduler_.DeliverPosts(time.realtimeSinceStartup);
+    frame_->scheduler.DeliverPosts(time.realtimeSinceStartup);
 }
 
 void Runtime::DeliverInput(const InputEvent& e) {
@@ -186,11 +198,11 @@ void Runtime::DestroyDueObjects() {
 }
 
 // The clock is read once, as only Step moves it.
-void Runtime::FireTimers() { scheduler_.FireTimers(time.time + 1e-9); }
+void Runtime::FireTimers() { frame_->scheduler.FireTimers(time.time + 1e-9); }
 
-void Runtime::ResumeRoutines() { scheduler_.ResumeRoutines(); }
+void Runtime::ResumeRoutines() { frame_->scheduler.ResumeRoutines(); }
 
-void Runtime::AdvanceTweens() { tweens_.Advance(*this, time.deltaTime, time.unscaledDeltaTime); }
+void Runtime::AdvanceTweens() { frame_->tweens.Advance(*this, time.deltaTime, time.unscaledDeltaTime); }
 
 // Animators made meanwhile wait for the next frame; the loop's place is kept in members, as an
 // event handler may list an animator (see ListAnimator).
@@ -410,7 +422,7 @@ void Runtime::RemoveDestroyed() {
             same.erase(std::find(same.begin(), same.end(), obj));
             if (same.empty()) byName_.erase(named);
         }
-        scheduler_.Forget(goneComponents);
+        frame_->scheduler.Forget(goneComponents);
         for (GameObject* obj : batch) {
             uint32_t index = obj->Id().index;
             Slot& slot = slots_[index];
@@ -527,7 +539,7 @@ void Runtime::RemoveSceneLoadedListener(int handle) {
 void Runtime::QueueInput(InputEvent event) { inputQueue_.push_back(std::move(event)); }
 
 void Runtime::Post(std::function<void()> notification, double delaySeconds) {
-    scheduler_.Post(std::move(notification), time.realtimeSinceStartup + std::max(0.0, delaySeconds));
+    frame_->scheduler.Post(std::move(notification), time.realtimeSinceStartup + std::max(0.0, delaySeconds));
 }
 
 void Runtime::ForEachAwakeComponent(const std::function<void(Component&)>& fn) {

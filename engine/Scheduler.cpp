@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <exception>
 
-#include "engine/Runtime.h"
+#include "engine/RuntimeApi.h"
 
 namespace engine {
 

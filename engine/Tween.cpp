@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/Runtime.h"
+#include "engine/RuntimeApi.h"
 #include "engine/Ui.h"
 
 namespace engine {

@@ -3,7 +3,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "engine/Runtime.h"
+#include "engine/RuntimeApi.h"
 
 namespace engine {
 

@@ -9,7 +9,7 @@
 #include "app/Bot.h"
 #include "app/Game.h"
 #include "app/native/DataFolder.h"
-#include "engine/Runtime.h"
+#include "engine/RuntimeApi.h"
 #include "platform/MemoryStorage.h"
 #include "store/PlayerPrefsPro.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "FuzzStorage.h"
-#include "engine/Runtime.h"
+#include "engine/RuntimeApi.h"
 #include "platform/Utf16.h"
 #include "store/PlayerPrefsPro.h"
 

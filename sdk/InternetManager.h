@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/Runtime.h"
+#include "engine/RuntimeApi.h"
 #include "engine/SceneFields.h"
 #include "engine/Ui.h"
 #include "sdk/Scripts/Ads/AdParameter.h"  // Event

@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "engine/Runtime.h"
+#include "engine/RuntimeApi.h"
 #include "engine/SceneFields.h"
 #include "engine/Ui.h"
 

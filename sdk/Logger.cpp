@@ -1,6 +1,6 @@
 #include "sdk/Logger.h"
 
-#include "engine/Runtime.h"
+#include "engine/RuntimeApi.h"
 
 namespace Orvel::SDK {
 

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/Runtime.h"
+#include "engine/RuntimeApi.h"
 #include "sdk/Singleton.h"
 
 namespace Orvel::SDK {

@@ -1,6 +1,6 @@
 #include "app/ComponentRegistry.h"
 #include "app/components/Registrations.h"
-#include "engine/Runtime.h"
+#include "engine/RuntimeApi.h"
 #include "game/state/GameManager.h"
 #include "game/roster/JuggleManager.h"
 

@@ -11,7 +11,7 @@
 
 #include "app/native/DataFolder.h"
 #include "engine/JsonRecord.h"
-#include "engine/Runtime.h"
+#include "engine/RuntimeApi.h"
 #include "game/state/GameData.h"
 #include "platform/native/SqliteStorage.h"
 #include "store/PlayerPrefsPro.h"

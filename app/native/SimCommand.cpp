@@ -27,7 +27,7 @@
 #include "app/native/SimReport.h"
 #include "app/native/SimTables.h"
 #include "engine/JsonRecord.h"
-#include "engine/Runtime.h"
+#include "engine/RuntimeApi.h"
 
 namespace app {
 

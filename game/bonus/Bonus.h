@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/Animator.h"
-#include "engine/Runtime.h"
+#include "engine/RuntimeApi.h"
 #include "engine/SceneFields.h"
 #include "engine/Ui.h"
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "engine/Runtime.h"
+#include "engine/RuntimeApi.h"
 #include "engine/SceneFields.h"
 #include "engine/Ui.h"
 #include "game/state/GameData.h"

@@ -3,7 +3,7 @@
 #include <limits>
 #include <string>
 
-#include "engine/Runtime.h"
+#include "engine/RuntimeApi.h"
 #include "engine/SceneFields.h"
 #include "engine/Ui.h"
 

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "engine/Runtime.h"
+#include "engine/RuntimeApi.h"
 
 namespace Tamber::RewardedAds {
 

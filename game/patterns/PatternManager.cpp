@@ -1,7 +1,7 @@
 #include "game/patterns/PatternManager.h"
 
 #include "engine/Animator.h"
-#include "engine/Runtime.h"
+#include "engine/RuntimeApi.h"
 #include "game/state/EventManager.h"
 #include "game/state/GameManager.h"
 #include "game/roster/JuggleController.h"

@@ -1,5 +1,6 @@
 #include "game/patterns/PatternName.h"
 
+#include "engine/Tween.h"
 #include "game/state/EventManager.h"
 #include "game/state/GameManager.h"
 #include "game/patterns/PatternManager.h"

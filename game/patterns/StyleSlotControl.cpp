@@ -1,5 +1,6 @@
 #include "game/patterns/StyleSlotControl.h"
 
+#include "engine/Tween.h"
 #include "engine/WeakCallback.h"
 #include "game/state/EventManager.h"
 #include "game/state/GameManager.h"

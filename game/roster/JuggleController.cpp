@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "engine/Rendering.h"
+#include "engine/Tween.h"
 #include "game/state/EventManager.h"
 #include "game/state/GameManager.h"
 #include "game/patterns/PatternManager.h"

@@ -7,7 +7,7 @@
 
 #include "engine/Animator.h"
 #include "engine/Rendering.h"
-#include "engine/Runtime.h"
+#include "engine/RuntimeApi.h"
 #include "engine/SceneFields.h"
 #include "engine/Ui.h"
 #include "game/state/GameData.h"

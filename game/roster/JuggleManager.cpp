@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/Rendering.h"
+#include "engine/Tween.h"
 #include "game/state/EventManager.h"
 #include "game/state/GameManager.h"
 #include "game/roster/JuggleController.h"

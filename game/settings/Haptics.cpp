@@ -1,6 +1,6 @@
 #include "game/settings/Haptics.h"
 
-#include "engine/Runtime.h"
+#include "engine/RuntimeApi.h"
 #include "platform/Vibration.h"
 
 namespace Tamber {

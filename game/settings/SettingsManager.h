@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/Runtime.h"
+#include "engine/RuntimeApi.h"
 #include "engine/SceneFields.h"
 #include "engine/Ui.h"
 #include "game/settings/ToggleSwitch.h"

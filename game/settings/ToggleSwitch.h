@@ -2,8 +2,9 @@
 
 #include <functional>
 
-#include "engine/Runtime.h"
+#include "engine/RuntimeApi.h"
 #include "engine/SceneFields.h"
+#include "engine/Tween.h"
 #include "engine/Ui.h"
 
 /// An on/off switch: a knob that slides between ±handleOnPosX over a background coloured by

@@ -1,6 +1,6 @@
 #include "game/state/EventManager.h"
 
-#include "engine/Runtime.h"
+#include "engine/RuntimeApi.h"
 
 namespace Tamber {
 

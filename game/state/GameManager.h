@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "engine/Runtime.h"
+#include "engine/RuntimeApi.h"
 #include "engine/SceneFields.h"
 #include "game/state/GameData.h"
 #include "game/state/InstanceManager.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/Runtime.h"
+#include "engine/RuntimeApi.h"
 
 namespace Tamber {
 

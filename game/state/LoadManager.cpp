@@ -1,6 +1,6 @@
 #include "game/state/LoadManager.h"
 
-#include "engine/Runtime.h"
+#include "engine/RuntimeApi.h"
 #include "game/state/SaveManager.h"
 
 namespace Tamber {

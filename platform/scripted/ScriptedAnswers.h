@@ -5,7 +5,7 @@
 #include <memory>
 #include <utility>
 
-#include "engine/Runtime.h"
+#include "engine/RuntimeApi.h"
 
 namespace platform {
 

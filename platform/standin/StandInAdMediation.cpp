@@ -6,7 +6,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "engine/Runtime.h"
+#include "engine/RuntimeApi.h"
 #include "platform/Reachability.h"
 
 namespace platform {

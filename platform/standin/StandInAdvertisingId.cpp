@@ -3,7 +3,7 @@
 #include <exception>
 #include <utility>
 
-#include "engine/Runtime.h"
+#include "engine/RuntimeApi.h"
 #include "platform/KeyValueStorage.h"
 #include "platform/Utf16.h"
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <utility>
 
-#include "engine/Runtime.h"
+#include "engine/RuntimeApi.h"
 #include "platform/standin/ServiceRules.h"
 
 namespace platform {

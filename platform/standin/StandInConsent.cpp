@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "engine/Json.h"
-#include "engine/Runtime.h"
+#include "engine/RuntimeApi.h"
 
 namespace platform {
 

@@ -13,7 +13,7 @@
 #include "app/GameRegistry.h"
 #include "app/ObjectLoader.h"
 #include "engine/Rendering.h"
-#include "engine/Runtime.h"
+#include "engine/RuntimeApi.h"
 #include "engine/Ui.h"
 #include "game/roster/JuggleController.h"
 #include "game/roster/MoneyEarn.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/Runtime.h"
+#include "engine/RuntimeApi.h"
 
 namespace engine {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/Runtime.h"
+#include "engine/RuntimeApi.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/Animator.h"
 #include "engine/Audio.h"
 #include "engine/Tween.h"
 #include "engine/Ui.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/Runtime.h"
+#include "engine/RuntimeApi.h"
 
 namespace engine {
 namespace {
@@ -218,6 +218,39 @@ TEST_F(SchedulerTest, ShortPeriodCatchUpIsBoundedPerFrame) {
     rt.time.timeScale = 0;
     rt.Step(kDt);  // the backlog is worked off later, not dropped
     EXPECT_GT(clock.ticks, first);
+}
+
+TEST_F(SchedulerTest, TimersFarAheadOrPassedByALongFrameFireInTheirFrame) {
+    struct Case {
+        float delay, dt;
+        int64_t frame;  ///< the frame that fires it
+    };
+    const Case cases[] = {
+        {0.25f, 0.25f, 1},    // the next slot
+        {20.0f, 0.25f, 80},   // beyond the near slots, brought near as time comes
+        {600.0f, 0.5f, 1200}, // minutes ahead
+        {20.0f, 10.0f, 2},    // frames longer than the near slots reach
+        {9.0f, 30.0f, 1},
+    };
+    for (Case c : cases) {
+        Runtime local;
+        local.time.maximumDeltaTime = 100;
+        auto& k = local.CreateObject("k").AddComponent<Clockwork>();
+        k.Invoke(&Clockwork::Tick, c.delay);
+        for (int64_t i = 0; i < c.frame + 3; i++) local.Step(c.dt);
+        EXPECT_EQ(k.tickFrames, (std::vector<int64_t>{c.frame})) << c.delay << " s at " << c.dt;
+    }
+}
+
+TEST_F(SchedulerTest, CancelledTimersFarAheadLeaveTheRestOnTime) {
+    for (int i = 0; i < 300; i++) clock.Invoke(&Clockwork::Tock, 30.0f + static_cast<float>(i));
+    clock.InvokeRepeating(&Clockwork::Tick, 0.25f, 0.25f);
+    clock.CancelInvoke(&Clockwork::Tock);
+    rt.Step(kDt);
+    EXPECT_EQ(rt.TimerCount(), 1u);
+    rt.Advance(400 - kDt, kDt);
+    EXPECT_EQ(clock.tocks, 0);
+    EXPECT_EQ(clock.ticks, 1600);
 }
 
 // --- routines ----------------------------------------------------------------------------

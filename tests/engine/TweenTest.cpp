@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "engine/Runtime.h"
+#include "engine/RuntimeApi.h"
 #include "engine/Ui.h"
 
 namespace engine {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/Runtime.h"
+#include "engine/RuntimeApi.h"
 #include "engine/WeakCallback.h"
 
 namespace {

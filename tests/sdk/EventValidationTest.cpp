@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/Runtime.h"
+#include "engine/RuntimeApi.h"
 #include "platform/CryptoRandom.h"
 #include "platform/EventLog.h"
 #include "platform/MemoryStorage.h"

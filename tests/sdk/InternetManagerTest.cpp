@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/Runtime.h"
+#include "engine/RuntimeApi.h"
 #include "platform/scripted/ScriptedAppLifecycle.h"
 #include "platform/scripted/ScriptedReachability.h"
 #include "sdk/InternetManager.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/Runtime.h"
+#include "engine/RuntimeApi.h"
 #include "sdk/Logger.h"
 
 namespace Orvel::SDK {

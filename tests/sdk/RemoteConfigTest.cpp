@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "engine/Json.h"
-#include "engine/Runtime.h"
+#include "engine/RuntimeApi.h"
 #include "platform/scripted/ScriptedAnalytics.h"
 #include "sdk/OrvelRemoteConfigsManager.h"
 #include "sdk/OrvelSDKRemoteConfigs.h"

@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "engine/Runtime.h"
+#include "engine/RuntimeApi.h"
 #include "game/interface/RewardedAds.h"
 #include "sdk/Scripts/IronSource/IronSourceRewardedManager.h"
 #include "sdk/Scripts/IronSource/OrvelSDKIronSourceManager.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <type_traits>
 
-#include "engine/Runtime.h"
+#include "engine/RuntimeApi.h"
 #include "platform/MemoryStorage.h"
 #include "sdk/InternetManager.h"
 #include "sdk/OrvelRemoteConfigsManager.h"

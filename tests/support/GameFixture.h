@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/Runtime.h"
+#include "engine/RuntimeApi.h"
 #include "game/state/GameData.h"
 #include "platform/MemoryStorage.h"
 

@@ -4,7 +4,7 @@
 #include <map>
 #include <string>
 
-#include "engine/Runtime.h"
+#include "engine/RuntimeApi.h"
 #include "engine/SceneFields.h"
 #include "sdk/Scripts/Ads/AdImpressionIntervalsManager.h"
 #include "sdk/Singleton.h"

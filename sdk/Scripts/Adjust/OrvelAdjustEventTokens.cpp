@@ -6,7 +6,7 @@
 #include <set>
 
 #include "engine/Json.h"
-#include "engine/Runtime.h"
+#include "engine/RuntimeApi.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/Runtime.h"
+#include "engine/RuntimeApi.h"
 #include "engine/SceneFields.h"
 #include "platform/AdMediation.h"
 #include "platform/Attribution.h"

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/Runtime.h"
+#include "engine/RuntimeApi.h"
 #include "engine/SceneFields.h"
 #include "platform/Analytics.h"
 #include "sdk/Scripts/Adjust/OrvelAdjustEvents.h"

@@ -3,7 +3,7 @@
 #include <optional>
 #include <vector>
 
-#include "engine/Runtime.h"
+#include "engine/RuntimeApi.h"
 #include "engine/SceneFields.h"
 #include "sdk/Scripts/Ads/AdBracket.h"
 

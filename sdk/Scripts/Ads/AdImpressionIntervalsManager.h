@@ -4,7 +4,7 @@
 #include <map>
 #include <string>
 
-#include "engine/Runtime.h"
+#include "engine/RuntimeApi.h"
 #include "sdk/Scripts/Ads/AdImpressionsInterval.h"
 
 /// Sends an impressions-interval event, with the revenue earned meanwhile, each time exactly

@@ -1,6 +1,6 @@
 #include "sdk/Scripts/IronSource/AdQualitySdkCallback.h"
 
-#include "engine/Runtime.h"
+#include "engine/RuntimeApi.h"
 
 namespace {
 void LogInfo(const std::string& line) {

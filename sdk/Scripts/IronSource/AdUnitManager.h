@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/Runtime.h"
+#include "engine/RuntimeApi.h"
 #include "engine/SceneFields.h"
 #include "platform/AdMediation.h"
 #include "sdk/Singleton.h"

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "engine/Runtime.h"
+#include "engine/RuntimeApi.h"
 #include "platform/AdMediation.h"
 
 /// What the interstitial, rewarded and banner controllers share: the mediation client their ad

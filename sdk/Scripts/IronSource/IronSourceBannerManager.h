@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/Runtime.h"
+#include "engine/RuntimeApi.h"
 #include "engine/SceneFields.h"
 #include "platform/AdMediation.h"
 #include "sdk/Scripts/IronSource/IronSourceAdController.h"

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/Runtime.h"
+#include "engine/RuntimeApi.h"
 #include "engine/SceneFields.h"
 #include "platform/AdMediation.h"
 #include "platform/Analytics.h"

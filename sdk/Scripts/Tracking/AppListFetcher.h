@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/Runtime.h"
+#include "engine/RuntimeApi.h"
 
 /// Writes the package name of every installed application to the log when its object starts.
 class AppListFetcher : public engine::Component {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/Runtime.h"
+#include "engine/RuntimeApi.h"
 
 /// Starts the analytics client; its game and secret keys are the client's own configuration.
 class OrvelSDKGameAnalyticsSDKInitializer : public engine::Component {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/Runtime.h"
+#include "engine/RuntimeApi.h"
 #include "engine/SceneFields.h"
 #include "sdk/Scripts/Adjust/OrvelSDKAdjustInitializer.h"
 #include "sdk/Scripts/Ads/AdParameter.h"

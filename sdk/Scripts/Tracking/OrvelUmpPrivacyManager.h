@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "engine/Runtime.h"
+#include "engine/RuntimeApi.h"
 #include "platform/ConsentService.h"
 #include "sdk/Scripts/Ads/AdParameter.h"
 

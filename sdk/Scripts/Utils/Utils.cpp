@@ -3,7 +3,7 @@
 #include <exception>
 #include <utility>
 
-#include "engine/Runtime.h"
+#include "engine/RuntimeApi.h"
 #include "platform/AdvertisingId.h"
 #include "sdk/Logger.h"
 

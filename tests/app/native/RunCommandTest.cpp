@@ -16,7 +16,7 @@
 
 #include "tests/app/CommandFixture.h"
 #include "app/native/StopSignal.h"
-#include "engine/Runtime.h"
+#include "engine/RuntimeApi.h"
 #include "platform/native/NativeAppLifecycle.h"
 #include "platform/native/SqliteStorage.h"
 #include "store/PlayerPrefsPro.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/Rendering.h"
-#include "engine/Runtime.h"
+#include "engine/RuntimeApi.h"
 
 namespace Tamber {
 namespace {

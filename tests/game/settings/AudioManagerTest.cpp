@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/Runtime.h"
+#include "engine/RuntimeApi.h"
 #include "game/settings/AudioManager.h"
 #include "platform/MemoryStorage.h"
 

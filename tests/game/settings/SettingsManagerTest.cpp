@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/Audio.h"
-#include "engine/Runtime.h"
+#include "engine/RuntimeApi.h"
 #include "game/settings/AudioManager.h"
 #include "game/settings/SettingsManager.h"
 #include "platform/MemoryStorage.h"

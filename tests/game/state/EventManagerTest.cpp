@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/Runtime.h"
+#include "engine/RuntimeApi.h"
 
 namespace Tamber {
 namespace {

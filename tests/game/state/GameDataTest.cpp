@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/JsonRecord.h"
-#include "engine/Runtime.h"
+#include "engine/RuntimeApi.h"
 #include "platform/MemoryStorage.h"
 #include "store/PlayerPrefsPro.h"
 

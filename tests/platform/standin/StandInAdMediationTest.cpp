@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/Runtime.h"
+#include "engine/RuntimeApi.h"
 #include "platform/native/NativeAppLifecycle.h"
 #include "platform/native/NativeReachability.h"
 #include "platform/standin/StandInAdMediation.h"

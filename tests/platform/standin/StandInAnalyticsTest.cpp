@@ -8,7 +8,7 @@
 #include <string>
 
 #include "engine/Json.h"
-#include "engine/Runtime.h"
+#include "engine/RuntimeApi.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/Json.h"
-#include "engine/Runtime.h"
+#include "engine/RuntimeApi.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <tuple>
 
-#include "engine/Runtime.h"
+#include "engine/RuntimeApi.h"
 #include "platform/KeyValueStorage.h"
 #include "platform/MemoryStorage.h"
 

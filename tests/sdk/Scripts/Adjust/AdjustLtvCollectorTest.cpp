@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/Runtime.h"
+#include "engine/RuntimeApi.h"
 #include "platform/CryptoRandom.h"
 #include "platform/MemoryStorage.h"
 #include "platform/scripted/ScriptedAnalytics.h"

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/Runtime.h"
+#include "engine/RuntimeApi.h"
 #include "platform/CryptoRandom.h"
 #include "platform/scripted/ScriptedAnalytics.h"
 #include "platform/scripted/ScriptedAttribution.h"

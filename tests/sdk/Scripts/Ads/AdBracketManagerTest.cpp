@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/Runtime.h"
+#include "engine/RuntimeApi.h"
 #include "platform/MemoryStorage.h"
 #include "sdk/Scripts/Adjust/AdjustLtvCollector.h"
 #include "sdk/Scripts/Ads/AdBracketManager.h"

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/Runtime.h"
+#include "engine/RuntimeApi.h"
 #include "platform/CryptoRandom.h"
 #include "platform/MemoryStorage.h"
 #include "platform/scripted/ScriptedAnalytics.h"

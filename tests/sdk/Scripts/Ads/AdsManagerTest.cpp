@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/Runtime.h"
+#include "engine/RuntimeApi.h"
 #include "platform/MemoryStorage.h"
 #include "sdk/Scripts/Ads/AdBracketManager.h"
 #include "sdk/Scripts/Ads/AdsManager.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/Runtime.h"
+#include "engine/RuntimeApi.h"
 #include "platform/MemoryStorage.h"
 #include "platform/scripted/ScriptedAdMediation.h"
 #include "platform/scripted/ScriptedAnalytics.h"

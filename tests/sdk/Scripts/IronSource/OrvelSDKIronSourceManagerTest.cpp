@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/Runtime.h"
+#include "engine/RuntimeApi.h"
 #include "game/interface/RewardedAds.h"
 #include "platform/CryptoRandom.h"
 #include "platform/MemoryStorage.h"

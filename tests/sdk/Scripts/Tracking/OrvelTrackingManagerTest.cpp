@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/Runtime.h"
+#include "engine/RuntimeApi.h"
 #include "platform/CryptoRandom.h"
 #include "platform/MemoryStorage.h"
 #include "platform/scripted/ScriptedAdMediation.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/Runtime.h"
+#include "engine/RuntimeApi.h"
 #include "platform/scripted/ScriptedConsentService.h"
 
 namespace {
