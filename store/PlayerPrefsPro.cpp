@@ -91,15 +91,99 @@ struct Entry {
     std::optional<Reading> reading;  ///< for a value entry, once a getter asked
 };
 
+/// Entry name -> row, by the name's bytes: an ASCII name (every name the game writes) by its
+/// narrowed units, any other by a 0xFF byte and its units' bytes, so no two names share a key.
+/// Open addressing over a power-of-two table, each slot with its key's hash: a getter hashes a
+/// few words and compares one key, where a map of UTF-16 strings hashed and compared unit by
+/// unit cost several hundred instructions a read, hundreds of reads a frame.
+class NameIndex {
+public:
+    static void KeyOf(std::u16string_view name, std::string& key) {
+        key.clear();
+        bool ascii = true;
+        for (char16_t u : name) ascii = ascii && u < 0x80;
+        if (ascii) {
+            for (char16_t u : name) key.push_back(static_cast<char>(u));
+            return;
+        }
+        key.push_back('\xff');
+        for (char16_t u : name) {
+            key.push_back(static_cast<char>(u & 0xff));
+            key.push_back(static_cast<char>(u >> 8));
+        }
+    }
+    static uint64_t Hash(std::string_view key) {
+        uint64_t h = key.size() * 0x9e3779b97f4a7c15ull;
+        const char* p = key.data();
+        size_t n = key.size();
+        for (; n >= 8; p += 8, n -= 8) {
+            uint64_t w;
+            std::memcpy(&w, p, 8);
+            h = (h ^ w) * 0xff51afd7ed558ccdull;
+            h ^= h >> 32;
+        }
+        uint64_t w = 0;
+        std::memcpy(&w, p, n);
+        h = (h ^ w) * 0xc4ceb9fe1a85ec53ull;
+        return h ^ (h >> 29);
+    }
+    /// The row of the name with this key, or -1.
+    int Find(std::string_view key) const {
+        if (slots_.empty()) return -1;
+        const uint64_t h = Hash(key);
+        const size_t mask = slots_.size() - 1;
+        for (size_t i = h & mask;; i = (i + 1) & mask) {
+            const Slot& slot = slots_[i];
+            if (slot.row < 0) return -1;
+            if (slot.hash == h && slot.key == key) return slot.row;
+        }
+    }
+    /// Adds the name's row unless the name has one already (the first row of a name wins).
+    void Add(std::string key, int row) {
+        if (2 * (count_ + 1) > slots_.size()) Grow();
+        const uint64_t h = Hash(key);
+        const size_t mask = slots_.size() - 1;
+        for (size_t i = h & mask;; i = (i + 1) & mask) {
+            Slot& slot = slots_[i];
+            if (slot.row < 0) {
+                slot = {h, row, std::move(key)};
+                count_++;
+                return;
+            }
+            if (slot.hash == h && slot.key == key) return;
+        }
+    }
+    void Clear() {
+        slots_.clear();
+        count_ = 0;
+    }
+
+private:
+    struct Slot {
+        uint64_t hash = 0;
+        int row = -1;  ///< -1: empty
+        std::string key;
+    };
+    void Grow() {
+        std::vector<Slot> old = std::move(slots_);
+        slots_.assign(old.empty() ? 64 : 2 * old.size(), {});
+        count_ = 0;
+        for (Slot& slot : old)
+            if (slot.row >= 0) Add(std::move(slot.key), slot.row);
+    }
+    std::vector<Slot> slots_;
+    size_t count_ = 0;
+};
+
 struct Bank {
     std::vector<Entry> rows = std::vector<Entry>(kRowStep);
     int lastUsed = -1;
     bool loaded = false;
     /// Entry name -> the first used row of that name, for every used row's name: what a search
     /// of the rows from the first would find, as rows are only ever appended or all replaced.
-    std::unordered_map<std::u16string, int> index;
-    /// Where a getter builds the entry name it looks up, so that a read allocates nothing.
-    std::u16string lookup;
+    NameIndex index;
+    /// Where a look-up builds the key of the entry name it looks for, so that a read allocates nothing.
+    std::string lookup;
     /// Rows of the device storage failed verification since they were last kept aside: the next
     /// save keeps a copy of them first. Set by loads and reads, at most once per damaged entry.
     std::string damage;
@@ -115,15 +199,29 @@ struct Bank {
     void Reset() {
         rows.assign(kRowStep, {});
         lastUsed = -1;
-        index.clear();
+        index.Clear();
+    }
+    int FindRow(const std::u16string& name) {
+        NameIndex::KeyOf(name, lookup);
+        return FindKey(lookup, name);
     }
     int FindRow(const std::u16string& name) const {
-        auto it = index.find(name);
-        const int row = it == index.end() ? -1 : it->second;
+        std::string key;
+        NameIndex::KeyOf(name, key);
+        return FindKey(key, name);
+    }
+    /// The row of the entry whose index key is `key` (that of `name`).
+    int FindKey(std::string_view key, std::u16string_view name) const {
+        const int row = index.Find(key);
         if (kCheckRemembered) ExpectSame(row == SearchRows(name), "row of an entry");
         return row;
     }
-    int SearchRows(const std::u16string& name) const {
+    void AddToIndex(const std::u16string& name, int row) {
+        std::string key;
+        NameIndex::KeyOf(name, key);
+        index.Add(std::move(key), row);
+    }
+    int SearchRows(std::u16string_view name) const {
         for (int i = 0; i <= lastUsed; i++)
             if (rows[static_cast<size_t>(i)].name == name) return i;
         return -1;
@@ -447,17 +545,27 @@ std::u16string EntryName(int kind, const std::string& key) { return std::u16stri
 /// The row of the value entry of `key` of `kind`, or -1. The name is built in the bank's own
 /// buffer, an ASCII key without a conversion: getters run hundreds of times a frame.
 int FindValueRow(Bank& b, int kind, const std::string& key) {
-    std::u16string& name = b.lookup;
-    name.assign(kTags[kind]);
-    name.push_back(u'$');
-    for (char c : key) {
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            name = EntryName(kind, key);
-            break;
-        }
-        name.push_back(static_cast<char16_t>(c));
+    // An ASCII key's entry name is its own index key: copied in place, no UTF-16 made.
+    uint64_t high = 0;
+    size_t i = 0;
+    for (; i + 8 <= key.size(); i += 8) {
+        uint64_t w;
+        std::memcpy(&w, key.data() + i, 8);
+        high |= w;
     }
-    return b.FindRow(name);
+    for (; i < key.size(); i++) high |= static_cast<unsigned char>(key[i]);
+    if (high & 0x8080808080808080ull) return b.FindRow(EntryName(kind, key));
+    const char16_t* tag = kTags[kind];
+    size_t tagSize = 0;
+    while (tag[tagSize]) tagSize++;
+    std::string& k = b.lookup;
+    k.resize(tagSize + 1 + key.size());
+    char* out = k.data();
+    for (size_t t = 0; t < tagSize; t++) *out++ = static_cast<char>(tag[t]);
+    *out++ = '$';
+    std::copy(key.begin(), key.end(), out);
+    if (!kCheckRemembered) return b.index.Find(k);
+    return b.FindKey(k, EntryName(kind, key));
 }
 
 /// The row of `name` with `text`: the row of that name gets it, or a new row after the last.
@@ -467,7 +575,7 @@ int PutEntry(Bank& b, const std::u16string& name, std::u16string text) {
         if (b.lastUsed + 1 >= static_cast<int>(b.rows.size())) b.rows.resize(b.rows.size() + kRowStep);
         row = ++b.lastUsed;
         b.rows[static_cast<size_t>(row)].name = name;
-        b.index.emplace(name, row);
+        b.AddToIndex(name, row);
     }
     b.SetText(row, std::move(text));
     return row;
@@ -722,8 +830,8 @@ void FillBank(std::vector<PlayerPrefsPro::Row> rows) {
         b.rows[i].text = std::move(rows[i].text);
     }
     b.lastUsed = static_cast<int>(n) - 1;
-    b.index.clear();
-    for (int i = 0; i <= b.lastUsed; i++) b.index.emplace(b.rows[static_cast<size_t>(i)].name, i);  // first one wins
+    b.index.Clear();
+    for (int i = 0; i <= b.lastUsed; i++) b.AddToIndex(b.rows[static_cast<size_t>(i)].name, i);  // first one wins
     // Every value entry is verified once, on the way in; its warnings are logged at its reads.
     for (int i = 0; i <= b.lastUsed; i++) {
         Entry& e = b.rows[static_cast<size_t>(i)];
