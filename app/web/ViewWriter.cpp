@@ -131,31 +131,35 @@ int32_t ViewWriter::AppendText(const std::string& utf8) {
 // Run over every object before it is judged: a new object is judged on its own, but when one
 // that was there before moves or gains components, what its descendants are may change too. An
 // object's components are only ever added to (they go with the object, whose slot then has a
-// new generation), so an unchanged count is an unchanged list.
-inline void ViewWriter::Prepare(const engine::GameObject& obj) {
-    const Slot& slot = SlotOf(obj);
-    if (slot.generation == obj.Id().generation && slot.componentCount == obj.components().size() &&
-        slot.parent == ParentId(obj))
+// new generation), so an unchanged count is an unchanged list. Inlined into the walk even at -Oz:
+// a call per object was most of what the WebAssembly build spent in it.
+[[gnu::always_inline]] inline void ViewWriter::Prepare(const engine::GameObject& obj) {
+    const Node& node = NodeOf(obj);
+    if (node.generation == obj.Id().generation && node.componentCount == obj.components().size() &&
+        node.parent == ParentId(obj))
         return;
     Reread(obj);
 }
 
 void ViewWriter::Reread(const engine::GameObject& obj) {
     Slot& slot = SlotOf(obj);
+    Node& node = NodeOf(obj);
     engine::ObjectId parent = ParentId(obj);
-    if (slot.generation != obj.Id().generation) {
+    if (node.generation != obj.Id().generation) {
         slot = Slot{};
-        slot.generation = obj.Id().generation;
+        node = Node{};
+        node.generation = obj.Id().generation;
     } else {
-        if (slot.parent != parent) slot.worldKnown = false;
+        if (node.parent != parent) slot.worldKnown = false;
         treeEpoch_++;
     }
-    slot.parent = parent;
+    node.parent = parent;
     ReadComponents(obj, slot);
 }
 
 void ViewWriter::ReadComponents(const engine::GameObject& obj, Slot& slot) {
-    slot.componentCount = obj.components().size();
+    Node& node = NodeOf(obj);
+    node.componentCount = static_cast<uint32_t>(obj.components().size());
     slot.renderer = obj.GetComponent<engine::Renderer>();
     slot.meshFilter = obj.GetComponent<engine::MeshFilter>();
     slot.particle = obj.GetComponent<engine::ParticleEffect>();
@@ -168,26 +172,26 @@ void ViewWriter::ReadComponents(const engine::GameObject& obj, Slot& slot) {
     slot.image = obj.GetComponent<engine::Image>();
     slot.button = obj.GetComponent<engine::Button>();
     slot.slider = obj.GetComponent<engine::Slider>();
-    slot.hasComponents = slot.componentCount != 0;
+    node.hasComponents = node.componentCount != 0;
     // The interface's root is found by its RectTransform like every widget, not by its name.
-    slot.ownUi = slot.rect || slot.text || slot.image || slot.button || slot.slider;
-    slot.verdictEpoch = 0;
+    node.ownUi = slot.rect || slot.text || slot.image || slot.button || slot.slider;
+    node.verdictEpoch = 0;
 }
 
 // A widget is an object with a UI component or one placed under one, so plain panel containers
 // are addressed by name too; every other object is of the kind Classify finds.
-void ViewWriter::Judge(const engine::GameObject& obj, Slot& slot) {
-    if (slot.verdictEpoch == treeEpoch_) return;
-    slot.verdictEpoch = treeEpoch_;
-    slot.isInterface = slot.ownUi;
-    if (const engine::GameObject* parent = obj.parent(); parent && !slot.isInterface) {
+void ViewWriter::Judge(const engine::GameObject& obj, Node& node) {
+    if (node.verdictEpoch == treeEpoch_) return;
+    node.verdictEpoch = treeEpoch_;
+    node.isInterface = node.ownUi;
+    if (const engine::GameObject* parent = obj.parent(); parent && !node.isInterface) {
         // A parent later in the list has not been looked at yet this Write.
         Prepare(*parent);
-        Slot& above = SlotOf(*parent);
+        Node& above = NodeOf(*parent);
         Judge(*parent, above);
-        slot.isInterface = above.isInterface;
+        node.isInterface = above.isInterface;
     }
-    slot.kind = slot.isInterface ? kKindNone : Classify(obj, slot);
+    node.kind = node.isInterface ? kKindNone : Classify(obj, SlotOf(obj));
 }
 
 #ifndef NDEBUG
@@ -196,13 +200,13 @@ void ViewWriter::CheckVerdicts(const engine::Runtime& runtime) {
     std::vector<std::pair<bool, ViewKind>> kept;
     kept.reserve(runtime.Objects().size());
     for (const engine::GameObject* obj : runtime.Objects())
-        kept.emplace_back(SlotOf(*obj).isInterface, SlotOf(*obj).kind);
+        kept.emplace_back(NodeOf(*obj).isInterface, NodeOf(*obj).kind);
     treeEpoch_++;
     size_t i = 0;
     for (const engine::GameObject* obj : runtime.Objects()) {
-        Slot& slot = SlotOf(*obj);
-        Judge(*obj, slot);
-        assert(kept[i].first == slot.isInterface && kept[i].second == slot.kind && "a kept verdict went stale");
+        Node& node = NodeOf(*obj);
+        Judge(*obj, node);
+        assert(kept[i].first == node.isInterface && kept[i].second == node.kind && "a kept verdict went stale");
         i++;
     }
 }
@@ -235,7 +239,7 @@ ViewKind ViewWriter::PartKind(const engine::GameObject& obj, const Slot& slot,
             if (ball.Get() == &obj) return kKindBall;
         return kKindNone;
     }
-    switch (SlotOf(parent).kind) {
+    switch (NodeOf(parent).kind) {
         case kKindPlayer:
             // JuggleController dresses the player's renderer child; the mesh child is its body.
             if (slot.meshFilter) return kKindBody;
@@ -250,7 +254,7 @@ ViewKind ViewWriter::PartKind(const engine::GameObject& obj, const Slot& slot,
     }
     // The parts the schema names, such as a fire trail's flames and sparks.
     for (const ViewPart& part : kViewParts)
-        if (part.of == SlotOf(parent).kind && obj.name == part.name) return part.kind;
+        if (part.of == NodeOf(parent).kind && obj.name == part.name) return part.kind;
     return kKindNone;
 }
 
@@ -293,17 +297,17 @@ void ViewWriter::CollectObjects(const engine::Runtime& runtime) {
         interface_.clear();
         for (const engine::GameObject* obj : runtime.Objects()) {
             uint32_t epoch = treeEpoch_;
-            Slot& slot = SlotOf(*obj);
+            Node& node = NodeOf(*obj);
             Prepare(*obj);
-            if (!obj->IsDestroyed()) Judge(*obj, slot);
+            if (!obj->IsDestroyed() && node.verdictEpoch != treeEpoch_) Judge(*obj, node);
             if (treeEpoch_ != epoch) {
                 moved = true;
                 break;
             }
             if (obj->IsDestroyed()) continue;
-            if (slot.isInterface)
+            if (node.isInterface)
                 interface_.push_back(obj);
-            else if (obj->activeInHierarchy() && slot.hasComponents && kViewKindSent[slot.kind])
+            else if (obj->activeInHierarchy() && node.hasComponents && kViewKindSent[node.kind])
                 drawn_.push_back(obj);  // plain transform nodes and parts the page does not draw are left out
         }
     }
@@ -320,7 +324,10 @@ void ViewWriter::Write(engine::Runtime& runtime, const std::vector<int32_t>& vib
     stamp_++;
     // Sized once, so no slot reference moves while the parent chains are walked.
     size_t slotCount = runtime.ObjectSlotCount();
-    if (slotCount > slots_.size()) slots_.resize(slotCount);
+    if (slotCount > slots_.size()) {
+        slots_.resize(slotCount);
+        nodes_.resize(slotCount);
+    }
     if (slotCount > sentStamp_.size()) {
         sentStamp_.resize(slotCount, 0);
         sentRecords_.resize(slotCount * kObjStride, 0);
@@ -412,18 +419,15 @@ void ViewWriter::WriteObject(const engine::GameObject& obj, Slot& slot) {
     auto base = static_cast<int32_t>(index * kObjStride);
     bool moved = slot.movedStamp == stamp_;
     assert(moved || std::equal(held + kObjPosition, held + kObjMesh, record_ + kObjPosition));
-    // Word by word, not memcmp: the WebAssembly C library compares byte by byte.
-    auto compare = [&](int32_t from, int32_t to) {
-        for (int32_t i = from; i < to; i++) {
-            if (held[i] == record_[i]) continue;
-            held[i] = record_[i];
-            changes_.push_back(base + i);
-            changes_.push_back(record_[i]);
-        }
-    };
-    compare(0, kObjPosition);
-    if (moved) compare(kObjPosition, kObjMesh);
-    compare(kObjMesh, kObjStride);
+    // Word by word, not memcmp: the WebAssembly C library compares byte by byte. One loop, not a
+    // helper per range: at -Oz the helper stayed a call per range and object.
+    for (int32_t i = 0; i < kObjStride; i++) {
+        if (i == kObjPosition && !moved) i = kObjMesh;
+        if (held[i] == record_[i]) continue;
+        held[i] = record_[i];
+        changes_.push_back(base + i);
+        changes_.push_back(record_[i]);
+    }
 }
 
 // Objects the page holds that were not written this time have gone (or are not drawn now).
@@ -496,8 +500,9 @@ void ViewWriter::FillRecord(const engine::GameObject& obj, Slot& slot, int32_t* 
         w[kObjPriority] = v->priority;
     }
     w[kObjFlags] = flags;
-    w[kObjKind] = slot.kind;
-    if (slot.kind == kKindBall) WriteFlight(obj, slot, w);
+    ViewKind kind = NodeOf(obj).kind;
+    w[kObjKind] = kind;
+    if (kind == kKindBall) WriteFlight(obj, slot, w);
 }
 
 // A ball flies between its juggler's players on the juggler's clip: the page needs the players,
