@@ -41,6 +41,25 @@ engine::ObjectId ParentId(const engine::GameObject& obj) {
     return obj.parent() ? obj.parent()->Id() : engine::ObjectId{};
 }
 
+// Four bytes at a time: std::string's == goes to memcmp, which the WebAssembly C library runs byte
+// by byte, and the cached texts are compared for every object every Write.
+bool SameText(const std::string& a, const std::string& b) {
+    size_t n = a.size();
+    if (n != b.size()) return false;
+    const char* p = a.data();
+    const char* q = b.data();
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        uint32_t x, y;
+        std::memcpy(&x, p + i, 4);
+        std::memcpy(&y, q + i, 4);
+        if (x != y) return false;
+    }
+    for (; i < n; i++)
+        if (p[i] != q[i]) return false;
+    return true;
+}
+
 bool Same(const engine::Quaternion& a, const engine::Quaternion& b) {
     return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;
 }
@@ -115,11 +134,18 @@ int32_t ViewWriter::Intern(const std::string& text) {
 }
 
 int32_t ViewWriter::Id(Cached& cached, const std::string& text) {
-    if (cached.epoch == epoch_ && cached.text == text) return cached.id;
+    if (cached.epoch == epoch_ && SameText(cached.text, text)) return cached.id;
     cached.text = text;
     cached.epoch = epoch_;
     cached.id = Intern(text);
     return cached.id;
+}
+
+// The name is fixed at creation: its id holds for the slot's generation (a new one starts with a
+// fresh Slot) and the table's epoch.
+int32_t ViewWriter::NameId(const engine::GameObject& obj, Slot& slot) {
+    assert((slot.name.epoch != epoch_ || slot.name.text == obj.name) && "a kept name id went stale");
+    return slot.name.epoch == epoch_ ? slot.name.id : Id(slot.name, obj.name);
 }
 
 int32_t ViewWriter::AppendText(const std::string& utf8) {
@@ -451,8 +477,7 @@ void ViewWriter::FillRecord(const engine::GameObject& obj, Slot& slot, int32_t* 
     w[kObjIndex] = static_cast<int32_t>(obj.Id().index);
     w[kObjGeneration] = static_cast<int32_t>(obj.Id().generation);
     w[kObjParent] = obj.parent() ? static_cast<int32_t>(obj.parent()->Id().index) : -1;
-    // The name is fixed at creation: its id holds for the slot's generation and the table's epoch.
-    w[kObjName] = slot.name.epoch == epoch_ ? slot.name.id : Id(slot.name, obj.name);
+    w[kObjName] = NameId(obj, slot);
     const engine::Vector3& p = slot.position;
     const engine::Quaternion& q = slot.rotation;
     const engine::Vector3& s = slot.scale;
@@ -525,7 +550,7 @@ void ViewWriter::WriteFlight(const engine::GameObject& obj, Slot& slot, int32_t*
     }
     const engine::Animator* a = slot.flightAnimator;
     if (!a) return;
-    if (a->currentState() != slot.flightClip) ReadStrikes(obj.runtime(), slot);
+    if (!SameText(a->currentState(), slot.flightClip)) ReadStrikes(obj.runtime(), slot);
     if (!slot.hasStrikes) return;
     w[kObjFlightFrom] = slot.flightFrom;
     w[kObjFlightTo] = slot.flightTo;
@@ -592,7 +617,7 @@ void ViewWriter::ReadWidget(const engine::GameObject& obj, Slot& slot, WidgetSta
     if (auto* animator = slot.animator) {
         flags |= kWidgetHasAnimator | (animator->GetBool(kActiveBool) ? kWidgetAnimatorActive : 0);
     }
-    s.parent = obj.parent() ? Id(SlotOf(*obj.parent()).name, obj.parent()->name) : -1;
+    s.parent = obj.parent() ? NameId(*obj.parent(), SlotOf(*obj.parent())) : -1;
     s.flags = flags;
 }
 
@@ -600,7 +625,7 @@ void ViewWriter::WriteWidgets() {
     // By name, as Runtime::Find resolves a click: the first active one, else the first one.
     widgetOrder_.clear();
     for (const engine::GameObject* obj : interface_) {
-        int32_t name = Id(slots_[obj->Id().index].name, obj->name);
+        int32_t name = NameId(*obj, SlotOf(*obj));
         if (size_t(name) >= widgetObject_.size()) {
             widgetObject_.resize(name + 1, nullptr);
             widgetStamp_.resize(name + 1, 0);

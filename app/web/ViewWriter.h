@@ -146,6 +146,7 @@ private:
     int32_t Intern(const std::string& text);
     int32_t Id(Cached& cached, const std::string& text);
     int32_t IdOrNone(Cached& cached, const std::string& text) { return text.empty() ? -1 : Id(cached, text); }
+    int32_t NameId(const engine::GameObject& obj, Slot& slot);
     int32_t AppendText(const std::string& utf8);
     // Inlined even at -Oz, which the WebAssembly build's files are compiled at: they are called
     // for every object every Write.
