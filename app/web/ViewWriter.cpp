@@ -41,6 +41,25 @@ engine::ObjectId ParentId(const engine::GameObject& obj) {
     return obj.parent() ? obj.parent()->Id() : engine::ObjectId{};
 }
 
+// Four bytes at a time: std::string's == goes to memcmp, which the WebAssembly C library runs byte
+// by byte, and the cached texts are compared for every object every Write.
+bool SameText(const std::string& a, const std::string& b) {
+    size_t n = a.size();
+    if (n != b.size()) return false;
+    const char* p = a.data();
+    const char* q = b.data();
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        uint32_t x, y;
+        std::memcpy(&x, p + i, 4);
+        std::memcpy(&y, q + i, 4);
+        if (x != y) return false;
+    }
+    for (; i < n; i++)
+        if (p[i] != q[i]) return false;
+    return true;
+}
+
 bool Same(const engine::Quaternion& a, const engine::Quaternion& b) {
     return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;
 }
@@ -115,11 +134,18 @@ int32_t ViewWriter::Intern(const std::string& text) {
 }
 
 int32_t ViewWriter::Id(Cached& cached, const std::string& text) {
-    if (cached.epoch == epoch_ && cached.text == text) return cached.id;
+    if (cached.epoch == epoch_ && SameText(cached.text, text)) return cached.id;
     cached.text = text;
     cached.epoch = epoch_;
     cached.id = Intern(text);
     return cached.id;
+}
+
+// The name is fixed at creation: its id holds for the slot's generation (a new one starts with a
+// fresh Slot) and the table's epoch.
+int32_t ViewWriter::NameId(const engine::GameObject& obj, Slot& slot) {
+    assert((slot.name.epoch != epoch_ || slot.name.text == obj.name) && "a kept name id went stale");
+    return slot.name.epoch == epoch_ ? slot.name.id : Id(slot.name, obj.name);
 }
 
 int32_t ViewWriter::AppendText(const std::string& utf8) {
@@ -131,31 +157,35 @@ int32_t ViewWriter::AppendText(const std::string& utf8) {
 // Run over every object before it is judged: a new object is judged on its own, but when one
 // that was there before moves or gains components, what its descendants are may change too. An
 // object's components are only ever added to (they go with the object, whose slot then has a
-// new generation), so an unchanged count is an unchanged list.
-inline void ViewWriter::Prepare(const engine::GameObject& obj) {
-    const Slot& slot = SlotOf(obj);
-    if (slot.generation == obj.Id().generation && slot.componentCount == obj.components().size() &&
-        slot.parent == ParentId(obj))
+// new generation), so an unchanged count is an unchanged list. Inlined into the walk even at -Oz:
+// a call per object was most of what the WebAssembly build spent in it.
+[[gnu::always_inline]] inline void ViewWriter::Prepare(const engine::GameObject& obj) {
+    const Node& node = NodeOf(obj);
+    if (node.generation == obj.Id().generation && node.componentCount == obj.components().size() &&
+        node.parent == ParentId(obj))
         return;
     Reread(obj);
 }
 
 void ViewWriter::Reread(const engine::GameObject& obj) {
     Slot& slot = SlotOf(obj);
+    Node& node = NodeOf(obj);
     engine::ObjectId parent = ParentId(obj);
-    if (slot.generation != obj.Id().generation) {
+    if (node.generation != obj.Id().generation) {
         slot = Slot{};
-        slot.generation = obj.Id().generation;
+        node = Node{};
+        node.generation = obj.Id().generation;
     } else {
-        if (slot.parent != parent) slot.worldKnown = false;
+        if (node.parent != parent) slot.worldKnown = false;
         treeEpoch_++;
     }
-    slot.parent = parent;
+    node.parent = parent;
     ReadComponents(obj, slot);
 }
 
 void ViewWriter::ReadComponents(const engine::GameObject& obj, Slot& slot) {
-    slot.componentCount = obj.components().size();
+    Node& node = NodeOf(obj);
+    node.componentCount = static_cast<uint32_t>(obj.components().size());
     slot.renderer = obj.GetComponent<engine::Renderer>();
     slot.meshFilter = obj.GetComponent<engine::MeshFilter>();
     slot.particle = obj.GetComponent<engine::ParticleEffect>();
@@ -168,26 +198,26 @@ void ViewWriter::ReadComponents(const engine::GameObject& obj, Slot& slot) {
     slot.image = obj.GetComponent<engine::Image>();
     slot.button = obj.GetComponent<engine::Button>();
     slot.slider = obj.GetComponent<engine::Slider>();
-    slot.hasComponents = slot.componentCount != 0;
+    node.hasComponents = node.componentCount != 0;
     // The interface's root is found by its RectTransform like every widget, not by its name.
-    slot.ownUi = slot.rect || slot.text || slot.image || slot.button || slot.slider;
-    slot.verdictEpoch = 0;
+    node.ownUi = slot.rect || slot.text || slot.image || slot.button || slot.slider;
+    node.verdictEpoch = 0;
 }
 
 // A widget is an object with a UI component or one placed under one, so plain panel containers
 // are addressed by name too; every other object is of the kind Classify finds.
-void ViewWriter::Judge(const engine::GameObject& obj, Slot& slot) {
-    if (slot.verdictEpoch == treeEpoch_) return;
-    slot.verdictEpoch = treeEpoch_;
-    slot.isInterface = slot.ownUi;
-    if (const engine::GameObject* parent = obj.parent(); parent && !slot.isInterface) {
+void ViewWriter::Judge(const engine::GameObject& obj, Node& node) {
+    if (node.verdictEpoch == treeEpoch_) return;
+    node.verdictEpoch = treeEpoch_;
+    node.isInterface = node.ownUi;
+    if (const engine::GameObject* parent = obj.parent(); parent && !node.isInterface) {
         // A parent later in the list has not been looked at yet this Write.
         Prepare(*parent);
-        Slot& above = SlotOf(*parent);
+        Node& above = NodeOf(*parent);
         Judge(*parent, above);
-        slot.isInterface = above.isInterface;
+        node.isInterface = above.isInterface;
     }
-    slot.kind = slot.isInterface ? kKindNone : Classify(obj, slot);
+    node.kind = node.isInterface ? kKindNone : Classify(obj, SlotOf(obj));
 }
 
 #ifndef NDEBUG
@@ -196,13 +226,13 @@ void ViewWriter::CheckVerdicts(const engine::Runtime& runtime) {
     std::vector<std::pair<bool, ViewKind>> kept;
     kept.reserve(runtime.Objects().size());
     for (const engine::GameObject* obj : runtime.Objects())
-        kept.emplace_back(SlotOf(*obj).isInterface, SlotOf(*obj).kind);
+        kept.emplace_back(NodeOf(*obj).isInterface, NodeOf(*obj).kind);
     treeEpoch_++;
     size_t i = 0;
     for (const engine::GameObject* obj : runtime.Objects()) {
-        Slot& slot = SlotOf(*obj);
-        Judge(*obj, slot);
-        assert(kept[i].first == slot.isInterface && kept[i].second == slot.kind && "a kept verdict went stale");
+        Node& node = NodeOf(*obj);
+        Judge(*obj, node);
+        assert(kept[i].first == node.isInterface && kept[i].second == node.kind && "a kept verdict went stale");
         i++;
     }
 }
@@ -235,7 +265,7 @@ ViewKind ViewWriter::PartKind(const engine::GameObject& obj, const Slot& slot,
             if (ball.Get() == &obj) return kKindBall;
         return kKindNone;
     }
-    switch (SlotOf(parent).kind) {
+    switch (NodeOf(parent).kind) {
         case kKindPlayer:
             // JuggleController dresses the player's renderer child; the mesh child is its body.
             if (slot.meshFilter) return kKindBody;
@@ -250,7 +280,7 @@ ViewKind ViewWriter::PartKind(const engine::GameObject& obj, const Slot& slot,
     }
     // The parts the schema names, such as a fire trail's flames and sparks.
     for (const ViewPart& part : kViewParts)
-        if (part.of == SlotOf(parent).kind && obj.name == part.name) return part.kind;
+        if (part.of == NodeOf(parent).kind && obj.name == part.name) return part.kind;
     return kKindNone;
 }
 
@@ -293,17 +323,17 @@ void ViewWriter::CollectObjects(const engine::Runtime& runtime) {
         interface_.clear();
         for (const engine::GameObject* obj : runtime.Objects()) {
             uint32_t epoch = treeEpoch_;
-            Slot& slot = SlotOf(*obj);
+            Node& node = NodeOf(*obj);
             Prepare(*obj);
-            if (!obj->IsDestroyed()) Judge(*obj, slot);
+            if (!obj->IsDestroyed() && node.verdictEpoch != treeEpoch_) Judge(*obj, node);
             if (treeEpoch_ != epoch) {
                 moved = true;
                 break;
             }
             if (obj->IsDestroyed()) continue;
-            if (slot.isInterface)
+            if (node.isInterface)
                 interface_.push_back(obj);
-            else if (obj->activeInHierarchy() && slot.hasComponents && kViewKindSent[slot.kind])
+            else if (obj->activeInHierarchy() && node.hasComponents && kViewKindSent[node.kind])
                 drawn_.push_back(obj);  // plain transform nodes and parts the page does not draw are left out
         }
     }
@@ -320,7 +350,10 @@ void ViewWriter::Write(engine::Runtime& runtime, const std::vector<int32_t>& vib
     stamp_++;
     // Sized once, so no slot reference moves while the parent chains are walked.
     size_t slotCount = runtime.ObjectSlotCount();
-    if (slotCount > slots_.size()) slots_.resize(slotCount);
+    if (slotCount > slots_.size()) {
+        slots_.resize(slotCount);
+        nodes_.resize(slotCount);
+    }
     if (slotCount > sentStamp_.size()) {
         sentStamp_.resize(slotCount, 0);
         sentRecords_.resize(slotCount * kObjStride, 0);
@@ -412,18 +445,15 @@ void ViewWriter::WriteObject(const engine::GameObject& obj, Slot& slot) {
     auto base = static_cast<int32_t>(index * kObjStride);
     bool moved = slot.movedStamp == stamp_;
     assert(moved || std::equal(held + kObjPosition, held + kObjMesh, record_ + kObjPosition));
-    // Word by word, not memcmp: the WebAssembly C library compares byte by byte.
-    auto compare = [&](int32_t from, int32_t to) {
-        for (int32_t i = from; i < to; i++) {
-            if (held[i] == record_[i]) continue;
-            held[i] = record_[i];
-            changes_.push_back(base + i);
-            changes_.push_back(record_[i]);
-        }
-    };
-    compare(0, kObjPosition);
-    if (moved) compare(kObjPosition, kObjMesh);
-    compare(kObjMesh, kObjStride);
+    // Word by word, not memcmp: the WebAssembly C library compares byte by byte. One loop, not a
+    // helper per range: at -Oz the helper stayed a call per range and object.
+    for (int32_t i = 0; i < kObjStride; i++) {
+        if (i == kObjPosition && !moved) i = kObjMesh;
+        if (held[i] == record_[i]) continue;
+        held[i] = record_[i];
+        changes_.push_back(base + i);
+        changes_.push_back(record_[i]);
+    }
 }
 
 // Objects the page holds that were not written this time have gone (or are not drawn now).
@@ -447,8 +477,7 @@ void ViewWriter::FillRecord(const engine::GameObject& obj, Slot& slot, int32_t* 
     w[kObjIndex] = static_cast<int32_t>(obj.Id().index);
     w[kObjGeneration] = static_cast<int32_t>(obj.Id().generation);
     w[kObjParent] = obj.parent() ? static_cast<int32_t>(obj.parent()->Id().index) : -1;
-    // The name is fixed at creation: its id holds for the slot's generation and the table's epoch.
-    w[kObjName] = slot.name.epoch == epoch_ ? slot.name.id : Id(slot.name, obj.name);
+    w[kObjName] = NameId(obj, slot);
     const engine::Vector3& p = slot.position;
     const engine::Quaternion& q = slot.rotation;
     const engine::Vector3& s = slot.scale;
@@ -496,8 +525,9 @@ void ViewWriter::FillRecord(const engine::GameObject& obj, Slot& slot, int32_t* 
         w[kObjPriority] = v->priority;
     }
     w[kObjFlags] = flags;
-    w[kObjKind] = slot.kind;
-    if (slot.kind == kKindBall) WriteFlight(obj, slot, w);
+    ViewKind kind = NodeOf(obj).kind;
+    w[kObjKind] = kind;
+    if (kind == kKindBall) WriteFlight(obj, slot, w);
 }
 
 // A ball flies between its juggler's players on the juggler's clip: the page needs the players,
@@ -520,7 +550,7 @@ void ViewWriter::WriteFlight(const engine::GameObject& obj, Slot& slot, int32_t*
     }
     const engine::Animator* a = slot.flightAnimator;
     if (!a) return;
-    if (a->currentState() != slot.flightClip) ReadStrikes(obj.runtime(), slot);
+    if (!SameText(a->currentState(), slot.flightClip)) ReadStrikes(obj.runtime(), slot);
     if (!slot.hasStrikes) return;
     w[kObjFlightFrom] = slot.flightFrom;
     w[kObjFlightTo] = slot.flightTo;
@@ -587,7 +617,7 @@ void ViewWriter::ReadWidget(const engine::GameObject& obj, Slot& slot, WidgetSta
     if (auto* animator = slot.animator) {
         flags |= kWidgetHasAnimator | (animator->GetBool(kActiveBool) ? kWidgetAnimatorActive : 0);
     }
-    s.parent = obj.parent() ? Id(SlotOf(*obj.parent()).name, obj.parent()->name) : -1;
+    s.parent = obj.parent() ? NameId(*obj.parent(), SlotOf(*obj.parent())) : -1;
     s.flags = flags;
 }
 
@@ -595,7 +625,7 @@ void ViewWriter::WriteWidgets() {
     // By name, as Runtime::Find resolves a click: the first active one, else the first one.
     widgetOrder_.clear();
     for (const engine::GameObject* obj : interface_) {
-        int32_t name = Id(slots_[obj->Id().index].name, obj->name);
+        int32_t name = NameId(*obj, SlotOf(*obj));
         if (size_t(name) >= widgetObject_.size()) {
             widgetObject_.resize(name + 1, nullptr);
             widgetStamp_.resize(name + 1, 0);

@@ -84,20 +84,24 @@ private:
         int32_t id = -1;
         uint32_t epoch = 0;
     };
-    /// What the writer knows of one object slot.
-    struct Slot {
-        // Read for every object every Write, so kept together at the start.
+    /// What the writer knows of one slot's place in the tree. Read for every object every Write,
+    /// so kept apart from the rest of the slot: a few of them share a cache line, where a whole
+    /// Slot takes several.
+    struct Node {
         uint32_t generation = UINT32_MAX;
-        size_t componentCount = SIZE_MAX;
+        uint32_t componentCount = UINT32_MAX;
         engine::ObjectId parent;  ///< the parent when the components were read; a move is seen by it
         // Whether the object belongs to the interface and what it is. They depend on its
         // ancestors too, so they hold while verdictEpoch is treeEpoch_: no object that was there
         // before has moved or gained components since (checked each Write in debug builds).
         uint32_t verdictEpoch = 0;
+        ViewKind kind = kKindNone;
         bool isInterface = false;
         bool hasComponents = false;
         bool ownUi = false;  ///< has a UI component of its own
-        ViewKind kind = kKindNone;
+    };
+    /// The rest of what the writer knows of one object slot.
+    struct Slot {
         engine::Renderer* renderer = nullptr;
         engine::MeshFilter* meshFilter = nullptr;
         engine::ParticleEffect* particle = nullptr;
@@ -142,13 +146,17 @@ private:
     int32_t Intern(const std::string& text);
     int32_t Id(Cached& cached, const std::string& text);
     int32_t IdOrNone(Cached& cached, const std::string& text) { return text.empty() ? -1 : Id(cached, text); }
+    int32_t NameId(const engine::GameObject& obj, Slot& slot);
     int32_t AppendText(const std::string& utf8);
-    Slot& SlotOf(const engine::GameObject& obj) { return slots_[obj.Id().index]; }
+    // Inlined even at -Oz, which the WebAssembly build's files are compiled at: they are called
+    // for every object every Write.
+    [[gnu::always_inline]] Slot& SlotOf(const engine::GameObject& obj) { return slots_[obj.Id().index]; }
+    [[gnu::always_inline]] Node& NodeOf(const engine::GameObject& obj) { return nodes_[obj.Id().index]; }
     void CollectObjects(const engine::Runtime& runtime);
     void Prepare(const engine::GameObject& obj);
     void Reread(const engine::GameObject& obj);
     void ReadComponents(const engine::GameObject& obj, Slot& slot);
-    void Judge(const engine::GameObject& obj, Slot& slot);
+    void Judge(const engine::GameObject& obj, Node& node);
     void CheckVerdicts(const engine::Runtime& runtime);
     ViewKind Classify(const engine::GameObject& obj, Slot& slot);
     ViewKind PartKind(const engine::GameObject& obj, const Slot& slot, const engine::GameObject& parent);
@@ -172,6 +180,7 @@ private:
     uint32_t epoch_ = 1;                                ///< bumped when the table starts over
     std::vector<uint16_t> newStrings_;
     int32_t newStringCount_ = 0;
+    std::vector<Node> nodes_;       ///< by object slot index
     std::vector<Slot> slots_;       ///< by object slot index
     uint32_t stamp_ = 0;            ///< this Write's number, for the per-slot memos
     uint32_t treeEpoch_ = 1;        ///< moves on when an object that was there before moves or gains components
