@@ -1,5 +1,6 @@
 #include "engine/Animator.h"
 
+#include <cassert>
 #include <cmath>
 
 #include "engine/RuntimeApi.h"
@@ -23,7 +24,8 @@ void Animator::Play(const std::string& state, int /*layer*/, float normalizedTim
         runtime().ListAnimator(this);
     }
     position_ = normalizedTime;
-    nextEventAt_ = kNoEventKnown;
+    ForgetNextEvent();
+    tickKey_ = kNoTick;
 }
 
 void Animator::Play(const std::string& state) {
@@ -98,24 +100,57 @@ void Animator::FireEvents(double from, double to) {
             if (--animator.firing_ == 0) animator.replaced_.clear();
         }
     } done{*this};
+    auto stateChanged = [&] { return position_ != to || (plays_ != plays && state_ != clip->name); };
+    // Under kMaxCyclesPerFrame cycles (false for a NaN) the scan below starts at from's cycle.
+    if (cursorKnown_ && to - from < kMaxCyclesPerFrame) {
+        // No event lies in [from, nextEventAt_): the due ones are the kept one and those after
+        // it, in the order the scan below would send them.
+        assert(nextEventAt_ == NextEventAt(from) && nextEventAt_ == nextCycle_ + clip->events[nextIndex_].time &&
+               "the kept next event went stale");
+        double cycle = nextCycle_;
+        size_t i = nextIndex_;
+        double at = nextEventAt_;
+        while (at < to) {
+            Send(*clip, i);
+            // A handler that restarts or changes the state ends this advance (and Play has
+            // forgotten the next event).
+            if (stateChanged()) return;
+            if (++i == clip->events.size()) {
+                i = 0;
+                cycle += 1;
+            }
+            at = cycle + clip->events[i].time;
+        }
+        if (plays_ != plays) {  // a handler played the same state again: find its next event anew
+            KeepNextEvent(to);
+            return;
+        }
+        nextCycle_ = cycle;
+        nextIndex_ = i;
+        nextEventAt_ = at;
+        assert(nextEventAt_ == NextEventAt(to) && "the next event moved past its cycle");
+        return;
+    }
     // A comparison picks the cycle std::fmax (a library call) would; with a NaN no cycle runs either way.
     double first = std::floor(from);
     double last = std::floor(to) - kMaxCyclesPerFrame;
-    GameObject& obj = gameObject();
     for (double cycle = last > first ? last : first; cycle <= to; cycle += 1) {
         for (size_t i = 0; i < clip->events.size(); i++) {
-            const AnimationEvent& e = clip->events[i];
-            double at = cycle + e.time;
+            double at = cycle + clip->events[i].time;
             if (at < from || at >= to) continue;
-            if (foundFor_ != clip || foundVersion_ != obj.messageHandlersVersion()) FindHandlers(*clip);
-            const uint32_t* found = handlers_.data();
-            obj.SendFoundMessage(found + (i ? handlersEnd_[i - 1] : 0), found + handlersEnd_[i], e.method, e.argument);
-            // A handler that restarts or changes the state ends this advance (and Play has
-            // forgotten the next event).
-            if (position_ != to || (plays_ != plays && state_ != clip->name)) return;
+            Send(*clip, i);
+            if (stateChanged()) return;
         }
     }
-    nextEventAt_ = NextEventAt(to);
+    KeepNextEvent(to);
+}
+
+void Animator::Send(const AnimationClip& clip, size_t i) {
+    GameObject& obj = gameObject();
+    if (foundFor_ != &clip || foundVersion_ != obj.messageHandlersVersion()) FindHandlers(clip);
+    const uint32_t* found = handlers_.data();
+    const AnimationEvent& e = clip.events[i];
+    obj.SendFoundMessage(found + (i ? handlersEnd_[i - 1] : 0), found + handlersEnd_[i], e.method, e.argument);
 }
 
 void Animator::FindHandlers(const AnimationClip& clip) {
@@ -141,6 +176,44 @@ double Animator::NextEventAt(double position) const {
         if (at < next) next = at;
     }
     return next;
+}
+
+// NextEventAt, and where that event is when the clip's times lie in [0, 1) (sorted, as clips
+// are registered): then it is the first event of this cycle at or past `position`, or else the
+// next cycle's first.
+void Animator::KeepNextEvent(double position) {
+    nextEventAt_ = NextEventAt(position);
+    cursorKnown_ = false;
+    const auto& events = clip_->events;
+    if (events.empty()) return;
+    for (const auto& e : events)
+        if (!(e.time >= 0 && e.time < 1)) return;
+    double cycle = std::floor(position);
+    size_t i = 0;
+    while (i < events.size() && cycle + events[i].time < position) i++;
+    if (i == events.size()) {
+        cycle += 1;
+        i = 0;
+    }
+    if (cycle + events[i].time != nextEventAt_) return;  // rounding at a huge position: no shortcut
+    cursorKnown_ = true;
+    nextCycle_ = cycle;
+    nextIndex_ = i;
+}
+
+void Animator::KeepQuickStep(float dt, uint64_t key) {
+    tickKey_ = kNoTick;
+    if (!clip_ || !clip_->loop || !(clip_->length > 0)) return;
+    tickDt_ = dt;
+    tickLength_ = clip_->length;
+    tickKey_ = key;
+}
+
+// What the full Advance would have done from `from`: the same position, and no event due.
+bool Animator::QuickStepHolds(float dt, double from) const {
+    return clip_ && clip_->loop && clip_->length > 0 && isActiveAndEnabled() &&
+           tickDt_ == static_cast<double>(dt) && tickLength_ == static_cast<double>(clip_->length) &&
+           position_ == from + StepFor(dt) && position_ <= nextEventAt_;
 }
 
 }  // namespace engine

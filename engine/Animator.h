@@ -66,15 +66,29 @@ public:
     void Advance(float dt) {
         if (!clip_ || clip_->length <= 0) return;
         double from = position_;
-        double to = from + static_cast<double>(dt) * (speed * speedFloat_) / clip_->length;
+        double to = from + StepFor(dt);
         if (!clip_->loop) to = std::fmin(to, 1.0);
         position_ = to;
-        if (to < from) nextEventAt_ = kNoEventKnown;  // events behind may come due again
+        if (to < from) ForgetNextEvent();  // events behind may come due again
         if (to <= nextEventAt_ || to <= from || clip_->events.empty()) return;
         FireEvents(from, to);
     }
 
+    /// The runtime's pass over the animators, for a frame of key `key` (see Runtime::AnimatorKey):
+    /// true when the frame only moved the position, by the step kept for that key; false when the
+    /// frame needs the full Advance (the key moved, the playback factor changed, an event is due).
+    bool QuickStep(uint64_t key) {
+        if (tickKey_ != key) return false;
+        // Advance's sum, operation for operation: the game changes the speed float most frames.
+        const double from = position_;
+        const double to = from + tickDt_ * (speed * speedFloat_) / tickLength_;
+        if (!(to > from && to <= nextEventAt_)) return false;
+        position_ = to;
+        return true;
+    }
+
 private:
+    friend class Runtime;  // its pass keeps and checks the quick step
     std::string state_;
     std::shared_ptr<const AnimationClip> clip_;
     double position_ = 0;
@@ -89,8 +103,34 @@ private:
     // frame only moves the position. Play forgets it, as does playing backwards.
     static constexpr double kNoEventKnown = -std::numeric_limits<double>::infinity();
     double nextEventAt_ = kNoEventKnown;
+    // Where the event at nextEventAt_ is, so that a frame that reaches it fires on from there
+    // instead of scanning every event of every cycle it spans. Invariant, while cursorKnown_:
+    // nextEventAt_ == nextCycle_ + events[nextIndex_].time == NextEventAt(position_), the clip's
+    // event times all lie in [0, 1) (checked in FireEvents when asserts are on). Kept only with
+    // nextEventAt_; ForgetNextEvent drops both.
+    bool cursorKnown_ = false;
+    double nextCycle_ = 0;
+    size_t nextIndex_ = 0;
+    void ForgetNextEvent() {
+        nextEventAt_ = kNoEventKnown;
+        cursorKnown_ = false;
+    }
     double NextEventAt(double position) const;
+    void KeepNextEvent(double position);
     void FireEvents(double from, double to);
+    void Send(const AnimationClip& clip, size_t i);
+    // The quick step of the runtime's pass. Invariant, while tickKey_ is the pass's key: the
+    // animator has a looping clip of positive length and is active and enabled, tickDt_ is the
+    // key's frame time and tickLength_ the clip's length, as doubles, so that QuickStep adds
+    // the same double Advance would. Play and a moved key (frame time or the runtime's activity
+    // version) make it stale; the pass checks it against the animator's state when asserts are on.
+    static constexpr uint64_t kNoTick = 0;  ///< no key: the runtime's activity version starts at 1
+    uint64_t tickKey_ = kNoTick;
+    double tickDt_ = 0;
+    double tickLength_ = 1;
+    double StepFor(float dt) const { return static_cast<double>(dt) * (speed * speedFloat_) / clip_->length; }
+    void KeepQuickStep(float dt, uint64_t key);
+    bool QuickStepHolds(float dt, double from) const;  ///< after a quick step from `from`
     Parameters<bool> bools_;
     uint64_t plays_ = 0;  ///< Play calls so far
     int firing_ = 0;      ///< FireEvents calls under way (a handler may advance the animator)

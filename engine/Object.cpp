@@ -179,6 +179,7 @@ bool GameObject::SendFoundMessage(const uint32_t* first, const uint32_t* last, s
 void Component::SetEnabled(bool value) {
     if (enabled_ == value) return;
     enabled_ = value;
+    object_->runtime().NoteActivityChange();
     if (!object_->activeInHierarchy()) return;
     if (value) {
         object_->runtime().WakeIfReady(this);

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cassert>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 
 #include "engine/Rendering.h"
@@ -210,9 +212,37 @@ void Runtime::AdvanceAnimators() {
     advancingAnimators_ = true;
     advanceEnd_ = animators_.size();
     advanceSerialEnd_ = nextSerial_;
-    for (advancing_ = 0; advancing_ < advanceEnd_; advancing_++)
-        if (Animator* a = animators_[advancing_]; a->HasClip() && a->isActiveAndEnabled()) a->Advance(time.deltaTime);
+    const float dt = time.deltaTime;
+    for (advancing_ = 0; advancing_ < advanceEnd_; advancing_++) {
+        // Animators whose frame only moves their position go by in a loop that calls nothing:
+        // the list, its end and the key (a handler may change what is active) stay until one
+        // needs its full Advance.
+        const uint64_t key = AnimatorKey(dt);
+        Animator* const* list = animators_.data();
+        size_t i = advancing_;
+        for (const size_t end = advanceEnd_; i < end; i++) {
+            [[maybe_unused]] const double from = list[i]->position_;
+            if (!list[i]->QuickStep(key)) break;
+            assert(list[i]->QuickStepHolds(dt, from) && "a kept animator step went stale");
+        }
+        advancing_ = i;
+        if (i == advanceEnd_) break;
+        Animator* a = list[i];
+        if (!a->HasClip() || !a->isActiveAndEnabled()) {
+            a->tickKey_ = Animator::kNoTick;  // so that no later version can match an old key
+            continue;
+        }
+        a->Advance(dt);
+        a->KeepQuickStep(dt, key);
+    }
     advancingAnimators_ = false;
+}
+
+// The frame time's bits and the activity version: an animator's kept step holds while both do.
+uint64_t Runtime::AnimatorKey(float dt) const {
+    uint32_t bits;
+    std::memcpy(&bits, &dt, sizeof bits);
+    return static_cast<uint64_t>(activityVersion_) << 32 | bits;
 }
 
 // An animator's first clip puts it in the list, in creation order. One listed while the animators
@@ -326,6 +356,7 @@ void Runtime::WakeIfReady(Component* c) {
 }
 
 void Runtime::ActiveChanged(GameObject& obj, bool nowActive) {
+    NoteActivityChange();
     // Index loop: a handler may add components to the object.
     for (size_t i = 0; i < obj.components_.size(); i++) {
         Component* c = obj.components_[i].get();
@@ -352,6 +383,7 @@ void Runtime::Destroy(GameObject& obj, float delay) {
 void Runtime::MarkDestroyed(GameObject& obj) {
     if (obj.destroyed_) return;
     obj.destroyed_ = true;
+    NoteActivityChange();
     destroyQueue_.push_back(&obj);
     for (GameObject* child : obj.children_) MarkDestroyed(*child);
 }

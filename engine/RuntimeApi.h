@@ -264,6 +264,13 @@ private:
     uint64_t advanceSerialEnd_ = 0;  ///< while AdvanceAnimators runs: components made from then on wait
     bool advancingAnimators_ = false;
     void ListAnimator(Animator* a);
+    /// Moves on whenever a component may become active and enabled or stop being so: the
+    /// animators' kept steps hold only while it stays.
+    uint32_t activityVersion_ = 1;
+    void NoteActivityChange() {
+        if (++activityVersion_ == 0) activityVersion_ = 1;  // 0 would make a key that means none
+    }
+    uint64_t AnimatorKey(float dt) const;
     std::vector<Component*> pendingWake_;
     std::vector<GameObject*> destroyQueue_;
     std::vector<std::pair<ObjectId, double>> delayedDestroys_;

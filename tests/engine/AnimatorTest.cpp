@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "engine/Random.h"
 #include "engine/RuntimeApi.h"
 
 namespace engine {
@@ -323,6 +325,94 @@ TEST(AnimatorOrderTest, AnAnimatorGivenAClipByAHandlerMovesWhenItWouldHave) {
     EXPECT_NEAR(before.cyclePosition(), 0.1, 1e-6);
     EXPECT_NEAR(made->cyclePosition(), 0.1, 1e-6);
     EXPECT_NEAR(after.cyclePosition(), 0.3, 1e-6);
+}
+
+
+// Most frames the runtime's pass only moves an animator's position by a kept step. A twin game
+// whose every frame starts with a change of what is active (which makes every kept step stale)
+// takes the full Advance each frame: over a long varied script of speed floats (often the same
+// again), speed fields, states, restarts, switches, frame times and reads from event handlers,
+// both must play the same positions to the bit and the same events in the same order.
+TEST(AnimatorPassTest, KeptStepsPlayWhatTheFullAdvanceWould) {
+    struct Game {
+        Runtime rt{3};
+        std::vector<Animator*> animators;
+        std::vector<GameObject*> holders;
+        Component* spare = nullptr;
+        std::vector<std::string> trace;
+    };
+    auto build = [](Game& g) {
+        g.rt.RegisterClip({"Juggle", 1.0f, true, {{0.2f, "Catch", ""}, {0.7f, "Throw", "left"}}});
+        // Events on the cycle's start and two at one time: ties and wraps of the kept next event.
+        g.rt.RegisterClip({"Edge", 0.5f, true, {{0, "Catch", "start"}, {0.5f, "Throw", "a"}, {0.5f, "Switch", ""}}});
+        g.rt.RegisterClip({"Once", 2.0f, false, {{0.9f, "Catch", "once"}}});
+        g.rt.RegisterClip({"Idle", 2.0f, true, {}});
+        for (int i = 0; i < 4; i++) {
+            GameObject& holder = g.rt.CreateObject("holder" + std::to_string(i));
+            GameObject& man = g.rt.CreateObject("man" + std::to_string(i), &holder);
+            Animator& a = man.AddComponent<Animator>();
+            g.animators.push_back(&a);
+            g.holders.push_back(&holder);
+            for (const char* method : {"Catch", "Throw", "Switch"}) {
+                man.AddMessageHandler(method, nullptr, [&g, i, method](std::string_view arg) {
+                    std::string line = std::to_string(g.rt.time.frameCount) + " " + std::to_string(i) + " " +
+                                       method + ":" + std::string(arg);
+                    // What a handler reads of the others: moved this frame or not yet.
+                    for (Animator* other : g.animators) line += " " + std::to_string(other->cyclePosition());
+                    g.trace.push_back(line);
+                    if (std::string_view(method) == "Switch") g.animators[(i + 1) % 4]->Play("Juggle", 0, 0.15f);
+                });
+            }
+        }
+        g.spare = &g.rt.CreateObject("spare").AddComponent<Animator>();
+        const char* states[] = {"Juggle", "Edge", "Juggle", "Idle"};
+        for (int i = 0; i < 4; i++) g.animators[i]->Play(states[i]);
+    };
+    Game quick, full;
+    build(quick);
+    build(full);
+    Random script(11);
+    const float frameTimes[] = {1.0f / 60, 1.0f / 60, 0.25f, 0.1f, 1.0f / 30};
+    float dt = 1.0f / 60;
+    std::vector<float> speeds(4, 1);
+    for (int frame = 0; frame < 20000; frame++) {
+        const int roll = script.Range(0, 100);
+        const int who = script.Range(0, 4);
+        const float value = script.Range(-0.5f, 3.0f);
+        const float start = script.Range(0.0f, 2.0f);
+        if (roll < 30) speeds[who] = roll < 10 ? speeds[who] : value;  // the same again, or new
+        for (Game* g : {&quick, &full}) {
+            Animator& a = *g->animators[who];
+            if (roll < 30) {
+                a.SetSpeedFloat(speeds[who]);
+            } else if (roll < 33) {
+                a.Play(value < 1 ? "Edge" : value < 2 ? "Juggle" : "Once");
+            } else if (roll < 36) {
+                a.Play("Juggle", 0, start);
+            } else if (roll < 39) {
+                a.SetEnabled(!a.enabled());
+            } else if (roll < 42) {
+                g->holders[who]->SetActive(!g->holders[who]->activeSelf());
+            } else if (roll < 44) {
+                a.speed = value > 0 ? value : 1;
+            }
+            if (g == &full) {
+                g->spare->SetEnabled(false);
+                g->spare->SetEnabled(true);
+            }
+            g->rt.Step(dt);
+            for (Animator* each : g->animators) {
+                double at = each->cyclePosition();
+                uint64_t bits;
+                std::memcpy(&bits, &at, sizeof bits);
+                g->trace.push_back(std::to_string(bits));
+            }
+        }
+        if (roll >= 95) dt = frameTimes[script.Range(0, 5)];
+        ASSERT_EQ(quick.trace, full.trace) << "frame " << frame;
+        quick.trace.clear();
+        full.trace.clear();
+    }
 }
 
 }  // namespace
