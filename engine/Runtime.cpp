@@ -228,12 +228,16 @@ void Runtime::AdvanceAnimators() {
         advancing_ = i;
         if (i == advanceEnd_) break;
         Animator* a = list[i];
-        if (!a->HasClip() || !a->isActiveAndEnabled()) {
+        // Kept for this key (so active, with its clip): an event is due, or the clock stands or
+        // runs backwards.
+        const bool kept = a->tickKey_ == key;
+        if (!kept && (!a->HasClip() || !a->isActiveAndEnabled())) {
             a->tickKey_ = Animator::kNoTick;  // so that no later version can match an old key
             continue;
         }
+        assert((!kept || a->isActiveAndEnabled()) && "a kept animator key outlived a change of what is active");
         a->Advance(dt);
-        a->KeepQuickStep(dt, key);
+        if (!kept) a->KeepQuickStep(dt, key);
     }
     advancingAnimators_ = false;
 }
