@@ -1193,11 +1193,11 @@ void PlayerPrefsPro::SetString(const std::string& key, const std::string& value)
 }
 
 void PlayerPrefsPro::SetString(const std::string& key, std::span<const std::string_view> parts) {
-    EnsureLoaded();
     Bank& b = TheBank();
     std::vector<store::TextPart> kept;
     if (IsAscii(key)) {
-        const int row = FindValueRow(b, kStringKind, key);
+        // A bank not loaded yet keeps no parts; WriteValue loads it, in the order it always has.
+        const int row = b.loaded ? FindValueRow(b, kStringKind, key) : -1;
         if (row >= 0) kept = std::move(b.rows[static_cast<size_t>(row)].parts);
         std::vector<store::TextPart> made;
         if (MakeParts(kept, parts, made)) {
