@@ -9,6 +9,7 @@
 
 namespace Tamber {
 class GameData;                        ///< the game record
+struct SavedRecordTexts;               ///< the game record's JSON as last saved, field by field
 struct EventManagerTables;             ///< the event bus's four tables
 template <class T>
 struct InstanceManagerCache;           ///< each game singleton's component
@@ -40,7 +41,7 @@ struct TemplateList {};
 /// The types kept by Runtime::Global.
 using GlobalStates = TypeList<Tamber::GameData, Tamber::EventManagerTables, Tamber::SettingsState,
                               Tamber::FloatingTextFacing, Tamber::RewardedAds::Hook, store::Bank,
-                              OrvelAdjustEventTokenTable, app::TemplateOrigins>;
+                              OrvelAdjustEventTokenTable, app::TemplateOrigins, Tamber::SavedRecordTexts>;
 /// The templates whose every instance Runtime::Global keeps (one per singleton class).
 using GlobalStateFamilies = TemplateList<Tamber::InstanceManagerCache, Orvel::SDK::SingletonRegistration>;
 

@@ -19,8 +19,12 @@
 // std::string, enums (as their integer value), std::vector of any of these, and
 // nested records.
 
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -30,6 +34,7 @@
 #include <vector>
 
 #include "engine/Json.h"
+#include "engine/SelfCheck.h"
 
 namespace engine::json {
 
@@ -160,6 +165,34 @@ void WriteTo(const T& value, std::string& out) {
     }
 }
 
+// Bit for bit: floats that compare equal but are written otherwise (0 and -0) differ, and a
+// NaN equals itself.
+template <class T>
+bool SameBits(const T& a, const T& b) {
+    if constexpr (JsonRecord<T>) {
+        return std::apply(
+            [&](const auto&... field) { return (SameBits(a.*field.member, b.*field.member) && ...); },
+            T::JsonFields());
+    } else if constexpr (IsVector<T>::value) {
+        using Item = typename T::value_type;
+        if constexpr (std::is_same_v<Item, bool>) {
+            return a == b;
+        } else if constexpr (std::is_arithmetic_v<Item> || std::is_enum_v<Item>) {
+            return a.size() == b.size() &&
+                   (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(Item)) == 0);
+        } else {
+            if (a.size() != b.size()) return false;
+            for (size_t i = 0; i < a.size(); i++)
+                if (!SameBits(a[i], b[i])) return false;
+            return true;
+        }
+    } else if constexpr (std::is_floating_point_v<T>) {
+        return std::memcmp(&a, &b, sizeof a) == 0;
+    } else {
+        return a == b;
+    }
+}
+
 template <class T>
 bool ReadInteger(const Value& value, T& out, std::string* error) {
     if (!value.IsNumber()) return Fail(error, "expected an integer");
@@ -285,6 +318,65 @@ std::string ToJson(const T& record) {
     detail::WriteTo(record, out);
     return out;
 }
+
+/// A record's compact JSON kept field by field, for a record written again and again with few
+/// of its fields changed (the game record, ten times a second): Update formats only the fields
+/// whose value differs, bit for bit, from the one it formatted last.
+template <JsonRecord T>
+class FieldTexts {
+public:
+    static constexpr auto kFieldList = T::JsonFields();
+    static constexpr size_t kFields = std::tuple_size_v<decltype(kFieldList)>;
+    static_assert(kFields > 0);
+    using Parts = std::array<std::string_view, kFields>;
+
+    /// The JSON of `value` in one part per field, which joined are ToJson(value); valid until
+    /// the next Update.
+    const Parts& Update(const T& value) {
+        [&]<size_t... I>(std::index_sequence<I...>) { (Refresh<I>(value), ...); }
+        (std::make_index_sequence<kFields>{});
+        filled_ = true;
+        return parts_;
+    }
+
+private:
+    template <size_t I>
+    static void Format(const T& value, std::string& text) {
+        const auto& field = std::get<I>(kFieldList);
+        text.clear();
+        text += I == 0 ? "{\"" : ",\"";
+        text += field.name;
+        text += "\":";
+        detail::WriteTo(value.*field.member, text);
+        if (I + 1 == kFields) text += '}';
+    }
+    template <size_t I>
+    void Refresh(const T& value) {
+        constexpr auto member = std::get<I>(kFieldList).member;
+        std::string& text = texts_[I];
+        if (!filled_ || !detail::SameBits(value.*member, last_.*member)) {
+            Format<I>(value, text);
+            last_.*member = value.*member;
+        } else if (kCheckRemembered) {
+            std::string fresh;
+            Format<I>(value, fresh);
+            if (fresh != text) {
+                std::fprintf(stderr, "FieldTexts: the kept text of %s differs from the one written anew\n",
+                             std::string(std::get<I>(kFieldList).name).c_str());
+                std::abort();
+            }
+        }
+        parts_[I] = text;
+    }
+
+    // Invariant, once filled_: texts_[I] is what Format<I> writes of last_, and last_'s field I
+    // is, bit for bit, the value Update was last given; parts_ views texts_. The sanitizer
+    // build formats every kept text anew at each Update and stops on a difference.
+    T last_{};
+    std::array<std::string, kFields> texts_;
+    Parts parts_;
+    bool filled_ = false;
+};
 
 /// Overwrites the fields of `record` that `text` names. Unreadable text or a value
 /// of the wrong type leaves `record` completely unchanged and returns false.

@@ -9,11 +9,13 @@
 #include <type_traits>
 #include <optional>
 #include <set>
+#include <span>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "engine/Json.h"
 #include "engine/Runtime.h"
+#include "engine/SelfCheck.h"
 #include "engine/Utf8.h"
 #include "platform/KeyValueStorage.h"
 #include "platform/Md5.h"
@@ -36,19 +38,7 @@ constexpr long long kMaxChunks = 100000;
 // Game seconds between two writes of the record's second copy: what a damaged record loses.
 constexpr double kSecondCopyEvery = 5;
 
-// The sanitizer build recomputes every remembered result where it is used and stops on a
-// difference, as SQLite's page cache checks itself in its debug builds.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kCheckRemembered = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kCheckRemembered = true;
-#else
-constexpr bool kCheckRemembered = false;
-#endif
-#else
-constexpr bool kCheckRemembered = false;
-#endif
+constexpr bool kCheckRemembered = engine::kCheckRemembered;
 
 /// Stops the sanitizer build where a remembered result differs from the one worked out anew.
 void ExpectSame(bool same, const char* what) {
@@ -80,6 +70,21 @@ struct Reading {
     }
 };
 
+/// One part of a string value written in parts, with what the entry's texts make of it.
+/// Invariant: every other field is a function of `raw` alone (its escape as the entry's wrapped
+/// value holds it, and that escaped again as the stored body quotes the entry's text), so a
+/// part whose `raw` equals the same-numbered part of a later write is that write's part too.
+/// The sanitizer build escapes every part it keeps anew and stops on a difference.
+struct TextPart {
+    std::string raw;
+    std::string once, twice;      ///< the escapes, as bytes (the digests read them)
+    std::u16string once16, twice16;  ///< the same in UTF-16 (the stored texts hold them)
+    bool operator==(const TextPart& other) const {
+        return raw == other.raw && once == other.once && twice == other.twice && once16 == other.once16 &&
+               twice16 == other.twice16;
+    }
+};
+
 /// One bank row: the entry as stored, and what the store worked out of it. Every derived field
 /// is a function of the row's text (and, for `reading`, of its checksum entry's text); each is
 /// dropped whenever a text it depends on changes (Bank::SetText), so it never outlives them.
@@ -88,7 +93,11 @@ struct Entry {
     std::u16string text;
     std::u16string digest;  ///< MD5 hex of `text`; empty until worked out
     std::u16string quoted;  ///< `"name","text"` as the stored body holds it; empty until a save needs it
+    std::string quoted8;    ///< the UTF-8 of `quoted`, which the body's digest reads; empty until then
     std::optional<Reading> reading;  ///< for a value entry, once a getter asked
+    /// For a string value written in parts, the escapes of each part, so that the next such write
+    /// escapes only the parts that changed.
+    std::vector<TextPart> parts;
 };
 
 /// Entry name -> row, by the name's bytes: an ASCII name (every name the game writes) by its
@@ -233,6 +242,8 @@ struct Bank {
         e.text = std::move(text);
         e.digest.clear();
         e.quoted.clear();
+        e.quoted8.clear();
+        e.parts.clear();
         e.reading.reset();
         const std::u16string& name = e.name;
         if (name.size() > kSumSuffix.size() &&
@@ -587,19 +598,27 @@ const std::u16string& Digest(Entry& e) {
     return e.digest;
 }
 
+/// What a write already made of an entry's text: any field left empty is worked out when needed.
+struct Made {
+    std::u16string digest, quoted;
+    std::string quoted8;
+    std::vector<store::TextPart> parts;
+};
+
 /// Writes a value entry with `text` (key, separator, wrapped value) and its checksum entry. A
 /// text the entry holds already with its sound checksum changes nothing, and so keeps what was
 /// worked out of it: the autosave writes mostly what is there.
-void WriteValue(int kind, const std::string& key, std::u16string text, std::u16string digest = {},
-                std::u16string quoted = {}) {
+void WriteValue(int kind, const std::string& key, std::u16string text, Made made = {}) {
     CheckKey(key);
     EnsureLoaded();
     Bank& b = TheBank();
     const std::u16string name = EntryName(kind, key);
     const int known = b.FindRow(name);
     if (known >= 0 && b.rows[static_cast<size_t>(known)].text == text) {
-        if (b.inMemory) return;
         Entry& e = b.rows[static_cast<size_t>(known)];
+        // The same text: the parts made of it serve the next write as well as the kept ones.
+        if (!made.parts.empty()) e.parts = std::move(made.parts);
+        if (b.inMemory) return;
         const int sumRow = b.FindRow(name + std::u16string(kSumSuffix));
         if (sumRow >= 0 && b.rows[static_cast<size_t>(sumRow)].text == Digest(e)) return;
     }
@@ -607,13 +626,16 @@ void WriteValue(int kind, const std::string& key, std::u16string text, std::u16s
         PutEntry(b, name, std::move(text));
         return;
     }
+    std::u16string digest = std::move(made.digest);
     if (digest.empty()) digest = Md5U16(text);
     else if (kCheckRemembered) ExpectSame(digest == Md5U16(text), "digest");
     const int row = PutEntry(b, name, std::move(text));
     PutEntry(b, name + std::u16string(kSumSuffix), digest);
     Entry& e = b.rows[static_cast<size_t>(row)];
     e.digest = std::move(digest);
-    e.quoted = std::move(quoted);
+    e.quoted = std::move(made.quoted);
+    e.quoted8 = std::move(made.quoted8);
+    e.parts = std::move(made.parts);
 }
 
 int32_t ParseInt(const std::u16string& value);
@@ -978,6 +1000,13 @@ const std::u16string& Quoted(Entry& e) {
     return e.quoted;
 }
 
+/// The UTF-8 of the row as the stored body holds it, which the body's digest reads.
+const std::string& Quoted8(Entry& e) {
+    if (e.quoted8.empty()) e.quoted8 = platform::Utf16ToUtf8(Quoted(e));
+    else if (kCheckRemembered) ExpectSame(e.quoted8 == platform::Utf16ToUtf8(Quoted(e)), "quoted row's UTF-8");
+    return e.quoted8;
+}
+
 void NoteSaveOutcome(bool ok, platform::KeyValueStorage& storage) {
     PlayerPrefsPro::SaveHealth& h = TheBank().health;
     if (ok) {
@@ -1076,36 +1105,118 @@ std::u16string Widen(std::string_view ascii) {
 
 }  // namespace
 
-void PlayerPrefsPro::SetString(const std::string& key, const std::string& value) {
-    if (!IsAscii(key) || !IsAscii(value)) {
-        WriteValue(kStringKind, key, EntryText(key, WrapString(U16(value))));
-        return;
+namespace {
+
+const std::string kValueSeparator8 = platform::Utf16ToUtf8(kValueSeparator);
+
+/// A part of an ASCII string value with its escapes.
+store::TextPart MakePart(std::string_view raw) {
+    store::TextPart part;
+    part.raw = raw;
+    AppendEscapedAscii(part.once, part.twice, raw);
+    part.once16 = Widen(part.once);
+    part.twice16 = Widen(part.twice);
+    return part;
+}
+
+/// The parts of a string value written in parts, the entry's kept ones where they are the same;
+/// false, with no parts, when a part that changed is not ASCII.
+bool MakeParts(std::vector<store::TextPart>& kept, std::span<const std::string_view> given,
+               std::vector<store::TextPart>& parts) {
+    parts.resize(given.size());
+    for (size_t i = 0; i < given.size(); i++) {
+        if (i < kept.size() && kept[i].raw == given[i]) {
+            parts[i] = std::move(kept[i]);
+            if (kCheckRemembered) ExpectSame(parts[i] == MakePart(given[i]), "escapes of a part");
+            continue;
+        }
+        if (!IsAscii(given[i])) {
+            parts.clear();
+            return false;
+        }
+        parts[i] = MakePart(given[i]);
     }
-    // The autosave's record, kilobytes of ASCII: its wrapped text, digest and quoted row are made
-    // from the bytes, which are their own UTF-8, rather than unit by unit from the UTF-16.
-    std::string wrapped = "{\"data\":\"";
-    std::string quotedTail = "{\\\"data\\\":\\\"";  // the wrapped value as the body quotes it
-    AppendEscapedAscii(wrapped, quotedTail, value);
-    wrapped += "\"}";
-    quotedTail += "\\\"}";
+    return true;
+}
+
+/// SetString of ASCII parts with an ASCII key: the record the autosave writes, kilobytes of
+/// ASCII. Its text, digest and quoted row are made from the parts' escapes, the digests from
+/// their bytes (their own UTF-8) rather than unit by unit from the UTF-16.
+void WriteAsciiString(const std::string& key, std::vector<store::TextPart> parts) {
+    constexpr std::string_view kOpen = "{\"data\":\"", kClose = "\"}";
+    constexpr std::string_view kOpenQuoted = "{\\\"data\\\":\\\"", kCloseQuoted = "\\\"}";  // as the body quotes them
+    size_t once = 0, twice = 0;
+    for (const store::TextPart& part : parts) once += part.once.size(), twice += part.twice.size();
+    Made made;
+    std::u16string text;
+    text.reserve(key.size() + kValueSeparator.size() + kOpen.size() + once + kClose.size());
+    AppendUnits(text, key.data(), key.size());
+    text += kValueSeparator;
+    AppendUnits(text, kOpen.data(), kOpen.size());
+    for (const store::TextPart& part : parts) text += part.once16;
+    AppendUnits(text, kClose.data(), kClose.size());
+
     platform::Md5 md5;
     md5.Update(key);
-    md5.Update(platform::Utf16ToUtf8(kValueSeparator));
-    md5.Update(wrapped);
-    const std::string digest = md5.FinalHex();
-    std::u16string quoted;
-    quoted.reserve(key.size() * 2 + kValueSeparator.size() + quotedTail.size() + 16);
+    md5.Update(kValueSeparator8);
+    md5.Update(kOpen);
+    for (const store::TextPart& part : parts) md5.Update(part.once);
+    md5.Update(kClose);
+    made.digest = Widen(md5.FinalHex());
+
+    std::u16string& quoted = made.quoted;
+    quoted.reserve(key.size() * 2 + kValueSeparator.size() + kOpenQuoted.size() + twice + 24);
     AppendQuoted(quoted, EntryName(kStringKind, key));
     quoted += u",\"";
     AppendEscaped(quoted, std::string_view(key));
     quoted += kValueSeparator;
-    AppendUnits(quoted, quotedTail.data(), quotedTail.size());
+    AppendUnits(quoted, kOpenQuoted.data(), kOpenQuoted.size());
+    made.quoted8 = platform::Utf16ToUtf8(quoted);
+    made.quoted8.reserve(made.quoted8.size() + twice + kCloseQuoted.size() + 1);
+    for (const store::TextPart& part : parts) {
+        quoted += part.twice16;
+        made.quoted8 += part.twice;
+    }
+    AppendUnits(quoted, kCloseQuoted.data(), kCloseQuoted.size());
     quoted.push_back(u'"');
-    std::u16string text = Widen(key);
-    text.reserve(text.size() + kValueSeparator.size() + wrapped.size());
-    text += kValueSeparator;
-    AppendUnits(text, wrapped.data(), wrapped.size());
-    WriteValue(kStringKind, key, std::move(text), Widen(digest), std::move(quoted));
+    made.quoted8 += kCloseQuoted;
+    made.quoted8 += '"';
+    made.parts = std::move(parts);
+    WriteValue(kStringKind, key, std::move(text), std::move(made));
+}
+
+}  // namespace
+
+void PlayerPrefsPro::SetString(const std::string& key, const std::string& value) {
+    const std::string_view part = value;
+    SetString(key, std::span<const std::string_view>(&part, 1));
+}
+
+void PlayerPrefsPro::SetString(const std::string& key, std::span<const std::string_view> parts) {
+    Bank& b = TheBank();
+    std::vector<store::TextPart> kept;
+    if (IsAscii(key)) {
+        // A bank not loaded yet keeps no parts; WriteValue loads it, in the order it always has.
+        const int row = b.loaded ? FindValueRow(b, kStringKind, key) : -1;
+        if (row >= 0) kept = std::move(b.rows[static_cast<size_t>(row)].parts);
+        std::vector<store::TextPart> made;
+        if (MakeParts(kept, parts, made)) {
+            if (kCheckRemembered) {
+                std::string joined;
+                for (std::string_view part : parts) joined += part;
+                const std::u16string text = EntryText(key, WrapString(U16(joined)));
+                WriteAsciiString(key, std::move(made));
+                const int written = FindValueRow(b, kStringKind, key);
+                ExpectSame(written >= 0 && b.rows[static_cast<size_t>(written)].text == text, "text written in parts");
+                return;
+            }
+            WriteAsciiString(key, std::move(made));
+            return;
+        }
+    }
+    std::string joined;
+    for (std::string_view part : parts) joined += part;
+    WriteValue(kStringKind, key, EntryText(key, WrapString(U16(joined))));
 }
 
 std::string PlayerPrefsPro::GetString(const std::string& key, const std::string& defaultValue) {
@@ -1156,7 +1267,16 @@ void PlayerPrefsPro::Save() {
         body += b.rows[static_cast<size_t>(i)].quoted;
     }
     body += u"]}";
-    std::u16string sum = Md5U16(body);
+    // The digest reads the rows' UTF-8, kept with them, rather than narrowing the whole body.
+    platform::Md5 md5;
+    md5.Update("{\"data\":[");
+    for (int i = 0; i <= b.lastUsed; i++) {
+        if (i > 0) md5.Update(",");
+        md5.Update(Quoted8(b.rows[static_cast<size_t>(i)]));
+    }
+    md5.Update("]}");
+    std::u16string sum = Widen(md5.FinalHex());
+    if (kCheckRemembered) ExpectSame(sum == Md5U16(body), "body digest");
     body += kBodySeparator;
     body += sum;
     if (!storage) return;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,11 @@ public:
     static void SetFloat(const std::string& key, float value);
     static float GetFloat(const std::string& key, float defaultValue = 0);
     static void SetString(const std::string& key, const std::string& value);
+    /// SetString of the parts one after the other, for a long text written again and again with
+    /// few of its parts changed (the game record): a part the same as the same-numbered part of
+    /// the entry's last write is not escaped again. The entry and the stored bytes are those of
+    /// SetString of the joined text.
+    static void SetString(const std::string& key, std::span<const std::string_view> parts);
     /// The stored string; a damaged entry reads as no string, which is returned as empty.
     static std::string GetString(const std::string& key, const std::string& defaultValue = "");
     /// True when a value of any kind is stored under the key (a damaged one included).

@@ -10,6 +10,12 @@
 
 namespace Tamber {
 
+/// The record's JSON as the last save wrote it, field by field: an autosave formats only the
+/// fields that changed since (most saves, the money alone).
+struct SavedRecordTexts {
+    engine::json::FieldTexts<GameData> texts;
+};
+
 namespace {
 constexpr const char* kKey = "GameData";
 constexpr const char* kUnreadableKey = "GameDataUnreadable";
@@ -17,7 +23,8 @@ constexpr size_t kFloorEntries = 21;  // floor numbers 0 to 20
 }  // namespace
 
 void SaveManager::SaveData(GameData& gameData) {
-    PlayerPrefsPro::SetString(kKey, engine::json::ToJson(gameData));
+    PlayerPrefsPro::SetString(kKey,
+                              engine::Runtime::Current()->Global<SavedRecordTexts>().texts.Update(gameData));
     PlayerPrefsPro::Save();
 }
 

@@ -15,6 +15,7 @@
 #include "platform/Md5.h"
 #include "platform/MemoryStorage.h"
 #include "platform/Utf16.h"
+#include "store/PlayerPrefsPro.h"
 
 namespace {
 
@@ -292,6 +293,37 @@ TEST_F(PlayerPrefsProTest, StringsAreStoredAsTheLayoutWritesThemWhateverTheyEsca
         EXPECT_EQ(StoredBody(*storage),
                   Body(Entry(u"str$GameData", u"GameData", u"{\"data\":" + Quoted(U16(value)) + u"}")));
         EXPECT_EQ(PlayerPrefsPro::GetString("GameData"), value);
+    }
+}
+
+TEST_F(PlayerPrefsProTest, AStringWrittenInPartsIsStoredAsItsJoinedTextWhicheverPartsChange) {
+    // One write after another on the same entry: each must store what the joined text stores,
+    // whatever the parts kept from the write before.
+    const std::vector<std::vector<std::string>> writes = {
+        {"{\"a\":1", ",\"b\":[2,3]", "}"},
+        {"{\"a\":1", ",\"b\":[2,4]", "}"},  // the middle part alone changes
+        {"{\"a\":1", ",\"b\":[2,4]", "}"},  // nothing changes
+        {"{\"a\":1", "}", ",\"b\":[2,4]"},  // the same parts in other places
+        {"{\"a\":1", ",\"b\":[2,4]"},       // fewer parts
+        {"{\"a\":1", ",\"b\":[2,4]", "\n\t\\", std::string("\x01\"", 2), "12345678\"9"},  // more, escaped
+        {"x\"", "M\xc3\xbcnze", "y"},                                                     // a part not ASCII
+        {"x\"", "Munze", "y"},
+        {"", "", ""},
+        {"{\"a\":1", ",\"b\":[2,4]", "\n\t\\"},
+    };
+    for (size_t step = 0; step < writes.size(); step++) {
+        SCOPED_TRACE("write " + std::to_string(step));
+        std::vector<std::string_view> parts(writes[step].begin(), writes[step].end());
+        std::string joined;
+        for (const std::string& part : writes[step]) joined += part;
+        PlayerPrefsPro::SetString("GameData", parts);
+        PlayerPrefsPro::Save();
+        EXPECT_EQ(StoredBody(*storage),
+                  Body(Entry(u"str$GameData", u"GameData", u"{\"data\":" + Quoted(U16(joined)) + u"}")));
+        EXPECT_EQ(PlayerPrefsPro::GetString("GameData"), joined);
+        // A plain write and a new process between two writes in parts leave nothing stale.
+        if (step == 3) PlayerPrefsPro::SetString("GameData", "other");
+        if (step == 7) Restart();
     }
 }
 

@@ -2,11 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/JsonRecord.h"
 #include "engine/Runtime.h"
@@ -230,6 +236,82 @@ TEST_F(SaveManagerTest, LoaderRestoresTheRecordBeforeTheGameSceneOpens) {
     GameData again = Shipped();
     SaveManager::LoadData(again);
     ExpectSameRecord(again, Played());
+}
+
+/// Every stored string of a save: the header and the chunks.
+std::vector<std::u16string> StoredRecord(platform::MemoryStorage& storage) {
+    std::vector<std::u16string> stored{
+        storage.GetString(PlayerPrefsPro::HeaderKey(PlayerPrefsPro::kDefaultK2))};
+    for (int n = 0; storage.HasKey(PlayerPrefsPro::ChunkKey(n, PlayerPrefsPro::kDefaultK1)); n++)
+        stored.push_back(storage.GetString(PlayerPrefsPro::ChunkKey(n, PlayerPrefsPro::kDefaultK1)));
+    return stored;
+}
+
+TEST_F(SaveManagerTest, ALongRunOfChangesAndSavesStoresWhatAWriteFromScratchStores) {
+    // Saves keep the record's text field by field; whatever changed between two saves, the
+    // bytes stored must be those of a new process writing the same record and keys once.
+    std::mt19937 random(24);
+    auto uniform = [&random](float low, float high) {
+        return std::uniform_real_distribution<float>(low, high)(random);
+    };
+    auto index = [&random](size_t size) {
+        return std::uniform_int_distribution<size_t>(0, size - 1)(random);
+    };
+    std::vector<std::pair<std::string, int32_t>> keys;  // other entries, in the order first written
+    const std::vector<std::function<void(GameData&)>> changes = {
+        [&](GameData& d) { d.totalMoney += uniform(0, 100); },
+        [&](GameData& d) { d.totalMoney += uniform(0, 100); },
+        [&](GameData& d) { d.BonusFillAmount = uniform(0, 1); },
+        [&](GameData& d) { d.LockFillAmount = uniform(0, 1); },
+        // Equal values of other bits are written otherwise; NaN is written as 0.
+        [](GameData& d) { d.totalMoney = std::signbit(d.totalMoney) ? 0.0f : -0.0f; },
+        [](GameData& d) {
+            d.ballSpeed = std::isnan(d.ballSpeed) ? 1.0f : std::numeric_limits<float>::quiet_NaN();
+        },
+        [&](GameData& d) { d.CostMerge[index(d.CostMerge.size())] = uniform(1, 1e7f); },
+        [&](GameData& d) { d.CostIncome.push_back(uniform(1, 1e9f)); },
+        [](GameData& d) {
+            if (d.CostIncome.size() > 1) d.CostIncome.pop_back();
+        },
+        [&](GameData& d) { d.floors[index(d.floors.size())].JuggleTypeCounts[index(5)]++; },
+        [&](GameData& d) { d.floors[1].CostAddJuggle.push_back(uniform(1, 1e5f)); },
+        [](GameData& d) { d.floors.size() > 21 ? d.floors.pop_back() : d.floors.push_back(d.floors[1]); },
+        [&](GameData& d) { d.JuggleTypeBools[index(d.JuggleTypeBools.size())].flip(); },
+        [&](GameData& d) {
+            d.skinTiger = !d.skinTiger, d.BallTypeEnum = static_cast<Tamber::BallType>(index(5));
+        },
+        [](GameData& d) { d.IncomeIndex++, d.FloorCount = d.FloorCount % 20 + 1; },
+        [&](GameData&) {
+            std::string key = "Key" + std::to_string(index(6));
+            const auto value = static_cast<int32_t>(index(1000));
+            PlayerPrefsPro::SetInt(key, value);
+            auto known =
+                std::find_if(keys.begin(), keys.end(), [&key](const auto& k) { return k.first == key; });
+            if (known != keys.end())
+                known->second = value;
+            else
+                keys.emplace_back(key, value);
+        },
+    };
+    GameData d = Played();
+    for (int step = 0; step < 400; step++) {
+        SCOPED_TRACE("save " + std::to_string(step));
+        for (size_t n = index(3) + 1; n > 0; n--) changes[index(changes.size())](d);
+        SaveManager::SaveData(d);
+        const std::vector<std::u16string> stored = StoredRecord(*storage);
+
+        auto fresh = std::make_shared<platform::MemoryStorage>();
+        {
+            engine::Runtime scratch;
+            scratch.SetService<platform::KeyValueStorage>(fresh);
+            PlayerPrefsPro::SetString("GameData", engine::json::ToJson(d));
+            for (const auto& [key, value] : keys) PlayerPrefsPro::SetInt(key, value);
+            PlayerPrefsPro::Save();
+        }
+        runtime->MakeCurrent();
+        ASSERT_EQ(stored, StoredRecord(*fresh));
+        if (step % 97 == 96) Restart();  // a new process starts from the stored rows, nothing kept
+    }
 }
 
 TEST_F(SaveManagerTest, CountsAndFieldsBeyondPlaysReachAreUnplayable) {
