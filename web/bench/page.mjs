@@ -88,8 +88,9 @@ async function frames(page, cdp, rate) {
   const before = await sample();
   await page.waitForTimeout(SECONDS * 1000);
   const after = await sample();
-  const { medians, longTasks } = await page.evaluate((from) => ({
+  const { medians, longTasks, pixelRatio } = await page.evaluate((from) => ({
     medians: window.tamber.medians(),
+    pixelRatio: window.tamber.pixelRatio?.() ?? NaN,
     longTasks: window.__bench.longTasks.filter((t) => t.at >= from),
   }), before.at);
   await cdp.send('Emulation.setCPUThrottlingRate', { rate: 1 });
@@ -102,6 +103,7 @@ async function frames(page, cdp, rate) {
     longTasks: longTasks.length,
     longestMs: Math.max(0, ...longTasks.map((t) => t.ms)),
     draws: (after.draws - before.draws) / n,
+    pixelRatio,
   };
 }
 
@@ -181,6 +183,7 @@ for (const at of ['at1', 'at4']) {
     [`long tasks in ${SECONDS} s`, of('longTasks').map((v) => cell(v, 0))],
     ['longest task, ms', of('longestMs').map((v) => cell(v, 0))],
     ['draw calls', of('draws').map((v) => cell(v, 0))],
+    ['drawn at pixel ratio (at the end)', of('pixelRatio').map((v) => cell(v, 1))],
   ]);
 }
 console.log(`\n${RUNS} runs of ${SECONDS} s per throttle at device pixel ratio ${DPR}; median (lowest–highest); load average (1 min) ${loadBefore.toFixed(0)} before, ${loadavg()[0].toFixed(0)} after.`);

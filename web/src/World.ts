@@ -165,7 +165,11 @@ export class World {
     this.balls.draw(this.camera);
     this.fires.draw();
     this.renderer.render(this.scene, this.camera);
+    this.resizer.drawn(performance.now());
   }
+
+  /** Device pixels a CSS pixel the scene is drawn with now. */
+  get pixelRatio(): number { return this.resizer.pixels.ratio; }
 
   /** Removes a drawable whose object this frame's view no longer reports (a bound method:
    *  walking the map with it allocates nothing). */

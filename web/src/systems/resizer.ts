@@ -1,9 +1,13 @@
 import { Vector3, type PerspectiveCamera, type WebGLRenderer } from 'three';
+import { PixelRatio } from './pixelRatio';
 import { MAX_PIXEL_RATIO } from './renderer';
 
-/** Keeps the canvas, the renderer and the camera's aspect in step with the stage's size. */
+/** Keeps the canvas, the renderer and the camera's aspect in step with the stage's size, and the
+ *  drawing buffer's pixels with the frame rate. */
 export class Resizer {
   private readonly observer: ResizeObserver;
+  readonly pixels = new PixelRatio(window.devicePixelRatio, MAX_PIXEL_RATIO);
+  private lastDrawn = -1;
 
   constructor(private readonly stage: HTMLElement, private readonly camera: PerspectiveCamera,
               private readonly renderer: WebGLRenderer) {
@@ -17,8 +21,14 @@ export class Resizer {
     const height = Math.max(1, this.stage.clientHeight);
     this.camera.aspect = width / height;
     this.camera.updateProjectionMatrix();
-    this.renderer.setPixelRatio(Math.min(window.devicePixelRatio, MAX_PIXEL_RATIO));
+    this.renderer.setPixelRatio(this.pixels.ratio);
     this.renderer.setSize(width, height, false);
+  }
+
+  /** Call after each frame drawn at the display's pace. */
+  drawn(now: number): void {
+    if (this.lastDrawn >= 0 && this.pixels.frame(now - this.lastDrawn)) this.fit();
+    this.lastDrawn = now;
   }
 
   dispose(): void { this.observer.disconnect(); }
