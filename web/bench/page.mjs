@@ -4,8 +4,9 @@
 // frame at 1x and 4x CPU throttle (and the part of it in script), the frame rate, long tasks and
 // draw calls.
 //
-//   node bench/page.mjs [--runs N] [--seconds S] [label=folder ...]
+//   node bench/page.mjs [--runs N] [--seconds S] [--dpr R] [label=folder ...]
 //
+// --dpr sets the emulated phone's device pixel ratio (default 1; a 390x844 phone has 3).
 // With no folder it measures web/dist as "page"; given several (old=/tmp/old-dist new=dist) it
 // measures them in turn within each run, so a busy machine weighs on all alike. Figures are
 // medians over the runs, with the spread after them.
@@ -13,7 +14,8 @@ import { loadavg } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { serve } from '../serve.mjs';
-import { JUGGLERS_24, answerConsent, gameUrl, launch } from '../tests/browser.mjs';
+import { launch } from '../tests/browser.mjs';
+import { phone, playing24 } from './playing.mjs';
 
 const web = join(dirname(fileURLToPath(import.meta.url)), '..');
 const args = process.argv.slice(2);
@@ -23,6 +25,7 @@ const option = (name, fallback) => {
 };
 const RUNS = option('--runs', 3);
 const SECONDS = option('--seconds', 5);
+const DPR = option('--dpr', 1);
 const pages = args.length ? args.map((a) => a.split('=')) : [['page', join(web, 'dist')]];
 
 /** Installed before the page's own code: when the first frame and the consent form showed,
@@ -46,7 +49,7 @@ function watchPage() {
   }
 }
 
-const PHONE = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 1, hasTouch: true, isMobile: true };
+const PHONE = phone(DPR);
 
 /** A first visit: every response's bytes on the wire, by file (hashes taken out of the names). */
 async function firstVisit(browser, url) {
@@ -85,8 +88,9 @@ async function frames(page, cdp, rate) {
   const before = await sample();
   await page.waitForTimeout(SECONDS * 1000);
   const after = await sample();
-  const { medians, longTasks } = await page.evaluate((from) => ({
+  const { medians, longTasks, pixelRatio } = await page.evaluate((from) => ({
     medians: window.tamber.medians(),
+    pixelRatio: window.tamber.pixelRatio?.() ?? NaN,
     longTasks: window.__bench.longTasks.filter((t) => t.at >= from),
   }), before.at);
   await cdp.send('Emulation.setCPUThrottlingRate', { rate: 1 });
@@ -99,17 +103,14 @@ async function frames(page, cdp, rate) {
     longTasks: longTasks.length,
     longestMs: Math.max(0, ...longTasks.map((t) => t.ms)),
     draws: (after.draws - before.draws) / n,
+    pixelRatio,
   };
 }
 
 async function play(browser, url) {
   const context = await browser.newContext(PHONE);
   await context.addInitScript(watchPage);
-  const page = await context.newPage();
-  await page.goto(gameUrl(url, { seed: JUGGLERS_24 }));
-  await page.waitForFunction(() => window.tamber?.stats?.frames > 5, null, { timeout: 60000 });
-  await answerConsent(page, true, 20000);
-  await page.waitForFunction(() => window.tamber.counts().jugglers >= 24, null, { timeout: 30000 });
+  const page = await playing24(context, url);
   const cdp = await context.newCDPSession(page);
   await cdp.send('Performance.enable');
   const at1 = await frames(page, cdp, 1);
@@ -182,6 +183,7 @@ for (const at of ['at1', 'at4']) {
     [`long tasks in ${SECONDS} s`, of('longTasks').map((v) => cell(v, 0))],
     ['longest task, ms', of('longestMs').map((v) => cell(v, 0))],
     ['draw calls', of('draws').map((v) => cell(v, 0))],
+    ['drawn at pixel ratio (at the end)', of('pixelRatio').map((v) => cell(v, 1))],
   ]);
 }
-console.log(`\n${RUNS} runs of ${SECONDS} s per throttle; median (lowest–highest); load average (1 min) ${loadBefore.toFixed(0)} before, ${loadavg()[0].toFixed(0)} after.`);
+console.log(`\n${RUNS} runs of ${SECONDS} s per throttle at device pixel ratio ${DPR}; median (lowest–highest); load average (1 min) ${loadBefore.toFixed(0)} before, ${loadavg()[0].toFixed(0)} after.`);

@@ -8,7 +8,7 @@ import { ballFlight } from './components/flight';
 import { FireTrails, SmokePuff, type FireTrail } from './components/effects';
 import { createCity, createDesk, createLobby, createOfficeFloor, createStreet, FloorParts } from './components/floor';
 import { Player, PlayerParts } from './components/juggler';
-import { MoneyDeclutter, MoneyLabels, MoneyTextPool, type MoneyText, type ScreenBox } from './components/moneyText';
+import { MoneyDeclutter, MoneyLabels, MoneyTextPool, type MoneyText, type ScreenBox, type TextRoom } from './components/moneyText';
 import { Placeholders } from './components/props';
 import { SkinLibrary, spotTexture } from './components/skins';
 import { createStadium } from './components/stadium';
@@ -165,7 +165,11 @@ export class World {
     this.balls.draw(this.camera);
     this.fires.draw();
     this.renderer.render(this.scene, this.camera);
+    this.resizer.drawn(performance.now());
   }
+
+  /** Device pixels a CSS pixel the scene is drawn with now. */
+  get pixelRatio(): number { return this.resizer.pixels.ratio; }
 
   /** Removes a drawable whose object this frame's view no longer reports (a bound method:
    *  walking the map with it allocates nothing). */
@@ -456,11 +460,16 @@ class FireDrawable implements Drawable {
 
 class MoneyDrawable implements Drawable {
   readonly object: Object3D;
+  private readonly room: TextRoom = { scale: 0, perPixel: 0, left: 0, right: 0 };
   constructor(private readonly world: World, readonly text: MoneyText) { this.object = text.sprite; }
   update(o: ViewObject): void {
     toPosition(o.position, this.object.position);
-    const left = this.world.leftRoom(this.object.position);
-    this.text.set(o.text ?? '', o.scale[1], this.world.perPixel(this.object.position), left, this.world.width - left);
+    const room = this.room;
+    room.scale = o.scale[1];
+    room.perPixel = this.world.perPixel(this.object.position);
+    room.left = this.world.leftRoom(this.object.position);
+    room.right = this.world.width - room.left;
+    this.text.set(o.text ?? '', room);
   }
   dispose(): void { this.world.recycle(this.text); }
 }

@@ -247,6 +247,7 @@ function exposeForTests(core: Core, world: World, page: Page, stats: Stats, time
     stats,
     widgets: () => page.hud.store.snapshot(),
     counts: () => ({ ...world.counts }),
+    pixelRatio: () => world.pixelRatio,
     /** Where the drawn money texts are, in CSS pixels from the canvas's top left. */
     moneyBoxes: () => world.moneyBoxes(),
     missingWidgets: () => missingWidgets(page),

@@ -12,9 +12,12 @@ const served = servedBrowser();
 /** Frames sampled, after as many drawn to let the JIT settle. */
 const FRAMES = 120;
 /** Bytes a frame the scene's code may allocate: the per-object garbage it made before (a set,
- *  maps, boxes and tuples per frame, a sprite per money pop) came to about 140 kB a frame; what
- *  remains is numbers V8 boxes, not objects. */
-const SCENE_BYTES = 48 * 1024;
+ *  maps, boxes and tuples per frame, a sprite per money pop) came to about 140 kB a frame, then
+ *  array destructuring and for-of over every player's parts, a posed skeleton at rest and
+ *  numbers handed one by one to each money text to 22 kB; what remains (about 6.5 kB) is numbers
+ *  V8 boxes where they cross a call three.js's setters make. The renderer's own walk (about
+ *  10 kB: uniform uploads, the render list's sort) is not counted. */
+const SCENE_BYTES = 10 * 1024;
 
 const frames = (page) => page.evaluate(() => window.tamber.stats.frames);
 const waitFrames = (page, from, n) => page.waitForFunction(([f, k]) => window.tamber.stats.frames >= f + k, [from, n], { timeout: 240000, polling: 250 });

@@ -109,15 +109,17 @@ export class BallBatches {
   /** Sets the instances from every shown ball, glows facing `camera`; call after the scene's
    *  world matrices are up to date and before drawing. */
   draw(camera: Camera): void {
-    for (const ball of this.balls) {
+    // Indexed loops, as for the players' parts.
+    for (let i = 0; i < this.balls.length; i++) {
+      const ball = this.balls[i];
       if (!ball.shown()) continue;
-      for (const b of ball.pieces) b.add(ball.spin.matrixWorld);
+      for (let j = 0; j < ball.pieces.length; j++) ball.pieces[j].add(ball.spin.matrixWorld);
       if (ball.glow === null) continue;
       ball.root.getWorldPosition(this.at);
       this.size.setScalar(GLOW_SIZE * ball.glowScale * ball.root.scale.x);
       this.glows.add(this.matrix.compose(this.at, camera.quaternion, this.size), ball.glow);
     }
-    for (const b of this.batches) b.finish();
+    for (let i = 0; i < this.batches.length; i++) this.batches[i].finish();
     this.glows.finish();
   }
 

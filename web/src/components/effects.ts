@@ -9,6 +9,13 @@ const TRAIL_PARTICLES = 96;
 /** Particles per second while the trail burns. */
 const TRAIL_RATE = 140;
 
+/** Sends the GPU only the first `count` values of `attribute`. */
+function uploadFirst(attribute: BufferAttribute, count: number): void {
+  attribute.clearUpdateRanges();
+  attribute.addUpdateRange(0, count);
+  attribute.needsUpdate = true;
+}
+
 /** Every ball's fire trail, drawn as one cloud of points: each frame copies the trails'
  *  particles into it, so any number of trails costs one draw call. Disposed with the world. */
 export class FireTrails {
@@ -40,19 +47,16 @@ export class FireTrails {
   draw(): void {
     if (this.trails.length * TRAIL_PARTICLES * 3 > this.positions.length) this.reserve(2 * this.trails.length);
     let at = 0;
-    for (const trail of this.trails) {
+    for (let i = 0; i < this.trails.length; i++) {
+      const trail = this.trails[i];
       this.positions.set(trail.positions, at);
       this.colors.set(trail.colors, at);
       at += TRAIL_PARTICLES * 3;
     }
     const geometry = this.points.geometry;
     geometry.setDrawRange(0, at / 3);
-    for (const name of ['position', 'color'] as const) {
-      const attribute = geometry.attributes[name] as BufferAttribute;
-      attribute.clearUpdateRanges();
-      attribute.addUpdateRange(0, at);
-      attribute.needsUpdate = true;
-    }
+    uploadFirst(geometry.attributes.position as BufferAttribute, at);
+    uploadFirst(geometry.attributes.color as BufferAttribute, at);
   }
 
   private reserve(trails: number): void {

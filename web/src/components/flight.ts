@@ -25,7 +25,8 @@ const dir = new Vector3();
  *  returns the turns it has rolled. */
 export function ballFlight(flight: BallFlight, first: Vector3, second: Vector3, out: Vector3): number {
   const look = flight.style === -1 ? LOOKS[FlightStyle.Kick] : LOOKS[flight.style] ?? LOOKS[FlightStyle.Kick];
-  const [s1, s2] = flight.strikes;
+  const s1 = flight.strikes[0];
+  const s2 = flight.strikes[1];
   const t = ((flight.phase % 1) + 1) % 1;
   const outbound = t >= s1 && t < s2;
   const u = outbound ? (t - s1) / (s2 - s1) : ((((t - s2) % 1) + 1) % 1) / (1 - (s2 - s1));

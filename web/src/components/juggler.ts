@@ -52,11 +52,14 @@ export class PlayerParts {
   /** Sets the instances from every shown player's skeleton; call after the scene's world
    *  matrices are up to date and before drawing. */
   draw(): void {
-    for (const player of this.players) {
+    // Indexed loops: this runs for every part of every player each frame, and allocates nothing.
+    for (let i = 0; i < this.players.length; i++) {
+      const player = this.players[i];
       if (!player.shown()) continue;
-      for (const part of player.parts) this.batches[part.shape].add(part.node.matrixWorld, part.color);
+      const parts = player.parts;
+      for (let j = 0; j < parts.length; j++) this.batches[parts[j].shape].add(parts[j].node.matrixWorld, parts[j].color);
     }
-    for (const b of this.batches) b.finish();
+    for (let i = 0; i < this.batches.length; i++) this.batches[i].finish();
   }
 
   dispose(): void {
@@ -84,6 +87,8 @@ export class Player {
   private readonly arms: [Group, Group];
   private kick = '';
   private kickTime = 1;
+  /** Whether the skeleton stands at rest: between kicks nothing in it moves, so it is posed once. */
+  private atRest = false;
   private triggers = -1;
   private material: string | null = null;
 
@@ -148,13 +153,16 @@ export class Player {
 
   private pose(): void {
     const t = this.kickTime;
+    if (t >= 1 && this.atRest) return;
+    this.atRest = t >= 1;
     // 0..1..0 over the kick, peaking at the strike.
     const swing = t >= 1 ? 0 : Math.sin(Math.PI * t);
-    const [kicking, standing] = this.legs;
+    const kicking = this.legs[0];
+    const standing = this.legs[1];
     this.body.position.set(0, 0, 0);
     this.body.rotation.set(0, 0, 0);
     this.head.rotation.set(0, 0, 0);
-    for (const l of this.legs) { l.hip.rotation.x = 0; l.knee.rotation.x = 0; }
+    kicking.hip.rotation.x = kicking.knee.rotation.x = standing.hip.rotation.x = standing.knee.rotation.x = 0;
     this.arms[0].rotation.x = this.arms[1].rotation.x = 0;
     switch (this.kick) {
       case 'HeadKick':

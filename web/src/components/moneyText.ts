@@ -77,6 +77,11 @@ function drawLabel(text: string): Label {
 /** Where a text stands with MoneyDeclutter: not judged yet, drawn, or left undrawn for good. */
 const enum Judged { No, Shown, Dropped }
 
+/** Where a money text stands this frame: the core's scale, world units a CSS pixel spans there,
+ *  and CSS pixels from there to the screen's left and right sides. Its owner fills one record in
+ *  place each frame: numbers handed to a call that is not inlined are boxed, one object each. */
+export interface TextRoom { scale: number; perPixel: number; left: number; right: number; }
+
 export class MoneyText {
   readonly sprite: Sprite;
   /** Its box on screen this frame (CSS pixels from the canvas's top left), set by `place`. */
@@ -113,9 +118,9 @@ export class MoneyText {
     return this;
   }
 
-  /** Shows `text` at `scale` (the core's), `perPixel` world units to a CSS pixel where it stands
-   *  (the sprite is placed first), `left` and `right` CSS pixels from there to the screen's sides. */
-  set(text: string, scale: number, perPixel: number, left: number, right: number): void {
+  /** Shows `text` where `room` says (the sprite is placed first). */
+  set(text: string, room: TextRoom): void {
+    const { scale, perPixel, left, right } = room;
     if (text !== this.text) {
       this.text = text;
       if (this.label) this.labels.release(this.label);
@@ -248,7 +253,7 @@ export class MoneyDeclutter {
 
   private clear(box: ScreenBox, controls: readonly ScreenBox[]): boolean {
     for (let i = 0; i < this.kept; i++) if (overlap(this.boxes[i], box)) return false;
-    for (const c of controls) if (overlap(c, box)) return false;
+    for (let i = 0; i < controls.length; i++) if (overlap(controls[i], box)) return false;
     return true;
   }
 

@@ -50,7 +50,10 @@ export class WidgetStore {
     const w = this.widgets.get(name);
     if (!w) return null;
     if (w.text !== null) return w.text;
-    for (const child of this.childrenOf(name)) {
+    // The children's set itself, not a copy: panels read labels every frame.
+    const children = this.children.get(name);
+    if (!children) return null;
+    for (const child of children) {
       const text = this.label(child);
       if (text !== null) return text;
     }

@@ -7,9 +7,10 @@ export function createOthersPanel(hud: HTMLElement, click: Click, isInsidePanel:
   const buttons = new Map<string, HTMLButtonElement>();
   return {
     update(s) {
-      for (const name of s.names()) {
-        const w = s.get(name)!;
-        if (!w.button || s.isClaimed(name) || buttons.has(name) || isInsidePanel(s, name)) continue;
+      // A widget comes, or becomes a button, in a frame's diff: only those are looked at.
+      for (const name of s.changed) {
+        const w = s.get(name);
+        if (!w?.button || s.isClaimed(name) || buttons.has(name) || isInsidePanel(s, name)) continue;
         const b = el('button', 'hud-button', panel);
         b.type = 'button';
         b.dataset.widget = name;

@@ -10,6 +10,7 @@ export function createPatternTitlePanel(play: HTMLElement, store: WidgetStore): 
   title.dataset.widget = Widget.PatternText;
   const text = el('span', 'text', title);
   let fitted = '';
+  let drop = -1;
   return {
     update(s) {
       const label = s.label(Widget.PatternText) ?? '';
@@ -21,7 +22,10 @@ export function createPatternTitlePanel(play: HTMLElement, store: WidgetStore): 
       const top = s.get(Widget.TitleTopPos)?.position[1] ?? 0;
       const mid = s.get(Widget.TitleMidPos)?.position[1] ?? 0;
       const k = top === mid ? 0 : Math.max(0, Math.min(1, (top - y) / (top - mid)));
-      title.style.setProperty('--drop', k.toFixed(3));
+      if (Math.abs(k - drop) >= 0.0005) {
+        drop = k;
+        title.style.setProperty('--drop', k.toFixed(3));
+      }
       if (label.length > fitted.length || !label.startsWith(fitted)) {
         // Measured only when the text grows: typing adds a letter every few frames.
         fitted = label;

@@ -26,7 +26,16 @@ const SIZE = 48;
 /** Hands are re-aimed this often (ms); between times they keep their place. */
 const AIM_MS = 120;
 
-interface Hand { hand: HTMLElement; name: string; target: string | null; aimed: boolean; }
+interface Hand {
+  hand: HTMLElement;
+  name: string;
+  target: string | null;
+  aimed: boolean;
+  /** The element pointed at, looked up once (again if it leaves the page). */
+  element: HTMLElement | null;
+  /** Whether that element was laid out (not inside a hidden panel) when last read. */
+  laidOut: boolean;
+}
 
 interface Box { left: number; top: number; right: number; bottom: number; }
 
@@ -66,7 +75,7 @@ export function createTutorialPanel(layer: HTMLElement, play: HTMLElement, store
     hand.dataset.widget = name;
     if (target) hand.dataset.target = target;
     el('div', 'bob', hand).innerHTML = handIcon;
-    return { hand, name, target, aimed: false };
+    return { hand, name, target, aimed: false, element: null, laidOut: false };
   });
   let aimedAt = 0;
   let taps = 0;
@@ -78,22 +87,38 @@ export function createTutorialPanel(layer: HTMLElement, play: HTMLElement, store
     learntAt = performance.now();
   }, { capture: true, passive: true });
   const faded = (h: Hand, now: number) => h === tapHand && now - learntAt >= FADE_MS;
-  /** The element a hand points at, when it is laid out and the core shows it. */
-  const targetOf = (s: WidgetStore, h: Hand): HTMLElement | null => {
-    const e = h.target ? root.querySelector<HTMLElement>(`[data-widget="${h.target}"]`) : play;
-    return e && e.offsetParent !== null && (!h.target || s.shown(h.target)) ? e : null;
+  /** The element a hand points at, looked up by name once. */
+  const elementOf = (h: Hand): HTMLElement | null => {
+    if (!h.element?.isConnected) h.element = h.target ? root.querySelector<HTMLElement>(`[data-widget="${h.target}"]`) : play;
+    return h.element;
   };
+  /** Which targets are laid out: reading it forces a layout, so it is read when a hand is
+   *  re-aimed or the core shows, hides or enables a hand or its target, not every frame. */
+  let readKey = -1;
+  const readLayout = (s: WidgetStore, due: boolean) => {
+    let key = 0;
+    for (const h of hands) {
+      const target = h.target ? elementOf(h) : null;
+      key = key * 4 + (s.shown(h.name) ? 1 : 0) + (h.target && s.shown(h.target) && !(target instanceof HTMLButtonElement && target.disabled) ? 2 : 0);
+    }
+    if (!due && key === readKey) return;
+    readKey = key;
+    for (const h of hands) h.laidOut = s.shown(h.name) && (elementOf(h)?.offsetParent ?? null) !== null;
+  };
+  /** The element a hand points at, when it is laid out and the core shows it. */
+  const targetOf = (s: WidgetStore, h: Hand): HTMLElement | null =>
+    h.laidOut && (!h.target || s.shown(h.target)) ? h.element : null;
   /** The one hand to draw: of those the core shows, a lesson whose button can be pressed now,
    *  else the tap hint, else a lesson still out of reach; in list order within each. */
-  const choose = (s: WidgetStore, now: number): [Hand, HTMLElement] | null => {
-    let best: [Hand, HTMLElement] | null = null;
+  const choose = (s: WidgetStore, now: number): Hand | null => {
+    let best: Hand | null = null;
     let bestRank = Infinity;
     for (const h of hands) {
       if (!s.shown(h.name) || faded(h, now)) continue;
       const target = targetOf(s, h);
       if (!target) continue;
       const rank = h === tapHand ? 1 : target instanceof HTMLButtonElement && target.disabled ? 2 : 0;
-      if (rank < bestRank) [best, bestRank] = [[h, target], rank];
+      if (rank < bestRank) { best = h; bestRank = rank; }
     }
     return best;
   };
@@ -113,16 +138,16 @@ export function createTutorialPanel(layer: HTMLElement, play: HTMLElement, store
     update(s) {
       const now = performance.now();
       const due = now - aimedAt >= AIM_MS;
+      readLayout(s, due);
       const chosen = choose(s, now);
       for (const h of hands) {
-        if (h === chosen?.[0]) continue;
+        if (h === chosen) continue;
         h.aimed = false;
         setShown(h.hand, false);
       }
-      if (chosen && (!chosen[0].aimed || due)) {
-        const [h, target] = chosen;
-        h.aimed = aim(h, target);
-        setShown(h.hand, h.aimed);
+      if (chosen && (!chosen.aimed || due)) {
+        chosen.aimed = aim(chosen, chosen.element!);
+        setShown(chosen.hand, chosen.aimed);
       }
       if (due) aimedAt = now;
     },

@@ -1,8 +1,13 @@
 import { Vector3, type PerspectiveCamera, type WebGLRenderer } from 'three';
+import { PixelRatio } from './pixelRatio';
+import { MAX_PIXEL_RATIO } from './renderer';
 
-/** Keeps the canvas, the renderer and the camera's aspect in step with the stage's size. */
+/** Keeps the canvas, the renderer and the camera's aspect in step with the stage's size, and the
+ *  drawing buffer's pixels with the frame rate. */
 export class Resizer {
   private readonly observer: ResizeObserver;
+  readonly pixels = new PixelRatio(window.devicePixelRatio, MAX_PIXEL_RATIO);
+  private lastDrawn = -1;
 
   constructor(private readonly stage: HTMLElement, private readonly camera: PerspectiveCamera,
               private readonly renderer: WebGLRenderer) {
@@ -16,8 +21,14 @@ export class Resizer {
     const height = Math.max(1, this.stage.clientHeight);
     this.camera.aspect = width / height;
     this.camera.updateProjectionMatrix();
-    this.renderer.setPixelRatio(Math.min(window.devicePixelRatio, 2));
+    this.renderer.setPixelRatio(this.pixels.ratio);
     this.renderer.setSize(width, height, false);
+  }
+
+  /** Call after each frame drawn at the display's pace. */
+  drawn(now: number): void {
+    if (this.lastDrawn >= 0 && this.pixels.frame(now - this.lastDrawn)) this.fit();
+    this.lastDrawn = now;
   }
 
   dispose(): void { this.observer.disconnect(); }
@@ -42,13 +53,25 @@ export class CameraFraming {
   private shift = 0;
   private middle = -1;
   private frames = 0;
+  /** The stage's size, as its observer last reported it: read each frame after the HUD's
+   *  writes, the size would force a layout. */
+  private width: number;
+  private height: number;
+  private readonly observer: ResizeObserver;
 
-  constructor(private readonly stage: HTMLElement, private readonly play: HTMLElement) {}
+  constructor(stage: HTMLElement, private readonly play: HTMLElement) {
+    this.width = stage.clientWidth;
+    this.height = stage.clientHeight;
+    this.observer = new ResizeObserver(() => {
+      this.width = stage.clientWidth;
+      this.height = stage.clientHeight;
+    });
+    this.observer.observe(stage);
+  }
 
   /** Call after the world has placed the camera; takes effect from the next frame drawn. */
   update(camera: PerspectiveCamera): void {
-    const height = this.stage.clientHeight;
-    const width = this.stage.clientWidth;
+    const { width, height } = this;
     if (height <= 0 || width <= 0) return;
     camera.updateMatrixWorld();
     this.target.set(0, camera.position.y - RIG_HEIGHT + AIM_HEIGHT, 0).applyMatrix4(camera.matrixWorldInverse);
@@ -68,4 +91,6 @@ export class CameraFraming {
     camera.zoom = zoom;
     camera.setViewOffset(width, height, 0, shift, width, height);
   }
+
+  dispose(): void { this.observer.disconnect(); }
 }
