@@ -51,9 +51,14 @@ void GameManager::OnDisable() {
 void GameManager::SpawnPointUpdate() {
     engine::GameObject* spawn = SpawnPoint.Get();
     if (!spawn || !data) return;
-    engine::Vector3 p = spawn->transform().position();
-    p.y = gameStateEnum == GameState::BonusState ? 0.0f : static_cast<float>(data->FloorCount - 1) * kFloorHeight;
-    spawn->transform().SetPosition(p);
+    const float height =
+        gameStateEnum == GameState::BonusState ? 0.0f : static_cast<float>(data->FloorCount - 1) * kFloorHeight;
+    engine::Transform& t = spawn->transform();
+    spawnPlace_.Keep(t, height, 0, [&t, height] {
+        engine::Vector3 p = t.position();
+        p.y = height;
+        t.SetPosition(p);
+    });
 }
 
 void GameManager::HideAllJuggles() {

@@ -4,6 +4,7 @@
 
 #include "engine/RuntimeApi.h"
 #include "engine/SceneFields.h"
+#include "engine/SettledPosition.h"
 #include "game/state/GameData.h"
 #include "game/state/InstanceManager.h"
 
@@ -51,6 +52,8 @@ public:
 
 private:
     void SaveData();
+
+    engine::SettledPosition spawnPlace_;  ///< SpawnPoint's height, written every frame, mostly unchanged
 
 public:
     /// The fields a scene or template file may set.
