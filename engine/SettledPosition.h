@@ -55,7 +55,7 @@ private:
             if (i == ancestors_.size()) return false;
             const Link& link = ancestors_[i];
             const Transform& up = p->transform();
-            if (!(p->Id() == link.id) || !Same(up.localPosition, link.position) ||
+            if (p->Id() != link.id || !Same(up.localPosition, link.position) ||
                 !Same(up.localRotation, link.rotation) || !Same(up.localScale, link.scale))
                 return false;
         }

@@ -51,8 +51,9 @@ void GameManager::OnDisable() {
 void GameManager::SpawnPointUpdate() {
     engine::GameObject* spawn = SpawnPoint.Get();
     if (!spawn || !data) return;
-    const float height =
-        gameStateEnum == GameState::BonusState ? 0.0f : static_cast<float>(data->FloorCount - 1) * kFloorHeight;
+    const float height = gameStateEnum == GameState::BonusState
+                             ? 0.0f
+                             : static_cast<float>(data->FloorCount - 1) * kFloorHeight;
     engine::Transform& t = spawn->transform();
     spawnPlace_.Keep(t, height, 0, [&t, height] {
         engine::Vector3 p = t.position();
@@ -65,7 +66,8 @@ void GameManager::DropGoneJuggles() {
     const auto gone = [](const engine::Ref<engine::GameObject>& r) { return !r; };
     const uint64_t removed = runtime().RemovedCount();
     if (removed == rosterCheckedAt_) {
-        assert(std::none_of(AllJuggles.begin(), AllJuggles.end(), gone) && "the roster was given a gone object");
+        assert(std::none_of(AllJuggles.begin(), AllJuggles.end(), gone) &&
+               "the roster was given a gone object");
         return;
     }
     AllJuggles.erase(std::remove_if(AllJuggles.begin(), AllJuggles.end(), gone), AllJuggles.end());
