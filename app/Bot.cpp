@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <typeinfo>
 #include <utility>
 
 #include "engine/Ui.h"
@@ -77,9 +78,12 @@ std::optional<double> PlayerView::Money(std::string_view widget) const {
 }
 
 bool PlayerView::AdCovers() const {
-    // The network's overlay is not an object of the scene: the simulated network tells what it shows.
-    const auto* network = dynamic_cast<const platform::StandInAdMediation*>(runtime_.Service<platform::AdMediation>());
-    return network && network->CurrentShowing().has_value();
+    // The network's overlay is not an object of the scene: the simulated network tells what it
+    // shows. Asked every frame: its class is final, so comparing the type is the whole cast, and
+    // whether an ad shows is read without copying what it shows.
+    const platform::AdMediation* service = runtime_.Service<platform::AdMediation>();
+    if (!service || typeid(*service) != typeid(platform::StandInAdMediation)) return false;
+    return static_cast<const platform::StandInAdMediation*>(service)->IsShowing();
 }
 
 std::optional<double> PlayerView::ParseMoney(std::string_view label) {

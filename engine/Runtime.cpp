@@ -463,6 +463,7 @@ void Runtime::RemoveDestroyed() {
             uint32_t index = obj->Id().index;
             Slot& slot = slots_[index];
             ++*slot.generation;
+            ++removedCount_;
             freeSlots_.push_back(index);
             slot.object.reset();
         }

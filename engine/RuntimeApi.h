@@ -114,6 +114,9 @@ public:
     const std::vector<GameObject*>& Objects() const { return objects_; }
     /// One more than the highest ObjectId::index in use (slots are reused, so this stays small).
     size_t ObjectSlotCount() const { return slots_.size(); }
+    /// Objects removed so far. A reference reads as empty only once its object is removed: one
+    /// that read as alive reads so until this moves on.
+    uint64_t RemovedCount() const { return removedCount_; }
     /// The component as a T, or nullptr when it is not one.
     template <class T>
     T* As(Component* c) const;
@@ -310,6 +313,7 @@ private:
     bool locked_ = false;    ///< see IsLocked
     bool stepping_ = false;  ///< see IsStepping
     uint64_t nextSerial_ = 1;
+    uint64_t removedCount_ = 0;  ///< see RemovedCount
 };
 
 // --- template definitions ----------------------------------------------------------------

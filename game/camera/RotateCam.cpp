@@ -12,9 +12,13 @@ void RotateCam::Awake() {
 void RotateCam::Update() {
     if (!manager || !data) return;
     float factor = std::clamp(runtime().time.deltaTime * kFollowRate, 0.0f, 1.0f);
-    engine::Vector3 p = transform().position();
-    p.y += (TargetHeight() - p.y) * factor;
-    transform().SetPosition(p);
+    const float target = TargetHeight();
+    engine::Transform& t = transform();
+    place_.Keep(t, factor, target, [&t, factor, target] {
+        engine::Vector3 p = t.position();
+        p.y += (target - p.y) * factor;
+        t.SetPosition(p);
+    });
 }
 
 float RotateCam::TargetHeight() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/SettledPosition.h"
 #include "game/state/GameData.h"
 #include "game/state/GameManager.h"
 
@@ -22,6 +23,9 @@ public:
 
     /// The height the rig moves toward.
     float TargetHeight() const;
+
+private:
+    engine::SettledPosition place_;  ///< the rig rests at its height between floor changes
 };
 
 }  // namespace Tamber

@@ -1,6 +1,7 @@
 #include "game/state/GameManager.h"
 
 #include <algorithm>
+#include <cassert>
 #include <string>
 
 #include "game/state/EventManager.h"
@@ -29,8 +30,7 @@ void GameManager::Start() {
 }
 
 void GameManager::Update() {
-    AllJuggles.erase(std::remove_if(AllJuggles.begin(), AllJuggles.end(), [](const auto& r) { return !r; }),
-                     AllJuggles.end());
+    DropGoneJuggles();
     static const std::string kPatternBegin = "PatternBegin";
     if (AllJuggles.size() > 3 && PlayerPrefsPro::GetInt(kPatternBegin) == 0) {
         EventManager::Broadcast(GameEvent::OnPatternBegin);
@@ -51,9 +51,27 @@ void GameManager::OnDisable() {
 void GameManager::SpawnPointUpdate() {
     engine::GameObject* spawn = SpawnPoint.Get();
     if (!spawn || !data) return;
-    engine::Vector3 p = spawn->transform().position();
-    p.y = gameStateEnum == GameState::BonusState ? 0.0f : static_cast<float>(data->FloorCount - 1) * kFloorHeight;
-    spawn->transform().SetPosition(p);
+    const float height = gameStateEnum == GameState::BonusState
+                             ? 0.0f
+                             : static_cast<float>(data->FloorCount - 1) * kFloorHeight;
+    engine::Transform& t = spawn->transform();
+    spawnPlace_.Keep(t, height, 0, [&t, height] {
+        engine::Vector3 p = t.position();
+        p.y = height;
+        t.SetPosition(p);
+    });
+}
+
+void GameManager::DropGoneJuggles() {
+    const auto gone = [](const engine::Ref<engine::GameObject>& r) { return !r; };
+    const uint64_t removed = runtime().RemovedCount();
+    if (removed == rosterCheckedAt_) {
+        assert(std::none_of(AllJuggles.begin(), AllJuggles.end(), gone) &&
+               "the roster was given a gone object");
+        return;
+    }
+    AllJuggles.erase(std::remove_if(AllJuggles.begin(), AllJuggles.end(), gone), AllJuggles.end());
+    rosterCheckedAt_ = removed;
 }
 
 void GameManager::HideAllJuggles() {

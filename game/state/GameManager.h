@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "engine/RuntimeApi.h"
 #include "engine/SceneFields.h"
+#include "engine/SettledPosition.h"
 #include "game/state/GameData.h"
 #include "game/state/InstanceManager.h"
 
@@ -51,6 +53,14 @@ public:
 
 private:
     void SaveData();
+    /// Takes the jugglers whose objects are gone out of AllJuggles.
+    void DropGoneJuggles();
+
+    engine::SettledPosition spawnPlace_;  ///< SpawnPoint's height, written every frame, mostly unchanged
+    /// The runtime's RemovedCount when AllJuggles was last cleared of empty references. The roster
+    /// is given only live objects, so until the count moves on none of its references is empty
+    /// (checked in the sanitizer build).
+    uint64_t rosterCheckedAt_ = UINT64_MAX;
 
 public:
     /// The fields a scene or template file may set.
