@@ -66,8 +66,7 @@ public:
 
 private:
     struct Timer {
-        Component* owner;
-        ObjectId ownerId;
+        Ref<Component> owner;      ///< read through its slot's generation: empty once it is gone
         MethodCall call;           ///< the method fired; no invoke for a closure
         float period;              ///< < 0 for one-shot
         bool cancelled = false;
@@ -91,7 +90,7 @@ private:
     };
 
     void FireTimer(size_t i, double now);
-    void FireOnce(Timer& t);
+    void FireOnce(Timer& t, Component& owner);
     void EraseCancelledTimers();
     void ResumeDueRoutines();
     void ResumeRoutine(RoutineEntry& r);
