@@ -33,6 +33,14 @@ void Animator::Play(const std::string& state) {
     Play(state, 0, 0);
 }
 
+void Animator::Play(const std::string& state, const std::shared_ptr<const AnimationClip>& clip) {
+    // A clip is registered under its own name alone and held here, so its address is not reused:
+    // when it is the clip playing, its state is the state playing.
+    assert(!clip || clip->name == state);
+    if (clip && clip == clip_) return;
+    Play(state);
+}
+
 void Animator::SetTrigger(const std::string& name) {
     lastTrigger_ = name;
     triggerCount_++;

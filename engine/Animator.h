@@ -35,6 +35,9 @@ public:
     void Play(const std::string& state, int layer, float normalizedTime);
     /// Plays `state` from its start unless it is already playing.
     void Play(const std::string& state);
+    /// The same, with `state`'s clip found once by the caller (Runtime::FindClip; none: compared
+    /// by name): a caller that plays one state many times compares a pointer, not the name.
+    void Play(const std::string& state, const std::shared_ptr<const AnimationClip>& clip);
     void SetTrigger(const std::string& name);
     // By view: the game sets and the view reads these every frame for every juggler.
     void SetFloat(std::string_view name, float value);

@@ -189,12 +189,15 @@ void Component::SetEnabled(bool value) {
     }
 }
 
-void Component::AddTimer(MethodKey key, std::function<void()> fn, float first, float period) {
+void Component::AddTimer(MethodCall call, float first, float period) {
     Runtime& rt = runtime();
-    rt.scheduler().AddTimer(*this, std::move(key), std::move(fn), rt.time.time + first, period);
+    rt.scheduler().AddTimer(*this, call, rt.time.time + first, period);
 }
 
-void Component::InvokeLater(std::function<void()> fn, float delay) { AddTimer({}, std::move(fn), delay, -1); }
+void Component::InvokeLater(std::function<void()> fn, float delay) {
+    Runtime& rt = runtime();
+    rt.scheduler().AddTimer(*this, std::move(fn), rt.time.time + delay);
+}
 
 void Component::CancelTimers(const MethodKey* key) {
     runtime().scheduler().CancelTimers(*this, key);

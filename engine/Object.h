@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -28,6 +29,15 @@ ComponentTypeId ComponentTypeIdOf() {
     static const ComponentTypeId id = detail::NextComponentTypeId();
     return id;
 }
+
+/// A component's method without arguments, as a timer keeps it: the method's bytes and a function
+/// made for its class that calls it, so that a firing neither builds nor calls a closure.
+struct MethodCall {
+    /// The bytes of a member-function pointer; all zero for none.
+    using Bytes = std::array<unsigned char, sizeof(void (Component::*)())>;
+    void (*invoke)(Component& self, const Bytes& method) = nullptr;
+    Bytes method{};
+};
 
 /// Identity of an object: slot index plus the generation of that slot, so a stale id is
 /// detected and never dereferenced.
@@ -206,10 +216,14 @@ public:
 private:
     friend class Runtime;
     friend class GameObject;
-    using MethodKey = std::string;  // the bytes of a member-function pointer
+    using MethodKey = MethodCall::Bytes;
     template <class C>
     static MethodKey KeyOf(void (C::*method)());
-    void AddTimer(MethodKey key, std::function<void()> fn, float first, float period);
+    template <class C>
+    static MethodCall CallOf(void (C::*method)());
+    template <class C>
+    static void InvokeMethod(Component& self, const MethodKey& method);
+    void AddTimer(MethodCall call, float first, float period);
     void CancelTimers(const MethodKey* key);
     bool HasTimer(const MethodKey& key) const;
 

@@ -374,21 +374,33 @@ T* GameObject::GetComponentInChildren() const {
 
 template <class C>
 Component::MethodKey Component::KeyOf(void (C::*method)()) {
-    MethodKey key(sizeof(method), '\0');
+    static_assert(sizeof(method) == sizeof(MethodKey), "a member-function pointer has one size for every class");
+    MethodKey key;
     std::memcpy(key.data(), &method, sizeof(method));
     return key;
 }
 
 template <class C>
+void Component::InvokeMethod(Component& self, const MethodKey& method) {
+    void (C::*m)();
+    std::memcpy(&m, method.data(), sizeof(m));
+    (static_cast<C&>(self).*m)();
+}
+
+template <class C>
+MethodCall Component::CallOf(void (C::*method)()) {
+    static_assert(std::is_base_of_v<Component, C>);
+    return {&Component::InvokeMethod<C>, KeyOf(method)};
+}
+
+template <class C>
 void Component::InvokeRepeating(void (C::*method)(), float first, float period) {
-    C* self = static_cast<C*>(this);
-    AddTimer(KeyOf(method), [self, method] { (self->*method)(); }, first, period);
+    AddTimer(CallOf(method), first, period);
 }
 
 template <class C>
 void Component::Invoke(void (C::*method)(), float delay) {
-    C* self = static_cast<C*>(this);
-    AddTimer(KeyOf(method), [self, method] { (self->*method)(); }, delay, -1);
+    AddTimer(CallOf(method), delay, -1);
 }
 
 template <class C>

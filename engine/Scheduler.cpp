@@ -24,61 +24,83 @@ void Scheduler::Clear() {
 
 // --- timers ------------------------------------------------------------------------------
 
-void Scheduler::AddTimer(Component& owner, MethodKey key, std::function<void()> fn, double due, float period) {
-    timers_.push_back(std::make_unique<Timer>(
-        Timer{&owner, owner.gameObject().Id(), std::move(key), std::move(fn), period}));
+void Scheduler::AddTimer(Component& owner, MethodCall call, double due, float period) {
+    timers_.push_back(Timer{owner, call, period, false, {}});
+    timerDue_.push_back(due);
+}
+
+void Scheduler::AddTimer(Component& owner, std::function<void()> fn, double due) {
+    timers_.push_back(Timer{owner, {}, -1, false, std::move(fn)});
     timerDue_.push_back(due);
 }
 
 void Scheduler::CancelTimers(const Component& owner, const MethodKey* key) {
     for (auto& t : timers_)
-        if (t->owner == &owner && (!key || t->key == *key)) t->cancelled = timersCancelled_ = true;
+        if (t.owner.Get() == &owner && (!key || t.call.method == *key)) t.cancelled = timersCancelled_ = true;
 }
 
 bool Scheduler::HasTimer(const Component& owner, const MethodKey& key) const {
     for (const auto& t : timers_)
-        if (t->owner == &owner && !t->cancelled && t->key == key) return true;
+        if (t.owner.Get() == &owner && !t.cancelled && t.call.method == key) return true;
     return false;
 }
 
 void Scheduler::FireTimers(double now) {
     // Timers added meanwhile wait for the next frame. Negated: a NaN due time counts as due.
     const size_t n = timerDue_.size();
-    for (size_t i = 0; i < n; i++)
-        if (!(timerDue_[i] > now)) FireTimer(i, now);
+    size_t i = 0;
+    while (i < n) {
+        // Re-read each step, as a firing may add timers and move the list.
+        const double* due = timerDue_.data();
+        // Most timers are not due: four of them are passed over at a time.
+        if (i + 4 <= n && due[i] > now && due[i + 1] > now && due[i + 2] > now && due[i + 3] > now) {
+            i += 4;
+            continue;
+        }
+        if (!(due[i] > now)) FireTimer(i, now);
+        i++;
+    }
     if (timersCancelled_) EraseCancelledTimers();
 }
 
-// Fires a due timer, more than once when it is far behind, up to a bound.
-void Scheduler::FireTimer(size_t i, double now) {
-    Timer& t = *timers_[i];
-    for (int fired = 0; fired < kMaxTimerFiresPerFrame; fired++) {
-        if (t.cancelled || timerDue_[i] > now) return;
-        if (!runtime_.IsAlive(t.ownerId)) {
+// Fires a due timer, more than once when it is far behind, up to a bound. The timer is looked up
+// anew after each call: a call that adds timers may move it. The method is read out of it before
+// the body runs, so the reference handed to the call may go stale meanwhile.
+// Inlined into the scan: a frame fires seven timers on average, and the call cost more than the
+// firing itself.
+[[gnu::always_inline]] inline void Scheduler::FireTimer(size_t i, double now) {
+    for (int fired = 1;; fired++) {
+        Timer& t = timers_[i];
+        if (t.cancelled) return;
+        Component* owner = t.owner.Get();
+        if (!owner) {
             t.cancelled = timersCancelled_ = true;
             return;
         }
-        bool active = t.owner->isActiveAndEnabled();
-        if (t.period < 0) {
-            t.cancelled = timersCancelled_ = true;
-            if (active) {
-                // Moved out, so that what the closure holds goes as soon as it has run.
-                auto fn = std::move(t.fn);
-                fn();
-            }
-            return;
-        }
+        if (t.period < 0) return FireOnce(t, *owner);
         // Keep the overshoot so the period does not drift with the frame time.
         timerDue_[i] += std::max(t.period, 1e-4f);
-        // Run in place: the timer stays where it is even when the closure adds timers.
-        if (active) t.fn();
+        if (owner->isActiveAndEnabled()) t.call.invoke(*owner, t.call.method);
+        if (fired == kMaxTimerFiresPerFrame || timerDue_[i] > now) return;
+    }
+}
+
+void Scheduler::FireOnce(Timer& t, Component& owner) {
+    t.cancelled = timersCancelled_ = true;
+    if (!owner.isActiveAndEnabled()) return;
+    if (t.call.invoke) {
+        t.call.invoke(owner, t.call.method);
+    } else if (t.fn) {
+        // Moved out, so that what the closure holds goes as soon as it has run.
+        auto fn = std::move(t.fn);
+        fn();
     }
 }
 
 void Scheduler::EraseCancelledTimers() {
     size_t kept = 0;
     for (size_t i = 0; i < timers_.size(); i++) {
-        if (timers_[i]->cancelled) continue;
+        if (timers_[i].cancelled) continue;
         if (kept != i) {
             timers_[kept] = std::move(timers_[i]);
             timerDue_[kept] = timerDue_[i];
@@ -137,7 +159,7 @@ void Scheduler::StopRoutines(const Component& owner) {
         if (r.owner == &owner) r.stopped = true;
 }
 
-void Scheduler::ResumeRoutines() {
+void Scheduler::ResumeDueRoutines() {
     const Clock& time = runtime_.time;
     size_t n = routines_.size();
     for (size_t i = 0; i < n; i++) {
@@ -159,12 +181,14 @@ void Scheduler::ResumeRoutines() {
         }
         if (due) ResumeRoutine(routines_[i]);
     }
+    bool ended = false;
     for (auto& r : routines_)
         if (r.stopped && r.handle) {
             r.handle.destroy();
             r.handle = {};
+            ended = true;
         }
-    EraseEndedRoutines();
+    if (ended) EraseEndedRoutines();
 }
 
 void Scheduler::EraseEndedRoutines() {
@@ -175,18 +199,18 @@ void Scheduler::EraseEndedRoutines() {
 // --- host notifications ------------------------------------------------------------------
 
 void Scheduler::Post(std::function<void()> notification, double due) {
-    posts_.push_back({due, nextPostSeq_++, std::move(notification)});
+    // After every post due no later, so the queue stays in order of due time and, within one due
+    // time, of posting.
+    auto at = std::upper_bound(posts_.begin(), posts_.end(), due,
+                               [](double d, const PostEntry& p) { return d < p.due; });
+    posts_.insert(at, {due, nextPostSeq_++, std::move(notification)});
 }
 
-void Scheduler::DeliverPosts(double now) {
-    // Most frames have none due: the queue is looked at, not rebuilt.
-    auto isDue = [&](const PostEntry& p) { return p.due <= now; };
-    if (std::none_of(posts_.begin(), posts_.end(), isDue)) return;
+void Scheduler::DeliverDuePosts(double now) {
     // Notifications posted while delivering wait for the next frame.
-    std::vector<PostEntry> due;
-    auto it = std::stable_partition(posts_.begin(), posts_.end(), [&](const PostEntry& p) { return p.due > now; });
-    due.assign(std::make_move_iterator(it), std::make_move_iterator(posts_.end()));
-    posts_.erase(it, posts_.end());
+    auto end = std::find_if(posts_.begin(), posts_.end(), [&](const PostEntry& p) { return p.due > now; });
+    std::vector<PostEntry> due(std::make_move_iterator(posts_.begin()), std::make_move_iterator(end));
+    posts_.erase(posts_.begin(), end);
     std::sort(due.begin(), due.end(), [](const PostEntry& a, const PostEntry& b) { return a.seq < b.seq; });
     for (auto& p : due) p.fn();
 }
@@ -198,7 +222,7 @@ void Scheduler::Forget(const std::vector<const void*>& gone) {
         return std::binary_search(gone.begin(), gone.end(), static_cast<const void*>(c));
     };
     for (auto& t : timers_)
-        if (isGone(t->owner)) t->cancelled = timersCancelled_ = true;
+        if (isGone(t.owner.Get())) t.cancelled = timersCancelled_ = true;
     for (auto& r : routines_)
         if (isGone(r.owner)) {
             r.stopped = true;

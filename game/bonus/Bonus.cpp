@@ -31,7 +31,9 @@ void Bonus::Fill() {
         fill += runtime().time.deltaTime * fillRate;
         if (fill > 1) fill = 1;
     }
-    GameManager* manager = GameManager::Instance();
+    // The scene's controller, asked for again only once the one kept is gone.
+    GameManager* manager = manager_.Get();
+    if (!manager) manager_ = manager = GameManager::Instance();
     if (manager && manager->data) manager->data->BonusFillAmount = fill;
 
     bool full = fill >= 1;

@@ -7,6 +7,8 @@
 
 namespace Tamber {
 
+class GameManager;
+
 /// The bonus meter on the bonus button: fills with play time, and once full makes the button
 /// pressable and shows its ready decoration.
 class Bonus : public engine::Component {
@@ -32,6 +34,7 @@ public:
 
 private:
     engine::Ref<engine::Button> button_;  ///< the object's button, found at the first fill
+    engine::Ref<GameManager> manager_;    ///< the scene's controller, found at the first fill
 
 public:
     /// The fields a scene or template file may set.

@@ -14,10 +14,6 @@ namespace Tamber {
 
 namespace {
 constexpr float kPanelPeriod = 0.1f;
-
-void SetInteractable(engine::GameObject* obj, bool value) {
-    if (auto* button = obj ? obj->GetComponent<engine::Button>() : nullptr) button->interactable = value;
-}
 }  // namespace
 
 void FloorUp::Awake() {
@@ -62,15 +58,15 @@ void FloorUp::CheckActivePassive() {
     float price = 0;
     bool forSale = NextFloorPrice(price);
     if (data->FloorCount == data->FloorIndex) {
-        SetInteractable(&gameObject(), false);
-        SetInteractable(UpImage.Get(), false);
+        SetInteractable(panelButton_, &gameObject(), false);
+        SetInteractable(upButton_, UpImage.Get(), false);
         // With every floor owned there is nothing to buy: the panel stays away on floor 20.
         if (BuyButton) BuyButton->SetActive(forSale);
     } else {
         bool ok = manager && manager->_isAvailableToMerge && manager->_isFloorReady;
-        SetInteractable(&gameObject(), ok);
-        SetInteractable(FloorDownButton.Get(), ok);
-        SetInteractable(UpImage.Get(), ok);
+        SetInteractable(panelButton_, &gameObject(), ok);
+        SetInteractable(downButton_, FloorDownButton.Get(), ok);
+        SetInteractable(upButton_, UpImage.Get(), ok);
         if (BuyButton) BuyButton->SetActive(false);
     }
     bool affordable = CanAfford();
@@ -78,14 +74,18 @@ void FloorUp::CheckActivePassive() {
         if (button) button->interactable = affordable;
 }
 
+void FloorUp::SetInteractable(engine::Ref<engine::Button>& button, engine::GameObject* obj, bool value) {
+    if (!obj) return;
+    // A button found is its object's (the same id); one not found is looked for again.
+    if (button.Id() != obj->Id()) button = obj->GetComponent<engine::Button>();
+    if (engine::Button* b = button.Get()) b->interactable = value;
+}
+
 void FloorUp::CostUpdate() {
-    if (!CostText) return;
     float price = 0;
-    if (!NextFloorPrice(price)) {
-        CostText->text = kSoldOutText;
-        return;
-    }
-    CostText->text = "$" + UIManager::prettyCurrency(static_cast<int64_t>(price));
+    std::optional<int64_t> amount;  // none: every floor is sold, "MAX"
+    if (NextFloorPrice(price)) amount = static_cast<int64_t>(price);
+    UIManager::ShowAmount(CostText, shownCost_, amount, &UIManager::PriceText);
 }
 
 void FloorUp::CheckTutorialClick() {

@@ -5,6 +5,7 @@
 #include "engine/RuntimeApi.h"
 #include "engine/SceneFields.h"
 #include "engine/Ui.h"
+#include "game/interface/UIManager.h"
 #include "game/state/GameData.h"
 
 namespace Tamber {
@@ -45,6 +46,11 @@ private:
     /// or the price list ends).
     bool NextFloorPrice(float& price) const;
     bool CanAfford() const;
+    /// Sets the button of `obj` (none: nothing), kept in `button` once found: an object keeps
+    /// its button for its whole life, and the panel is checked ten times a second.
+    static void SetInteractable(engine::Ref<engine::Button>& button, engine::GameObject* obj, bool value);
+    engine::Ref<engine::Button> panelButton_, downButton_, upButton_;  ///< see SetInteractable
+    UIManager::ShownAmount shownCost_;  ///< what CostText last showed
 
 public:
     /// The fields a scene or template file may set.

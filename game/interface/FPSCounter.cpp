@@ -20,6 +20,8 @@ void FPSCounter::Update() {
 }
 
 void FPSCounter::Show(engine::Text& label) {
+    // The rate is only ever looked at.
+    if (runtime().unobserved) return;
     if (avgFramerate == shownRate_ && display == shownDisplay_ && label.text == shownText_) return;
     shownRate_ = avgFramerate;
     shownDisplay_ = display;

@@ -1,6 +1,7 @@
 #include "game/interface/UIManager.h"
 
 #include <algorithm>
+#include <cassert>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -70,12 +71,6 @@ std::optional<int64_t> PriceAmount(float price) {
     if (!std::isfinite(price)) return std::nullopt;
     return WholeAmount(price);
 }
-
-std::string PriceText(std::optional<int64_t> amount) {
-    return amount ? "$" + UIManager::prettyCurrency(*amount) : "MAX";
-}
-
-std::string MoneyText(std::optional<int64_t> amount) { return UIManager::prettyCurrency(amount.value_or(0)); }
 
 void SetKey(const char* key) {
     PlayerPrefsPro::SetInt(key, 1);
@@ -408,6 +403,12 @@ std::string UIManager::prettyCurrency(int64_t cash) {
     return std::string(text, end);
 }
 
+std::string UIManager::PriceText(std::optional<int64_t> amount) {
+    return amount ? "$" + prettyCurrency(*amount) : "MAX";
+}
+
+std::string UIManager::MoneyText(std::optional<int64_t> amount) { return prettyCurrency(amount.value_or(0)); }
+
 // --- prices and conditions --------------------------------------------------------------------
 
 float UIManager::AddJugglePrice() const {
@@ -465,7 +466,10 @@ void UIManager::ShowAmount(const engine::Ref<engine::Text>& label, ShownAmount& 
     engine::Text* written = label.Get();
     if (!written) return;
     // By id: the label shown before may be gone, and the ids of two objects never match.
-    if (shown.on.Id() == label.Id() && shown.amount == amount && written->text == shown.text) return;
+    if (shown.on.Id() == label.Id() && shown.amount == amount && written->text == shown.text) {
+        assert(shown.text == text(amount));
+        return;
+    }
     shown = {label, amount, text(amount)};
     written->text = shown.text;
 }

@@ -94,6 +94,23 @@ public:
     /// Short money text: plain digits up to 999, then one decimal and a thousands suffix
     /// ("1.5k", "2.3M", "1.0B", "4.2T"); the separator is always '.'.
     static std::string prettyCurrency(int64_t cash);
+    /// A price label's text: "$" and prettyCurrency of the amount, or "MAX" for none.
+    static std::string PriceText(std::optional<int64_t> amount);
+    /// A money label's text: prettyCurrency of the amount (none: 0).
+    static std::string MoneyText(std::optional<int64_t> amount);
+
+    /// What an amount label last showed: its text is made again only when that changes, as the
+    /// labels are refreshed up to twenty times a second and their amounts change far less often.
+    /// Kept true: `text` is `text(amount)` of the function ShowAmount was last given for it.
+    struct ShownAmount {
+        engine::Ref<engine::Text> on;   ///< the label written; empty before the first write
+        std::optional<int64_t> amount;  ///< the whole amount shown, none for "MAX"
+        std::string text;               ///< the text written
+    };
+    /// Sets `label` to `text(amount)` unless it still shows the text written for that amount.
+    /// One `shown` serves one label and one `text`.
+    static void ShowAmount(const engine::Ref<engine::Text>& label, ShownAmount& shown,
+                           std::optional<int64_t> amount, std::string (*text)(std::optional<int64_t>));
 
     // Prices, read when needed; a list that has run out repeats its last price, an empty one
     // sells nothing (infinite price).
@@ -123,16 +140,6 @@ private:
     void SetBonusMeterFill(float fill);
     void StartBonusCountdown();
 
-    /// What an amount label last showed: its text is made again only when that changes, as the
-    /// labels are refreshed twenty times a second and their amounts change far less often.
-    struct ShownAmount {
-        engine::Ref<engine::Text> on;   ///< the label written; empty before the first write
-        std::optional<int64_t> amount;  ///< the whole amount shown, none for "MAX"
-        std::string text;               ///< the text written
-    };
-    /// Sets `label` to `text(amount)` unless it still shows the text written for that amount.
-    static void ShowAmount(const engine::Ref<engine::Text>& label, ShownAmount& shown,
-                           std::optional<int64_t> amount, std::string (*text)(std::optional<int64_t>));
     ShownAmount shownMoney_, shownMergePrice_, shownIncomePrice_, shownAddJugglePrice_, shownKickStylePrice_;
 
 public:

@@ -78,7 +78,11 @@ void PatternManager::SelectNextPattern() {
 }
 
 void PatternManager::SetAnimType() {
-    if (const char* state = KickStyleState(RandomAnimType)) AnimType = state;
+    const char* state = KickStyleState(RandomAnimType);
+    if (!state) return;
+    AnimType = state;
+    // Found once here: every juggler plays it ten times a second.
+    AnimTypeClip = runtime().FindClip(AnimType);
 }
 
 void PatternManager::OrganizePattern() {

@@ -1,9 +1,14 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "game/state/GameData.h"
 #include "game/state/InstanceManager.h"
+
+namespace engine {
+struct AnimationClip;
+}  // namespace engine
 
 namespace Tamber {
 
@@ -21,6 +26,8 @@ public:
     int RandomAnimType = 0;                           ///< chosen kick style, 0 to 4
     float NewPatternCooldown = 0;                     ///< seconds left until the next change
     std::string AnimType = "JuggleKick";              ///< state name of the chosen kick style
+    /// AnimType's clip, found where SetAnimType sets the name (none before: played by name).
+    std::shared_ptr<const engine::AnimationClip> AnimTypeClip;
 
     void Awake() override;
     void OnEnable() override;

@@ -63,9 +63,13 @@ void StyleSlotControl::SetSlotPosition() {
 void StyleSlotControl::CheckActiveKickStyle() {
     PatternManager* patterns = PatternManager::Instance();
     if (!patterns) return;
+    if (slotImages_.size() != AvailableSlots.size()) slotImages_.resize(AvailableSlots.size());
     for (size_t i = 0; i < AvailableSlots.size(); i++) {
         engine::GameObject* slot = AvailableSlots[i].Get();
-        auto* image = slot ? slot->GetComponent<engine::Image>() : nullptr;
+        if (!slot) continue;
+        engine::Ref<engine::Image>& kept = slotImages_[i];
+        if (kept.Id() != slot->Id()) kept = slot->GetComponent<engine::Image>();
+        engine::Image* image = kept.Get();
         if (!image) continue;
         image->color = static_cast<int>(i) == patterns->RandomAnimType ? engine::Color::Green() : engine::Color::White();
     }

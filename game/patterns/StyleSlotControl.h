@@ -46,6 +46,9 @@ public:
 
 private:
     bool slotsBound_ = false;
+    /// AvailableSlots' images in the same order, each kept once found on its slot (the same id):
+    /// a slot keeps its image for its whole life, and the highlight is checked every 0.1 s.
+    std::vector<engine::Ref<engine::Image>> slotImages_;
 
 public:
     /// The fields a scene or template file may set.

@@ -98,11 +98,15 @@ void JuggleController::SetJuggleProperties() {
     static const std::string kPatternBegin = "PatternBegin";
     if (PlayerPrefsPro::GetInt(kPatternBegin) == 1 && anim) {
         // Without a start time: a state already playing runs on undisturbed.
-        static const std::string kJuggleKick = "JuggleKick";
         // The scene's pattern controller, asked for again only once the one kept is gone.
         PatternManager* patterns = patterns_.Get();
         if (!patterns) patterns_ = patterns = PatternManager::Instance();
-        anim->Play(patterns ? patterns->AnimType : kJuggleKick);  // a reference either way, never a copy
+        if (patterns) {
+            anim->Play(patterns->AnimType, patterns->AnimTypeClip);
+        } else {
+            static const std::string kJuggleKick = "JuggleKick";
+            anim->Play(kJuggleKick);
+        }
     }
     // The outfits are only ever looked at.
     if (level >= JuggleMaterials.size() || runtime().unobserved) return;

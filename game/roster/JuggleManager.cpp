@@ -150,18 +150,28 @@ float JuggleManager::SetAngleDegree() const {
 void JuggleManager::CheckJuggleTypes() {
     std::vector<int32_t>& counts = Counts();
     GameData::ResetList(counts);
-    GameData::ResetList(data->JuggleTypeBools);
-    // Jugglers in a merge animation count until they are destroyed.
-    for (const RosterEntry& entry : Roster()) {
-        JuggleController* juggle = entry.controller.Get();
+    const size_t levels = counts.size();
+    int32_t* count = counts.data();
+    const auto& juggles = manager->AllJuggles;
+    const size_t n = juggles.size();
+    if (roster_.size() != n) roster_.resize(n);
+    engine::Ref<JuggleController>* roster = roster_.data();
+    for (size_t i = 0; i < n; i++) {
+        // A juggler's controller is its template's for its whole life: once found, it is kept
+        // (its id is its juggler's), and reads as gone with its juggler.
+        if (roster[i].Id() != juggles[i].Id()) roster[i] = JuggleOf(juggles[i]);
+        // Jugglers in a merge animation count until they are destroyed.
+        const JuggleController* juggle = roster[i].Get();
         if (!juggle || juggle->gameObject().IsDestroyed()) continue;
         auto level = static_cast<size_t>(juggle->juggleType);
-        if (level < counts.size()) counts[level]++;
+        if (level < levels) count[level]++;
     }
-    for (size_t i = 0; i < data->JuggleTypeBools.size(); i++)
-        data->JuggleTypeBools[i] = i < counts.size() && counts[i] > 2;
+    // Every flag is written: none needs clearing first.
+    std::vector<bool>& bools = data->JuggleTypeBools;
+    for (size_t i = 0; i < bools.size(); i++) bools[i] = i < levels && counts[i] > 2;
 
     // A merge whose three are gone is now in the counts as it ended.
+    if (merges_.empty()) return;
     merges_.erase(std::remove_if(merges_.begin(), merges_.end(),
                                  [](const Merge& m) {
                                      return std::none_of(m.jugglers.begin(), m.jugglers.end(),
@@ -186,21 +196,6 @@ void JuggleManager::ActivateAvailableMerge() { manager->_isAvailableToMerge = tr
 // --- helpers -----------------------------------------------------------------------------
 
 std::vector<int32_t>& JuggleManager::Counts() { return data->floors[static_cast<size_t>(loadIndex)].JuggleTypeCounts; }
-
-const std::vector<JuggleManager::RosterEntry>& JuggleManager::Roster() {
-    const auto& juggles = manager->AllJuggles;
-    roster_.resize(juggles.size());
-    for (size_t i = 0; i < juggles.size(); i++) {
-        RosterEntry& entry = roster_[i];
-        // A juggler's controller is its template's for its whole life: once found, it is kept,
-        // and reads as gone with its juggler.
-        bool found = entry.controller.Id() == entry.id;
-        if (entry.id == juggles[i].Id() && found) continue;
-        entry.id = juggles[i].Id();
-        entry.controller = JuggleOf(juggles[i]);
-    }
-    return roster_;
-}
 
 int JuggleManager::MergeLevel() const {
     const auto& bools = data->JuggleTypeBools;

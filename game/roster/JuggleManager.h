@@ -64,17 +64,10 @@ private:
     void MergeEnd(const engine::Ref<engine::GameObject>& juggle, int level);
     void SpawnMerged(int level);
 
-    /// A juggler of the roster and its controller, found once: the counts are taken twenty times
-    /// a second.
-    struct RosterEntry {
-        engine::ObjectId id;
-        engine::Ref<JuggleController> controller;
-    };
-    /// The roster's entries in roster order, looked up again where the roster has changed.
-    const std::vector<RosterEntry>& Roster();
-
-    std::vector<Merge> merges_;        ///< merges under way
-    std::vector<RosterEntry> roster_;  ///< see Roster
+    std::vector<Merge> merges_;  ///< merges under way
+    /// The roster's controllers in roster order, each found once, as the counts are taken twenty
+    /// times a second; looked up again where the roster has changed (CheckJuggleTypes).
+    std::vector<engine::Ref<JuggleController>> roster_;
 
 public:
     /// The fields a scene or template file may set.

@@ -62,7 +62,7 @@ void ShopManager::BindButtons() {
 template <class Fn>
 void ShopManager::ForEachSkin(Fn fn) {
     if (!data) return;
-    const Skin skins[] = {
+    const Skin skins[kSkins] = {
         {&data->skinWatermelon, CostWatermelon, BallType::WatermelonBall, &ButtonWatermelon, &TextWatermelon,
          &RWWatermelonButton},
         {&data->skinTiger, CostTiger, BallType::Tiger, &ButtonTiger, &TextTiger, &RWTigerButton},
@@ -79,11 +79,12 @@ void ShopManager::ActivateCheck() {
 }
 
 void ShopManager::TextCheck() {
-    ForEachSkin([this](const Skin& skin) {
+    size_t row = 0;
+    ForEachSkin([this, &row](const Skin& skin) {
+        UIManager::ShownAmount& shown = shownCosts_[row++];
         if (!*skin.text) return;
-        std::string& label = (*skin.text)->text;
-        if (!*skin.owned) label = UIManager::prettyCurrency(WholeAmount(skin.cost));
-        else label = BallTypeEnum == skin.type ? "Equipped" : "Owned";
+        if (!*skin.owned) return UIManager::ShowAmount(*skin.text, shown, WholeAmount(skin.cost), &UIManager::MoneyText);
+        (*skin.text)->text = BallTypeEnum == skin.type ? "Equipped" : "Owned";
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/SceneFields.h"
 #include "engine/Ui.h"
+#include "game/interface/UIManager.h"
 #include "game/state/GameData.h"
 #include "game/state/GameManager.h"
 #include "game/state/InstanceManager.h"
@@ -80,6 +81,9 @@ private:
 
     void Equip(BallType ballEnum);
     void RequestUnlock(const char* reason, bool GameData::*skinBool, BallType ballEnum);
+
+    static constexpr size_t kSkins = 4;               ///< rows of ForEachSkin
+    UIManager::ShownAmount shownCosts_[kSkins];  ///< what each row's label last showed as its price
 
 public:
     /// The fields a scene or template file may set.

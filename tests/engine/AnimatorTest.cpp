@@ -138,6 +138,24 @@ TEST_F(AnimatorTest, PlayingTheSameStateDoesNotRestartIt) {
     EXPECT_EQ(animator->normalizedTime(), 0);
 }
 
+TEST_F(AnimatorTest, PlayingWithAClipFoundOnceRestartsExactlyWhenPlayingByNameWould) {
+    const auto juggle = rt.FindClip("Juggle");
+    animator->Play("Juggle", juggle);
+    rt.Advance(0.5, 0.125f);
+    animator->Play("Juggle", juggle);
+    EXPECT_FLOAT_EQ(animator->normalizedTime(), 0.5f) << "its clip is playing";
+    animator->Play("Juggle", nullptr);
+    EXPECT_FLOAT_EQ(animator->normalizedTime(), 0.5f) << "no clip: compared by name";
+    rt.RegisterClip({"Juggle", 1.0f, true, {}});
+    animator->Play("Juggle", rt.FindClip("Juggle"));
+    EXPECT_FLOAT_EQ(animator->normalizedTime(), 0.5f) << "a clip registered anew is still the state playing";
+    animator->Play("Idle", rt.FindClip("Idle"));
+    EXPECT_EQ(animator->currentState(), "Idle");
+    EXPECT_EQ(animator->normalizedTime(), 0);
+    animator->Play("Juggle", juggle);
+    EXPECT_EQ(animator->currentState(), "Juggle");
+}
+
 TEST_F(AnimatorTest, HandlerThatSwitchesStateEndsTheAdvance) {
     animator->Play("Juggle");
     hand->onCatch = [this] { animator->Play("Idle"); };

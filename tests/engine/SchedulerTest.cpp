@@ -186,6 +186,20 @@ TEST_F(SchedulerTest, TimerAddedFromATimerRunsOnALaterFrame) {
     EXPECT_EQ(clock.tocks, 8);
 }
 
+TEST_F(SchedulerTest, ATimerCatchingUpWhileItsCallsGrowTheListKeepsItsCountAndTheirOrder) {
+    // Each call adds eight timers, so the list moves under the timer between its calls.
+    clock.InvokeRepeating(&Clockwork::Chain, 0, 0.0625f);
+    clock.InvokeRepeating(&Clockwork::Tick, 0, 0.25f);
+    rt.Step(kDt);
+    EXPECT_EQ(clock.chained, 5) << "0, 1/16, ... 1/4 fell due by the end of the first frame";
+    EXPECT_EQ(clock.ticks, 2) << "the timer after it fires in its frame too, at 0 and 1/4";
+    EXPECT_EQ(clock.tocks, 0);
+    rt.Step(kDt);
+    EXPECT_EQ(clock.chained, 9);
+    EXPECT_EQ(clock.ticks, 3);
+    EXPECT_EQ(clock.tocks, 40) << "the first frame's additions, each once";
+}
+
 TEST_F(SchedulerTest, TimersDueTogetherFireInCreationOrderAroundCancelsAndAdditions) {
     std::vector<std::string>& steps = clock.steps;
     Clockwork& other = rt.CreateObject("other").AddComponent<Clockwork>();
