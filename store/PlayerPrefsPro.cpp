@@ -653,6 +653,7 @@ constexpr KindLookup LookupOf() {
     return {store::NameIndex::TagState(tag),
             static_cast<uint32_t>(tag[0] | (tag[1] << 8) | (tag[2] << 16) | (uint32_t{'$'} << 24))};
 }
+static_assert(kIntKind == 0 && kStringKind == 1 && kFloatKind == 2, "kKindLookups is read by kind");
 constexpr KindLookup kKindLookups[] = {LookupOf<kIntKind>(), LookupOf<kStringKind>(), LookupOf<kFloatKind>()};
 
 /// A row number FindAsciiValueRow gives for a key that is not ASCII.
@@ -752,7 +753,7 @@ Reading WorkOut(const Bank& b, int row, int kind, const std::u16string& digest) 
     if (kind == kIntKind) r.asInt = ParseInt(value);
     if (kind == kFloatKind) r.asFloat = ParseFloat(value);
     if (kind == kStringKind) r.asString = ParseString(value);
-    r.plain = !r.wrapperLike && r.warnings == 0;
+    r.plain = !r.wrapperLike && r.warnings == 0 && r.hasValue;
     return r;
 }
 
