@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <type_traits>
 
 // The per-runtime state of the game and the SDK (their static tables), all in one list:
@@ -57,6 +58,22 @@ template <class A, template <class> class F>
 struct IsInstanceOf<F<A>, F> : std::true_type {};
 
 template <class T, class List>
+struct IndexInTypeList;
+template <class T, class... Ts>
+struct IndexInTypeList<T, TypeList<Ts...>> {
+    static constexpr size_t value = [] {
+        constexpr bool same[] = {std::is_same_v<T, Ts>...};
+        size_t i = 0;
+        while (i < sizeof...(Ts) && !same[i]) i++;
+        return i;
+    }();
+};
+template <class List>
+struct TypeListSize;
+template <class... Ts>
+struct TypeListSize<TypeList<Ts...>> : std::integral_constant<size_t, sizeof...(Ts)> {};
+
+template <class T, class List>
 struct InFamilies;
 template <class T, template <class> class... Fs>
 struct InFamilies<T, TemplateList<Fs...>> : std::bool_constant<(IsInstanceOf<T, Fs>::value || ...)> {};
@@ -66,5 +83,12 @@ struct InFamilies<T, TemplateList<Fs...>> : std::bool_constant<(IsInstanceOf<T, 
 template <class T>
 inline constexpr bool kIsGlobalState =
     detail::InTypeList<T, GlobalStates>::value || detail::InFamilies<T, GlobalStateFamilies>::value;
+
+/// How many types GlobalStates lists.
+inline constexpr size_t kGlobalStateCount = detail::TypeListSize<GlobalStates>::value;
+/// A listed type's place in GlobalStates (kGlobalStateCount for any other type): a number the
+/// compiler knows, so that Runtime::Global of a listed type reads its slot with no check.
+template <class T>
+inline constexpr size_t kGlobalStateIndex = detail::IndexInTypeList<T, GlobalStates>::value;
 
 }  // namespace engine

@@ -14,7 +14,6 @@
 namespace engine {
 
 namespace {
-thread_local Runtime* tCurrent = nullptr;
 // Live runtimes of this thread in creation order: when the current one goes, the newest
 // remaining one becomes current, never a runtime already destroyed.
 thread_local std::vector<Runtime*> tLive;
@@ -32,7 +31,7 @@ size_t detail::NextServiceSlot() {
 
 Runtime::Runtime(uint64_t seed) : random_(seed), frame_(std::make_unique<Frame>(*this)) {
     tLive.push_back(this);
-    tCurrent = this;
+    tCurrent_ = this;
 }
 
 Runtime::~Runtime() {
@@ -41,20 +40,21 @@ Runtime::~Runtime() {
         std::fputs("tamber: a runtime destroyed during its own step\n", stderr);
         std::abort();
     }
-    Runtime* outer = tCurrent;
-    tCurrent = this;
+    Runtime* outer = tCurrent_;
+    tCurrent_ = this;
     for (GameObject* obj : objects_)
         if (!obj->parent()) MarkDestroyed(*obj);
     RemoveDestroyed();
     frame_->scheduler.Clear();
-    globalSlots_.clear();
+    // The listed types' slots stay, empty: Global<T> reads them without a bounds check.
+    std::fill(globalSlots_.begin(), globalSlots_.end(), nullptr);
     globals_.clear();
     services_.clear();
     tLive.erase(std::remove(tLive.begin(), tLive.end(), this), tLive.end());
-    tCurrent = outer != this ? outer : tLive.empty() ? nullptr : tLive.back();
+    tCurrent_ = outer != this ? outer : tLive.empty() ? nullptr : tLive.back();
 }
 
-Runtime* Runtime::Current() { return tCurrent; }
+constinit thread_local Runtime* Runtime::tCurrent_ = nullptr;
 
 TweenSystem& Runtime::tweens() { return frame_->tweens; }
 Scheduler& Runtime::scheduler() { return frame_->scheduler; }
@@ -67,7 +67,7 @@ void Runtime::StopRoutine(RoutineId id) { frame_->scheduler.StopRoutine(id); }
 void Runtime::StopRoutines(const Component& owner) { frame_->scheduler.StopRoutines(owner); }
 size_t Runtime::RoutineCount() const { return frame_->scheduler.RoutineCount(); }
 size_t Runtime::TimerCount() const { return frame_->scheduler.TimerCount(); }
-void Runtime::MakeCurrent() { tCurrent = this; }
+void Runtime::MakeCurrent() { tCurrent_ = this; }
 
 // The frame order is a contract that every component may rely on.
 void Runtime::Step(float dt) {

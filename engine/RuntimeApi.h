@@ -37,11 +37,16 @@ namespace detail {
 size_t NextGlobalSlot();
 size_t NextServiceSlot();
 }  // namespace detail
-/// A small number per type of per-runtime state, handed out at its first use.
+/// A small number per type of per-runtime state: a listed type's place in GlobalStates, an
+/// instance of a listed family's one handed out at its first use, after those.
 template <class T>
 size_t GlobalSlotOf() {
-    static const size_t slot = detail::NextGlobalSlot();
-    return slot;
+    if constexpr (kGlobalStateIndex<T> < kGlobalStateCount) {
+        return kGlobalStateIndex<T>;
+    } else {
+        static const size_t slot = kGlobalStateCount + detail::NextGlobalSlot();
+        return slot;
+    }
 }
 /// A small number per service interface, handed out at its first use and the same in every
 /// runtime: a service is found by it in one step, not by hashing the type's name.
@@ -64,7 +69,7 @@ public:
     Runtime& operator=(const Runtime&) = delete;
 
     /// The runtime current on this thread (the most recently made one, unless changed).
-    static Runtime* Current();
+    static Runtime* Current() { return tCurrent_; }
     /// Makes this runtime the current one on this thread.
     void MakeCurrent();
 
@@ -288,9 +293,14 @@ private:
     std::vector<std::pair<int, std::function<void(int)>>> sceneListeners_;
     std::vector<SoundPlay> frameSounds_;
     std::map<std::string, int> soundCounts_;
+    /// Current(): read inline, as every static accessor of the game and the SDK asks for it.
+    /// Constant-initialized, so that no other file's read of it goes through an initializer check.
+    static constinit thread_local Runtime* tCurrent_;
     std::vector<std::shared_ptr<void>> services_;  ///< by ServiceSlotOf<T>(); empty where none is set
     std::vector<std::pair<std::pair<const std::type_info*, std::type_index>, std::shared_ptr<void>>> globals_;
-    std::vector<void*> globalSlots_;  ///< by GlobalSlotOf<T>(): the entries of globals_ already found
+    /// By GlobalSlotOf<T>(): the entries of globals_ already found. The listed types' slots are
+    /// there from the start and never go, so that their lookup reads a known place unchecked.
+    std::vector<void*> globalSlots_ = std::vector<void*>(kGlobalStateCount, nullptr);
     /// Global<T> the first time in this runtime; out of line, so that the lookup every later
     /// call makes stays a few instructions, inlined where it is asked for.
     template <class T>
@@ -467,7 +477,11 @@ T& Runtime::Global() {
     static_assert(kIsGlobalState<T>, "a per-runtime state belongs in the list of engine/GlobalStates.h");
     // Asked for hundreds of times a frame: straight from the type's slot once it is known.
     const size_t slot = GlobalSlotOf<T>();
-    if (slot < globalSlots_.size() && globalSlots_[slot]) return *static_cast<T*>(globalSlots_[slot]);
+    if constexpr (kGlobalStateIndex<T> < kGlobalStateCount) {
+        if (void* found = globalSlots_.data()[slot]) return *static_cast<T*>(found);
+    } else {
+        if (slot < globalSlots_.size() && globalSlots_[slot]) return *static_cast<T*>(globalSlots_[slot]);
+    }
     return FindGlobal<T>(slot);
 }
 

@@ -24,9 +24,9 @@
 namespace {
 
 // Type tags of the 22 value kinds, in kind order; only the first three are ever written.
-const char16_t* const kTags[] = {u"int",  u"str",  u"flo",  u"boo",  u"dat",    u"ve2",    u"ve3",    u"ve4",
-                                 u"clr",  u"inta", u"stra", u"floa", u"booa",   u"data",   u"ve2a",   u"ve3a",
-                                 u"ve4a", u"clra", u"inta2d", u"stra2d", u"floa2d", u"booa2d"};
+constexpr const char16_t* kTags[] = {u"int",  u"str",  u"flo",  u"boo",  u"dat",    u"ve2",    u"ve3",    u"ve4",
+                                     u"clr",  u"inta", u"stra", u"floa", u"booa",   u"data",   u"ve2a",   u"ve3a",
+                                     u"ve4a", u"clra", u"inta2d", u"stra2d", u"floa2d", u"booa2d"};
 constexpr int kIntKind = 0, kStringKind = 1, kFloatKind = 2;
 
 const std::u16string kValueSeparator(PlayerPrefsPro::Layout::kValueSeparator);
@@ -59,12 +59,15 @@ struct Reading {
     bool wrapperLike = false;  ///< the text begins as a wrapped value does, so a default's may equal it
     int warnings = 0;          ///< entry warnings a read logs past a sound checksum (0 to 2)
     bool hasValue = false;     ///< the text has a value part; without one the kind's zero is read
+    /// A read is the value alone where the checksum holds or none is kept: no warnings, a value
+    /// part, no default's look.
+    bool plain = false;
     int32_t asInt = 0;         ///< the value part as the entry's kind reads it
     float asFloat = 0;
     std::string asString;
     bool operator==(const Reading& other) const {
         return checksumOk == other.checksumOk && wrapperLike == other.wrapperLike && warnings == other.warnings &&
-               hasValue == other.hasValue && asInt == other.asInt &&
+               hasValue == other.hasValue && plain == other.plain && asInt == other.asInt &&
                (asFloat == other.asFloat || (asFloat != asFloat && other.asFloat != other.asFloat)) &&
                asString == other.asString;
     }
@@ -121,38 +124,67 @@ public:
             key.push_back(static_cast<char>(u >> 8));
         }
     }
-    static uint64_t Hash(std::string_view key) {
-        uint64_t h = key.size() * 0x9e3779b97f4a7c15ull;
-        const char* p = key.data();
-        size_t n = key.size();
-        for (; n >= 8; p += 8, n -= 8) {
-            uint64_t w;
-            std::memcpy(&w, p, 8);
-            h = (h ^ w) * 0xff51afd7ed558ccdull;
-            h ^= h >> 32;
+
+    /// The hash state a key's part before its first '$' leaves (a value entry's kind tag), from
+    /// which its part after is hashed: a getter starts from its kind's state, known at compile
+    /// time, and hashes the caller's key where it lies.
+    template <class Unit>
+    static constexpr uint64_t TagState(std::basic_string_view<Unit> tag) {
+        uint64_t h = 0x9e3779b97f4a7c15ull ^ tag.size();
+        for (Unit u : tag) {
+            h = (h ^ static_cast<uint64_t>(u)) * 0xff51afd7ed558ccdull;
+            h ^= h >> 29;
         }
-        uint64_t w = 0;
-        std::memcpy(&w, p, n);
-        h = (h ^ w) * 0xc4ceb9fe1a85ec53ull;
-        return h ^ (h >> 29);
+        return h;
     }
-    /// The row of the name with this key, or -1.
-    int Find(std::string_view key) const {
-        if (slots_.empty()) return -1;
-        const uint64_t h = Hash(key);
-        const size_t mask = slots_.size() - 1;
-        for (size_t i = h & mask;; i = (i + 1) & mask) {
-            const Slot& slot = slots_[i];
-            if (slot.row < 0) return -1;
-            if (slot.hash == h && slot.key == key) return slot.row;
+    /// The state a key without a '$' is hashed from.
+    static constexpr uint64_t kUntagged = 0x2545f4914f6cdd1dull;
+    /// A hash of `rest` from `state`, and the OR of its bytes (its high bits tell non-ASCII).
+    struct Hashed {
+        uint64_t hash;
+        uint64_t bits;
+    };
+    [[gnu::always_inline]] static Hashed HashFrom(uint64_t state, std::string_view rest) {
+        const char* p = rest.data();
+        const size_t n = rest.size();
+        // Each word is folded in by a multiply, whose top bits depend on every bit of what it
+        // multiplies: the index picks a slot by the top bits.
+        uint64_t h = state ^ n, bits = 0;
+        auto mix = [&h, &bits](uint64_t w) {
+            bits |= w;
+            h = (h ^ w) * 0xff51afd7ed558ccdull;
+        };
+        // Whole words, the last one overlapping the one before it: a function of the bytes and
+        // their count all the same, with no shifts, and no loop for a key of 8 to 16 bytes.
+        if (n > 16) {
+            for (size_t i = 0; i + 8 < n; i += 8) mix(Load8(p + i));
+            mix(Load8(p + n - 8));
+        } else if (n >= 8) {
+            mix(Load8(p));
+            mix(Load8(p + n - 8));
+        } else {
+            mix(Short(p, n));
         }
+        return {h, bits};
+    }
+    static uint64_t Hash(std::string_view key) {
+        const size_t at = key.find('$');
+        if (at == std::string_view::npos) return HashFrom(kUntagged, key).hash;
+        return HashFrom(TagState(key.substr(0, at)), key.substr(at + 1)).hash;
+    }
+
+    /// The row of the name with this key, or -1.
+    int Find(std::string_view key) const { return Probe(Hash(key), Whole{key}); }
+    /// The row of the name whose key is `head` (four bytes, as one word) followed by `rest`, its
+    /// hash given: a value entry's name found without being built.
+    [[gnu::always_inline]] int FindSplit(uint64_t hash, uint32_t head, std::string_view rest) const {
+        return Probe(hash, Split{head, rest});
     }
     /// Adds the name's row unless the name has one already (the first row of a name wins).
     void Add(std::string key, int row) {
         if (2 * (count_ + 1) > slots_.size()) Grow();
         const uint64_t h = Hash(key);
-        const size_t mask = slots_.size() - 1;
-        for (size_t i = h & mask;; i = (i + 1) & mask) {
+        for (size_t i = Home(h);; i = (i + 1) & mask_) {
             Slot& slot = slots_[i];
             if (slot.row < 0) {
                 slot = {h, row, std::move(key)};
@@ -164,10 +196,69 @@ public:
     }
     void Clear() {
         slots_.clear();
+        mask_ = 0;
+        shift_ = 63;
         count_ = 0;
     }
 
 private:
+    [[gnu::always_inline]] static uint64_t Load8(const char* p) {
+        uint64_t w;
+        std::memcpy(&w, p, sizeof w);
+        return w;
+    }
+    [[gnu::always_inline]] static uint32_t Load4(const char* p) {
+        uint32_t w;
+        std::memcpy(&w, p, sizeof w);
+        return w;
+    }
+    /// The `n` bytes at `p`, fewer than eight, as one word, by fixed-size loads that stay inside
+    /// them: a copy of a variable length would call the library.
+    [[gnu::always_inline]] static uint64_t Short(const char* p, size_t n) {
+        if (n >= 4) return Load4(p) | (static_cast<uint64_t>(Load4(p + n - 4)) << 32);
+        if (n == 0) return 0;
+        const auto* u = reinterpret_cast<const unsigned char*>(p);
+        return u[0] | (static_cast<uint64_t>(u[n / 2]) << 8) | (static_cast<uint64_t>(u[n - 1]) << 16);
+    }
+    /// Whether `n` bytes at `a` and `b` agree, a word at a time (the last word overlapping the
+    /// one before it): the library's memcmp cost more than the rest of a look-up.
+    [[gnu::always_inline]] static bool Same(const char* a, const char* b, size_t n) {
+        if (n > 16) {
+            for (size_t i = 0; i + 8 < n; i += 8)
+                if (Load8(a + i) != Load8(b + i)) return false;
+            return Load8(a + n - 8) == Load8(b + n - 8);
+        }
+        if (n >= 8) return Load8(a) == Load8(b) && Load8(a + n - 8) == Load8(b + n - 8);
+        if (n >= 4) return Load4(a) == Load4(b) && Load4(a + n - 4) == Load4(b + n - 4);
+        return n == 0 || (a[0] == b[0] && a[n / 2] == b[n / 2] && a[n - 1] == b[n - 1]);
+    }
+    /// A slot's key that is `key`.
+    struct Whole {
+        std::string_view key;
+        [[gnu::always_inline]] bool operator()(const std::string& k) const {
+            return k.size() == key.size() && Same(k.data(), key.data(), key.size());
+        }
+    };
+    /// A slot's key that is `head` (four bytes) and `rest`.
+    struct Split {
+        uint32_t head;
+        std::string_view rest;
+        [[gnu::always_inline]] bool operator()(const std::string& k) const {
+            return k.size() == 4 + rest.size() && Load4(k.data()) == head && Same(k.data() + 4, rest.data(), rest.size());
+        }
+    };
+    [[gnu::always_inline]] size_t Home(uint64_t h) const { return static_cast<size_t>(h >> shift_); }
+    template <class Matches>
+    [[gnu::always_inline]] int Probe(uint64_t h, Matches matches) const {
+        if (slots_.empty()) return -1;
+        if (kCheckRemembered)
+            ExpectSame(mask_ == slots_.size() - 1 && size_t{1} << (64 - shift_) == slots_.size(), "index's table size");
+        for (size_t i = Home(h);; i = (i + 1) & mask_) {
+            const Slot& slot = slots_[i];
+            if (slot.row < 0) return -1;
+            if (slot.hash == h && matches(slot.key)) return slot.row;
+        }
+    }
     struct Slot {
         uint64_t hash = 0;
         int row = -1;  ///< -1: empty
@@ -176,11 +267,17 @@ private:
     void Grow() {
         std::vector<Slot> old = std::move(slots_);
         slots_.assign(old.empty() ? 64 : 2 * old.size(), {});
+        mask_ = slots_.size() - 1;
+        shift_ = 64 - std::countr_zero(slots_.size());
         count_ = 0;
         for (Slot& slot : old)
             if (slot.row >= 0) Add(std::move(slot.key), slot.row);
     }
     std::vector<Slot> slots_;
+    // Kept beside slots_, as working them out of its size takes a division by the slot's size;
+    // set where the table is made and dropped, and checked at each probe in the sanitizer build.
+    size_t mask_ = 0;  ///< slots_.size() - 1 once there are slots
+    int shift_ = 63;   ///< 64 - log2(slots_.size()): a hash's top bits, the best mixed, pick its slot
     size_t count_ = 0;
 };
 
@@ -553,30 +650,43 @@ void LoadRecord();
 
 std::u16string EntryName(int kind, const std::string& key) { return std::u16string(kTags[kind]) + u"$" + U16(key); }
 
-/// The row of the value entry of `key` of `kind`, or -1. The name is built in the bank's own
-/// buffer, an ASCII key without a conversion: getters run hundreds of times a frame.
-int FindValueRow(Bank& b, int kind, const std::string& key) {
-    // An ASCII key's entry name is its own index key: copied in place, no UTF-16 made.
-    uint64_t high = 0;
-    size_t i = 0;
-    for (; i + 8 <= key.size(); i += 8) {
-        uint64_t w;
-        std::memcpy(&w, key.data() + i, 8);
-        high |= w;
-    }
-    for (; i < key.size(); i++) high |= static_cast<unsigned char>(key[i]);
-    if (high & 0x8080808080808080ull) return b.FindRow(EntryName(kind, key));
-    const char16_t* tag = kTags[kind];
-    size_t tagSize = 0;
-    while (tag[tagSize]) tagSize++;
-    std::string& k = b.lookup;
-    k.resize(tagSize + 1 + key.size());
-    char* out = k.data();
-    for (size_t t = 0; t < tagSize; t++) *out++ = static_cast<char>(tag[t]);
-    *out++ = '$';
-    std::copy(key.begin(), key.end(), out);
-    if (!kCheckRemembered) return b.index.Find(k);
-    return b.FindKey(k, EntryName(kind, key));
+/// What a getter of a kind looks its entries up by: the index's hash state after the kind's tag,
+/// and the name's first four bytes, the tag and '$', as one word.
+struct KindLookup {
+    uint64_t state;
+    uint32_t head;
+};
+template <int kind>
+constexpr KindLookup LookupOf() {
+    constexpr std::u16string_view tag = kTags[kind];
+    static_assert(tag.size() == 3, "a getter's name begins with four bytes: a tag of three and '$'");
+    static_assert(std::endian::native == std::endian::little, "the head word is read as stored bytes");
+    return {store::NameIndex::TagState(tag),
+            static_cast<uint32_t>(tag[0] | (tag[1] << 8) | (tag[2] << 16) | (uint32_t{'$'} << 24))};
+}
+static_assert(kIntKind == 0 && kStringKind == 1 && kFloatKind == 2, "kKindLookups is read by kind");
+constexpr KindLookup kKindLookups[] = {LookupOf<kIntKind>(), LookupOf<kStringKind>(), LookupOf<kFloatKind>()};
+
+/// A row number FindAsciiValueRow gives for a key that is not ASCII.
+constexpr int kNotAscii = -2;
+
+/// The row of the value entry of an ASCII `key` of `kind`, -1 when there is none: the key is
+/// hashed where it lies, in the same pass that checks it is ASCII, and compared in place, so its
+/// entry's name (the kind's tag, '$' and the key) is never built. Getters run hundreds of times a
+/// frame.
+[[gnu::always_inline]] inline int FindAsciiValueRow(const Bank& b, int kind, std::string_view key) {
+    const KindLookup& lookup = kKindLookups[kind];
+    const auto [hash, bits] = store::NameIndex::HashFrom(lookup.state, key);
+    if (bits & 0x8080808080808080ull) return kNotAscii;
+    return b.index.FindSplit(hash, lookup.head, key);
+}
+
+/// The row of the value entry of `key` of `kind`, or -1.
+int FindValueRow(const Bank& b, int kind, const std::string& key) {
+    const int row = FindAsciiValueRow(b, kind, key);
+    if (row == kNotAscii) return b.FindRow(EntryName(kind, key));
+    if (kCheckRemembered) ExpectSame(row == b.SearchRows(EntryName(kind, key)), "row of an entry");
+    return row;
 }
 
 /// The row of `name` with `text`: the row of that name gets it, or a new row after the last.
@@ -665,7 +775,22 @@ Reading WorkOut(const Bank& b, int row, int kind, const std::u16string& digest) 
     if (kind == kIntKind) r.asInt = ParseInt(value);
     if (kind == kFloatKind) r.asFloat = ParseFloat(value);
     if (kind == kStringKind) r.asString = ParseString(value);
+    r.plain = !r.wrapperLike && r.warnings == 0 && r.hasValue;
     return r;
+}
+
+/// The reading of `key`'s entry of `kind` when a read of it is its value alone, else nullptr: the
+/// common read, made with no call and nothing built, a hash and a compare. ReadEntry makes every
+/// other read (no entry, a first read after a change, a damaged entry, a key that is not ASCII).
+[[gnu::always_inline]] inline const Reading* PlainReading(int kind, const std::string& key) {
+    if (key.empty()) return nullptr;
+    const Bank& b = TheBank();
+    if (!b.loaded) return nullptr;
+    const int row = FindAsciiValueRow(b, kind, key);
+    if (row < 0) return nullptr;
+    const std::optional<Reading>& reading = b.rows[static_cast<size_t>(row)].reading;
+    if (reading && reading->plain && (reading->checksumOk || b.inMemory)) return &*reading;
+    return nullptr;
 }
 
 /// A getter's read of `key`: its entry's reading, worked out at the first read after a change,
@@ -675,8 +800,8 @@ Reading WorkOut(const Bank& b, int row, int kind, const std::u16string& digest) 
 template <class WrapDefault>
 const Reading* ReadEntry(int kind, const std::string& key, WrapDefault wrapDefault, bool& isDefault) {
     CheckKey(key);
-    EnsureLoaded();
     Bank& b = TheBank();
+    if (!b.loaded) LoadRecord();
     isDefault = false;
     const int row = FindValueRow(b, kind, key);
     if (row < 0) {
@@ -700,6 +825,35 @@ const Reading* ReadEntry(int kind, const std::string& key, WrapDefault wrapDefau
     }
     for (int i = 0; i < r.warnings; i++) LogEntryWarning(key);
     return r.hasValue ? &r : nullptr;
+}
+
+/// A default as a getter passes it on: a number in a register, a string by reference.
+template <class T>
+using DefaultArg = std::conditional_t<std::is_arithmetic_v<T>, T, const T&>;
+
+/// A getter past its plain read: the caller's default where it applies, else the reading's
+/// `field` or the kind's zero. `wrap` gives a default's stored form.
+template <class T, class Wrap>
+[[gnu::noinline]] T ReadFully(int kind, const std::string& key, DefaultArg<T> defaultValue, Wrap wrap,
+                              T Reading::*field) {
+    bool isDefault = false;
+    const Reading* r = ReadEntry(kind, key, [&] { return wrap(defaultValue); }, isDefault);
+    if (kCheckRemembered) {
+        const Reading* plain = PlainReading(kind, key);
+        ExpectSame(!plain || (plain == r && !isDefault), "plain read");
+    }
+    if (isDefault) return defaultValue;
+    return r ? r->*field : T();
+}
+
+/// A getter: the plain read inline, any other through ReadFully. The sanitizer build makes every
+/// read in full and checks the plain one against it.
+template <class T, class Wrap>
+[[gnu::always_inline]] inline T Get(int kind, const std::string& key, DefaultArg<T> defaultValue, Wrap wrap,
+                                    T Reading::*field) {
+    if (!kCheckRemembered)
+        if (const Reading* r = PlainReading(kind, key)) return r->*field;
+    return ReadFully<T>(kind, key, defaultValue, wrap, field);
 }
 
 std::u16string WrapNumber(const std::string& number) { return u"{\"data\":" + U16(number) + u"}"; }
@@ -1076,10 +1230,7 @@ std::string ParseString(const std::u16string& value) {
 }  // namespace
 
 int32_t PlayerPrefsPro::GetInt(const std::string& key, int32_t defaultValue) {
-    bool isDefault = false;
-    const Reading* r = ReadEntry(kIntKind, key, [&] { return WrapNumber(std::to_string(defaultValue)); }, isDefault);
-    if (isDefault) return defaultValue;
-    return r ? r->asInt : 0;
+    return Get(kIntKind, key, defaultValue, [](int32_t v) { return WrapNumber(std::to_string(v)); }, &Reading::asInt);
 }
 
 void PlayerPrefsPro::SetFloat(const std::string& key, float value) {
@@ -1087,11 +1238,8 @@ void PlayerPrefsPro::SetFloat(const std::string& key, float value) {
 }
 
 float PlayerPrefsPro::GetFloat(const std::string& key, float defaultValue) {
-    bool isDefault = false;
-    const Reading* r =
-        ReadEntry(kFloatKind, key, [&] { return WrapNumber(engine::json::FormatFloat(defaultValue)); }, isDefault);
-    if (isDefault) return defaultValue;
-    return r ? r->asFloat : 0.0f;
+    return Get(kFloatKind, key, defaultValue, [](float v) { return WrapNumber(engine::json::FormatFloat(v)); },
+               &Reading::asFloat);
 }
 
 namespace {
@@ -1220,10 +1368,8 @@ void PlayerPrefsPro::SetString(const std::string& key, std::span<const std::stri
 }
 
 std::string PlayerPrefsPro::GetString(const std::string& key, const std::string& defaultValue) {
-    bool isDefault = false;
-    const Reading* r = ReadEntry(kStringKind, key, [&] { return WrapString(U16(defaultValue)); }, isDefault);
-    if (isDefault) return defaultValue;
-    return r ? r->asString : std::string();
+    return Get(kStringKind, key, defaultValue, [](const std::string& v) { return WrapString(U16(v)); },
+               &Reading::asString);
 }
 
 bool PlayerPrefsPro::HasKey(const std::string& key) {

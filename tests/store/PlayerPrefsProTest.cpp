@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <climits>
 #include <cstdio>
@@ -227,6 +228,37 @@ TEST_F(PlayerPrefsProTest, KindsAndCaseKeepSeparateValuesUnderOneKey) {
     EXPECT_TRUE(PlayerPrefsPro::HasKey("level"));
     EXPECT_FALSE(PlayerPrefsPro::HasKey("LEVEL"));
     EXPECT_FALSE(PlayerPrefsPro::HasKey("lev"));
+}
+
+TEST_F(PlayerPrefsProTest, EveryKeyFindsItsOwnEntryWhateverItsLengthAndWhereverItDiffers) {
+    // Keys of 1 to 40 bytes, each a prefix of the next, and for each the keys that differ from
+    // it in one byte only: at the start, the middle or the end, inside a word or across one.
+    std::vector<std::string> keys;
+    auto add = [&keys](const std::string& key) {
+        if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(key);
+    };
+    for (size_t n = 1; n <= 40; n++) {
+        std::string key;
+        for (size_t i = 0; i < n; i++) key.push_back(static_cast<char>('a' + i % 26));
+        add(key);
+        for (size_t at : {size_t{0}, n / 2, n - 1}) {
+            std::string other = key;
+            other[at] = '$';
+            add(other);
+        }
+    }
+    for (const char* key : {"$$", "Münze", "Münzf", "int$a", "int$"}) add(key);
+    for (size_t i = 0; i < keys.size(); i += 2) PlayerPrefsPro::SetInt(keys[i], static_cast<int32_t>(i));
+    auto expectOwnValues = [&keys] {
+        for (size_t i = 0; i < keys.size(); i++)
+            EXPECT_EQ(PlayerPrefsPro::GetInt(keys[i], -1), i % 2 == 0 ? static_cast<int32_t>(i) : -1) << keys[i];
+    };
+    expectOwnValues();
+    EXPECT_EQ(PlayerPrefsPro::GetFloat(keys[0], -1), -1) << "another kind's entry of the same key";
+    PlayerPrefsPro::Save();
+    Restart();
+    expectOwnValues();
+    EXPECT_TRUE(log().Lines().empty());
 }
 
 TEST_F(PlayerPrefsProTest, EmptyKeyLogsTheKeyErrorAndStillWorks) {
