@@ -21,6 +21,14 @@
 #include "platform/Md5.h"
 #include "platform/Utf16.h"
 
+// The native build inlines a getter's common read whole (instructions a read are what a
+// simulation pays); the WebAssembly build, made for size, leaves it to the compiler.
+#if defined(__EMSCRIPTEN__)
+#define TAMBER_READ_INLINE
+#else
+#define TAMBER_READ_INLINE [[gnu::always_inline]]
+#endif
+
 namespace {
 
 // Type tags of the 22 value kinds, in kind order; only the first three are ever written.
@@ -144,7 +152,7 @@ public:
         uint64_t hash;
         uint64_t bits;
     };
-    [[gnu::always_inline]] static Hashed HashFrom(uint64_t state, std::string_view rest) {
+    TAMBER_READ_INLINE static Hashed HashFrom(uint64_t state, std::string_view rest) {
         const char* p = rest.data();
         const size_t n = rest.size();
         // Each word is folded in by a multiply, whose top bits depend on every bit of what it
@@ -177,7 +185,7 @@ public:
     int Find(std::string_view key) const { return Probe(Hash(key), Whole{key}); }
     /// The row of the name whose key is `head` (four bytes, as one word) followed by `rest`, its
     /// hash given: a value entry's name found without being built.
-    [[gnu::always_inline]] int FindSplit(uint64_t hash, uint32_t head, std::string_view rest) const {
+    TAMBER_READ_INLINE int FindSplit(uint64_t hash, uint32_t head, std::string_view rest) const {
         return Probe(hash, Split{head, rest});
     }
     /// Adds the name's row unless the name has one already (the first row of a name wins).
@@ -202,19 +210,19 @@ public:
     }
 
 private:
-    [[gnu::always_inline]] static uint64_t Load8(const char* p) {
+    TAMBER_READ_INLINE static uint64_t Load8(const char* p) {
         uint64_t w;
         std::memcpy(&w, p, sizeof w);
         return w;
     }
-    [[gnu::always_inline]] static uint32_t Load4(const char* p) {
+    TAMBER_READ_INLINE static uint32_t Load4(const char* p) {
         uint32_t w;
         std::memcpy(&w, p, sizeof w);
         return w;
     }
     /// The `n` bytes at `p`, fewer than eight, as one word, by fixed-size loads that stay inside
     /// them: a copy of a variable length would call the library.
-    [[gnu::always_inline]] static uint64_t Short(const char* p, size_t n) {
+    TAMBER_READ_INLINE static uint64_t Short(const char* p, size_t n) {
         if (n >= 4) return Load4(p) | (static_cast<uint64_t>(Load4(p + n - 4)) << 32);
         if (n == 0) return 0;
         const auto* u = reinterpret_cast<const unsigned char*>(p);
@@ -222,7 +230,7 @@ private:
     }
     /// Whether `n` bytes at `a` and `b` agree, a word at a time (the last word overlapping the
     /// one before it): the library's memcmp cost more than the rest of a look-up.
-    [[gnu::always_inline]] static bool Same(const char* a, const char* b, size_t n) {
+    TAMBER_READ_INLINE static bool Same(const char* a, const char* b, size_t n) {
         if (n > 16) {
             for (size_t i = 0; i + 8 < n; i += 8)
                 if (Load8(a + i) != Load8(b + i)) return false;
@@ -235,7 +243,7 @@ private:
     /// A slot's key that is `key`.
     struct Whole {
         std::string_view key;
-        [[gnu::always_inline]] bool operator()(const std::string& k) const {
+        TAMBER_READ_INLINE bool operator()(const std::string& k) const {
             return k.size() == key.size() && Same(k.data(), key.data(), key.size());
         }
     };
@@ -243,13 +251,13 @@ private:
     struct Split {
         uint32_t head;
         std::string_view rest;
-        [[gnu::always_inline]] bool operator()(const std::string& k) const {
+        TAMBER_READ_INLINE bool operator()(const std::string& k) const {
             return k.size() == 4 + rest.size() && Load4(k.data()) == head && Same(k.data() + 4, rest.data(), rest.size());
         }
     };
-    [[gnu::always_inline]] size_t Home(uint64_t h) const { return static_cast<size_t>(h >> shift_); }
+    TAMBER_READ_INLINE size_t Home(uint64_t h) const { return static_cast<size_t>(h >> shift_); }
     template <class Matches>
-    [[gnu::always_inline]] int Probe(uint64_t h, Matches matches) const {
+    TAMBER_READ_INLINE int Probe(uint64_t h, Matches matches) const {
         if (slots_.empty()) return -1;
         if (kCheckRemembered)
             ExpectSame(mask_ == slots_.size() - 1 && size_t{1} << (64 - shift_) == slots_.size(), "index's table size");
@@ -674,7 +682,7 @@ constexpr int kNotAscii = -2;
 /// hashed where it lies, in the same pass that checks it is ASCII, and compared in place, so its
 /// entry's name (the kind's tag, '$' and the key) is never built. Getters run hundreds of times a
 /// frame.
-[[gnu::always_inline]] inline int FindAsciiValueRow(const Bank& b, int kind, std::string_view key) {
+TAMBER_READ_INLINE inline int FindAsciiValueRow(const Bank& b, int kind, std::string_view key) {
     const KindLookup& lookup = kKindLookups[kind];
     const auto [hash, bits] = store::NameIndex::HashFrom(lookup.state, key);
     if (bits & 0x8080808080808080ull) return kNotAscii;
@@ -782,7 +790,7 @@ Reading WorkOut(const Bank& b, int row, int kind, const std::u16string& digest) 
 /// The reading of `key`'s entry of `kind` when a read of it is its value alone, else nullptr: the
 /// common read, made with no call and nothing built, a hash and a compare. ReadEntry makes every
 /// other read (no entry, a first read after a change, a damaged entry, a key that is not ASCII).
-[[gnu::always_inline]] inline const Reading* PlainReading(int kind, const std::string& key) {
+TAMBER_READ_INLINE inline const Reading* PlainReading(int kind, const std::string& key) {
     if (key.empty()) return nullptr;
     const Bank& b = TheBank();
     if (!b.loaded) return nullptr;
@@ -849,8 +857,8 @@ template <class T, class Wrap>
 /// A getter: the plain read inline, any other through ReadFully. The sanitizer build makes every
 /// read in full and checks the plain one against it.
 template <class T, class Wrap>
-[[gnu::always_inline]] inline T Get(int kind, const std::string& key, DefaultArg<T> defaultValue, Wrap wrap,
-                                    T Reading::*field) {
+TAMBER_READ_INLINE inline T Get(int kind, const std::string& key, DefaultArg<T> defaultValue, Wrap wrap,
+                                T Reading::*field) {
     if (!kCheckRemembered)
         if (const Reading* r = PlainReading(kind, key)) return r->*field;
     return ReadFully<T>(kind, key, defaultValue, wrap, field);
