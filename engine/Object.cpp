@@ -29,45 +29,45 @@ struct Transform::World {
 
 Transform::World Transform::WorldOf(const Transform& t) {
     GameObject* p = t.owner_.parent();
-    if (!p) return {t.localPosition, t.localRotation, t.localScale};
+    if (!p) return {t.position_, t.rotation_, t.scale_};
     World up = WorldOf(p->transform());
-    return {up.position + up.rotation * Vector3::Scale(up.scale, t.localPosition), up.rotation * t.localRotation,
-            Vector3::Scale(up.scale, t.localScale)};
+    return {up.position + up.rotation * Vector3::Scale(up.scale, t.position_), up.rotation * t.rotation_,
+            Vector3::Scale(up.scale, t.scale_)};
 }
 
 Vector3 Transform::position() const {
     GameObject* p = owner_.parent();
-    if (!p) return localPosition;
+    if (!p) return position_;
     World up = WorldOf(p->transform());
-    return up.position + up.rotation * Vector3::Scale(up.scale, localPosition);
+    return up.position + up.rotation * Vector3::Scale(up.scale, position_);
 }
 
 void Transform::SetPosition(Vector3 world) {
     GameObject* p = owner_.parent();
     if (!p) {
-        localPosition = world;
+        SetLocalPosition(world);
         return;
     }
     World up = WorldOf(p->transform());
     Vector3 rel = up.rotation.Inverse() * (world - up.position);
     Vector3 s = up.scale;
     auto inv = [](float v) { return std::fabs(v) < 1e-12f ? 0.0f : 1.0f / v; };
-    localPosition = {rel.x * inv(s.x), rel.y * inv(s.y), rel.z * inv(s.z)};
+    SetLocalPosition({rel.x * inv(s.x), rel.y * inv(s.y), rel.z * inv(s.z)});
 }
 
 Quaternion Transform::rotation() const {
     GameObject* p = owner_.parent();
-    return p ? p->transform().rotation() * localRotation : localRotation;
+    return p ? p->transform().rotation() * rotation_ : rotation_;
 }
 
 void Transform::SetRotation(Quaternion world) {
     GameObject* p = owner_.parent();
-    localRotation = p ? p->transform().rotation().Inverse() * world : world;
+    SetLocalRotation(p ? p->transform().rotation().Inverse() * world : world);
 }
 
 Vector3 Transform::lossyScale() const {
     GameObject* p = owner_.parent();
-    return p ? Vector3::Scale(p->transform().lossyScale(), localScale) : localScale;
+    return p ? Vector3::Scale(p->transform().lossyScale(), scale_) : scale_;
 }
 
 void Transform::RotateAround(Vector3 point, Vector3 axis, float degrees) {
@@ -91,6 +91,8 @@ GameObject::GameObject(Runtime& runtime, ObjectId id, std::string name_)
 
 GameObject::~GameObject() = default;
 
+void GameObject::MarkViewChanged() { runtime_.viewChanges().Mark(id_.index); }
+
 void GameObject::SetActive(bool active) {
     if (activeSelf_ == active) return;
     activeSelf_ = active;
@@ -101,6 +103,7 @@ void GameObject::RefreshActive(bool parentActive) {
     bool now = parentActive && activeSelf_;
     if (now == activeInHierarchy_) return;
     activeInHierarchy_ = now;
+    runtime_.viewChanges().Reshape();
     runtime_.ActiveChanged(*this, now);
     for (GameObject* child : children_) child->RefreshActive(now);
 }
@@ -113,6 +116,7 @@ void GameObject::SetParent(GameObject* parent) {
     }
     parent_ = parent;
     if (parent_) parent_->children_.push_back(this);
+    runtime_.viewChanges().Reshape();
     RefreshActive(parent_ ? parent_->activeInHierarchy_ : true);
 }
 
@@ -179,6 +183,7 @@ bool GameObject::SendFoundMessage(const uint32_t* first, const uint32_t* last, s
 void Component::SetEnabled(bool value) {
     if (enabled_ == value) return;
     enabled_ = value;
+    object_->MarkViewChanged();
     if (!object_->activeInHierarchy()) return;
     if (value) {
         object_->runtime().WakeIfReady(this);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/Math.h"
@@ -37,14 +38,20 @@ struct ObjectId {
     constexpr bool operator==(const ObjectId&) const = default;
 };
 
-/// Position, rotation and scale of an object relative to its parent.
+/// Position, rotation and scale of an object relative to its parent. They are read as fields
+/// and set through the setters, which tell the runtime's ViewChanges when a value differs.
 class Transform {
 public:
     explicit Transform(GameObject& owner) : owner_(owner) {}
+    Transform(const Transform&) = delete;
+    Transform& operator=(const Transform&) = delete;
 
-    Vector3 localPosition;                  ///< relative to the parent
-    Quaternion localRotation;               ///< relative to the parent
-    Vector3 localScale = Vector3::One();    ///< relative to the parent
+    const Vector3& localPosition = position_;   ///< relative to the parent
+    const Quaternion& localRotation = rotation_;  ///< relative to the parent
+    const Vector3& localScale = scale_;         ///< relative to the parent
+    void SetLocalPosition(Vector3 value);
+    void SetLocalRotation(Quaternion value);
+    void SetLocalScale(Vector3 value);
 
     GameObject& gameObject() const { return owner_; }
     /// World position (parents' rotation and scale applied).
@@ -55,7 +62,7 @@ public:
     Vector3 lossyScale() const;
     Vector3 eulerAngles() const { return rotation().EulerAngles(); }
     Vector3 localEulerAngles() const { return localRotation.EulerAngles(); }
-    void SetLocalEulerAngles(Vector3 degrees) { localRotation = Quaternion::Euler(degrees); }
+    void SetLocalEulerAngles(Vector3 degrees) { SetLocalRotation(Quaternion::Euler(degrees)); }
     /// Turns the object by `degrees` about a world axis through a world point.
     void RotateAround(Vector3 point, Vector3 axis, float degrees);
     /// Turns the object about a world axis through its own position.
@@ -68,6 +75,9 @@ private:
     struct World;
     static World WorldOf(const Transform& t);
     GameObject& owner_;
+    Vector3 position_;
+    Quaternion rotation_;
+    Vector3 scale_ = Vector3::One();
 };
 
 /// A named scene object: an active flag, a place in the hierarchy, a transform and components.
@@ -92,6 +102,8 @@ public:
     void SetActive(bool active);
     /// True from Destroy until the end of the frame, when the object is removed.
     bool IsDestroyed() const { return destroyed_; }
+    /// Tells the runtime's ViewChanges that what the object shows was given a new value.
+    void MarkViewChanged();
 
     GameObject* parent() const { return parent_; }
     /// Re-parents the object, keeping its local transform.
@@ -151,10 +163,31 @@ private:
     uint32_t handlersVersion_ = 0;
 };
 
+// Set every frame by movers of all kinds: a value that stays is no change.
+inline void Transform::SetLocalPosition(Vector3 value) {
+    if (value == position_) return;
+    position_ = value;
+    owner_.MarkViewChanged();
+}
+inline void Transform::SetLocalRotation(Quaternion value) {
+    if (value.x == rotation_.x && value.y == rotation_.y && value.z == rotation_.z && value.w == rotation_.w) return;
+    rotation_ = value;
+    owner_.MarkViewChanged();
+}
+inline void Transform::SetLocalScale(Vector3 value) {
+    if (value == scale_) return;
+    scale_ = value;
+    owner_.MarkViewChanged();
+}
+
 /// Base of every component. The lifecycle steps are called by the runtime in the frame order
 /// documented on Runtime::Step.
 class Component {
 public:
+    Component() = default;
+    // Components that show fields through references to their own members must not be copied.
+    Component(const Component&) = delete;
+    Component& operator=(const Component&) = delete;
     virtual ~Component() = default;
 
     GameObject& gameObject() const { return *object_; }
@@ -202,6 +235,15 @@ public:
     RoutineId StartRoutine(Routine routine);
     void StopRoutine(RoutineId id);
     void StopAllRoutines();
+
+protected:
+    /// Sets a field the view shows, marking the object when the value is new.
+    template <class T>
+    void SetViewed(T& field, T value) {
+        if (field == value) return;
+        field = std::move(value);
+        object_->MarkViewChanged();
+    }
 
 private:
     friend class Runtime;

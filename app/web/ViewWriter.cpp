@@ -321,6 +321,7 @@ void ViewWriter::CollectObjects(const engine::Runtime& runtime) {
         moved = false;
         drawn_.clear();
         interface_.clear();
+        walkStamp_++;
         for (const engine::GameObject* obj : runtime.Objects()) {
             uint32_t epoch = treeEpoch_;
             Node& node = NodeOf(*obj);
@@ -331,13 +332,100 @@ void ViewWriter::CollectObjects(const engine::Runtime& runtime) {
                 break;
             }
             if (obj->IsDestroyed()) continue;
-            if (node.isInterface)
+            node.object = obj;
+            node.walkStamp = walkStamp_;
+            if (node.isInterface) {
                 interface_.push_back(obj);
-            else if (obj->activeInHierarchy() && node.hasComponents && kViewKindSent[node.kind])
+            } else if (obj->activeInHierarchy() && node.hasComponents && kViewKindSent[node.kind]) {
                 drawn_.push_back(obj);  // plain transform nodes and parts the page does not draw are left out
+                node.drawnWalk = walkStamp_;
+            }
         }
     }
 }
+
+// After a walk: what is drawn now, and which of it follows a clock (an animator's time, a ball's
+// flight on its juggler's), and so is read every Write. True when an object that was there before
+// moved in the tree or gained components: what it and the objects below it are may differ, and
+// their world transforms, so every drawn object is read.
+bool ViewWriter::Walk(const engine::Runtime& runtime) {
+    uint32_t epoch = treeEpoch_;
+    CollectObjects(runtime);
+    bool treeMoved = treeEpoch_ != epoch;
+    CheckVerdicts(runtime);
+    live_.clear();
+    for (const engine::GameObject* obj : drawn_)
+        if (SlotOf(*obj).animator || NodeOf(*obj).kind == kKindBall) live_.push_back(obj);
+    return treeMoved;
+}
+
+void ViewWriter::Visit(const engine::GameObject& obj) {
+    Node& node = NodeOf(obj);
+    if (node.visitStamp == stamp_) return;
+    node.visitStamp = stamp_;
+    visit_.push_back(&obj);
+}
+
+// Reads the objects that may differ from what the page holds: after a walk the drawn ones new to
+// it (every one when the marks were lost), then the marked ones, the live ones, and below each
+// that moved its children, whose world transforms follow it.
+void ViewWriter::WriteChanged(engine::ViewChanges& changes, bool walked, bool readAll) {
+    visit_.clear();
+    if (walked) {
+        for (const engine::GameObject* obj : drawn_) {
+            auto index = static_cast<size_t>(obj->Id().index);
+            bool held = sentStamp_[index] != 0 &&
+                        sentRecords_[index * kObjStride + kObjGeneration] == static_cast<int32_t>(obj->Id().generation);
+            if (held && !readAll)
+                sentStamp_[index] = stamp_;  // still drawn
+            else
+                Visit(*obj);
+        }
+    }
+    for (uint32_t index : changes.marked())
+        if (index < nodes_.size() && nodes_[index].walkStamp == walkStamp_) Visit(*nodes_[index].object);
+    for (const engine::GameObject* obj : live_) Visit(*obj);
+    for (size_t i = 0; i < visit_.size(); i++) {  // grows as moved objects list their children
+        const engine::GameObject& obj = *visit_[i];
+        Slot& slot = SlotOf(obj);
+        UpdateWorld(obj, slot);
+        if (slot.movedStamp == stamp_)
+            for (const engine::GameObject* child : obj.children())
+                if (NodeOf(*child).walkStamp == walkStamp_) Visit(*child);
+        if (NodeOf(obj).drawnWalk == walkStamp_) WriteObject(obj, slot);
+    }
+    changes.Clear();
+    clearsSeen_ = changes.clears();
+    if (walked) WriteRemoved();
+}
+
+#ifndef NDEBUG
+// The marks' invariant, against a full walk and a full read of every drawn object: the same
+// objects are drawn, and each holds the record read afresh (its world transform composed anew).
+void ViewWriter::CheckUnvisited(const engine::Runtime& runtime) {
+    const std::vector<const engine::GameObject*> drawn = drawn_, ui = interface_;
+    CollectObjects(runtime);
+    assert(drawn == drawn_ && ui == interface_ && "the tree changed shape with no word of it");
+    CheckVerdicts(runtime);
+    for (const engine::GameObject* obj : drawn_) {
+        FillRecord(*obj, SlotOf(*obj), record_);
+        World fresh = FreshWorld(*obj);
+        const float world[] = {fresh.position.x, fresh.position.y, fresh.position.z, fresh.rotation.x,
+                               fresh.rotation.y, fresh.rotation.z, fresh.rotation.w, fresh.scale.x,
+                               fresh.scale.y,    fresh.scale.z};
+        const int32_t* held = sentRecords_.data() + static_cast<size_t>(obj->Id().index) * kObjStride;
+        for (int32_t i = 0; i < kObjStride; i++) {
+            float heldFloat;
+            std::memcpy(&heldFloat, held + i, sizeof heldFloat);
+            bool same = i >= kObjPosition && i < kObjMesh ? heldFloat == world[i - kObjPosition] : held[i] == record_[i];
+            assert(same && "an object's record changed with no mark");
+            (void)same;
+        }
+    }
+}
+#else
+void ViewWriter::CheckUnvisited(const engine::Runtime&) {}
+#endif
 
 void ViewWriter::Write(engine::Runtime& runtime, const std::vector<int32_t>& vibrations,
                        const std::vector<engine::LogLine>& logLines, const ServicesState& services) {
@@ -371,12 +459,20 @@ void ViewWriter::Write(engine::Runtime& runtime, const std::vector<int32_t>& vib
         objects_.resize(runtime.Objects().size() * kObjStride);
     objectCount_ = 0;
     changes_.clear();
+    removed_.clear();  // only a walk finds objects gone
     widgets_.clear();
     text_.clear();
-    CollectObjects(runtime);
-    CheckVerdicts(runtime);
-    for (const engine::GameObject* obj : drawn_) WriteObject(*obj, SlotOf(*obj));
-    WriteRemoved();
+    // The tree is walked again when its shape moved since this writer looked, or when it cannot
+    // tell: the first Write, a resend, marks taken by another writer of the same runtime.
+    engine::ViewChanges& changes = runtime.viewChanges();
+    changes.Watch();
+    bool lost = changes.clears() != clearsSeen_;
+    bool walked = allObjects || lost || changes.shape() != shapeSeen_;
+    shapeSeen_ = changes.shape();
+    bool readAll = lost;
+    if (walked && Walk(runtime)) readAll = true;
+    WriteChanged(changes, walked, readAll);
+    CheckUnvisited(runtime);
     WriteWidgets();
     WriteSounds(runtime);
     haptics_ = vibrations;
@@ -458,7 +554,6 @@ void ViewWriter::WriteObject(const engine::GameObject& obj, Slot& slot) {
 
 // Objects the page holds that were not written this time have gone (or are not drawn now).
 void ViewWriter::WriteRemoved() {
-    removed_.clear();
     size_t kept = 0;
     for (int32_t index : sentList_) {
         if (sentStamp_[static_cast<size_t>(index)] == stamp_) {
