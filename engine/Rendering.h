@@ -17,7 +17,9 @@ class Renderer : public Component {
 public:
     const std::string& material = material_;  ///< material id, such as "Ball_Tiger"
     void SetMaterial(std::string value) { SetViewed(material_, std::move(value)); }
-    static constexpr auto SceneFields() { return std::make_tuple(json::Field("material", &Renderer::material_)); }
+    static constexpr auto SceneFields() {
+        return std::make_tuple(json::Field("material", &Renderer::material_));
+    }
 
 private:
     std::string material_;
@@ -91,7 +93,8 @@ public:
     void SetMain(bool value) { SetViewed(isMain_, value); }
     void SetFieldOfView(float value) { SetViewed(fieldOfView_, value); }
     static constexpr auto SceneFields() {
-        return std::make_tuple(json::Field("isMain", &Camera::isMain_), json::Field("fieldOfView", &Camera::fieldOfView_));
+        return std::make_tuple(json::Field("isMain", &Camera::isMain_),
+                               json::Field("fieldOfView", &Camera::fieldOfView_));
     }
 
 private:

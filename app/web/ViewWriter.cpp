@@ -367,15 +367,15 @@ void ViewWriter::Visit(const engine::GameObject& obj) {
 }
 
 // Reads the objects that may differ from what the page holds: after a walk the drawn ones new to
-// it (every one when the marks were lost), then the marked ones, the live ones, and below each
-// that moved its children, whose world transforms follow it.
+// it (every one when the marks were lost), then the marked ones and below each that moved its
+// children, whose world transforms follow it; then the clocks of the live ones not read whole.
 void ViewWriter::WriteChanged(engine::ViewChanges& changes, bool walked, bool readAll) {
     visit_.clear();
     if (walked) {
         for (const engine::GameObject* obj : drawn_) {
             auto index = static_cast<size_t>(obj->Id().index);
-            bool held = sentStamp_[index] != 0 &&
-                        sentRecords_[index * kObjStride + kObjGeneration] == static_cast<int32_t>(obj->Id().generation);
+            bool held = sentStamp_[index] != 0 && sentRecords_[index * kObjStride + kObjGeneration] ==
+                                                      static_cast<int32_t>(obj->Id().generation);
             if (held && !readAll)
                 sentStamp_[index] = stamp_;  // still drawn
             else
@@ -384,7 +384,6 @@ void ViewWriter::WriteChanged(engine::ViewChanges& changes, bool walked, bool re
     }
     for (uint32_t index : changes.marked())
         if (index < nodes_.size() && nodes_[index].walkStamp == walkStamp_) Visit(*nodes_[index].object);
-    for (const engine::GameObject* obj : live_) Visit(*obj);
     for (size_t i = 0; i < visit_.size(); i++) {  // grows as moved objects list their children
         const engine::GameObject& obj = *visit_[i];
         Slot& slot = SlotOf(obj);
@@ -394,6 +393,8 @@ void ViewWriter::WriteChanged(engine::ViewChanges& changes, bool walked, bool re
                 if (NodeOf(*child).walkStamp == walkStamp_) Visit(*child);
         if (NodeOf(obj).drawnWalk == walkStamp_) WriteObject(obj, slot);
     }
+    for (const engine::GameObject* obj : live_)
+        if (NodeOf(*obj).visitStamp != stamp_) WriteClock(*obj, SlotOf(*obj));
     changes.Clear();
     clearsSeen_ = changes.clears();
     if (walked) WriteRemoved();
@@ -417,7 +418,8 @@ void ViewWriter::CheckUnvisited(const engine::Runtime& runtime) {
         for (int32_t i = 0; i < kObjStride; i++) {
             float heldFloat;
             std::memcpy(&heldFloat, held + i, sizeof heldFloat);
-            bool same = i >= kObjPosition && i < kObjMesh ? heldFloat == world[i - kObjPosition] : held[i] == record_[i];
+            bool same = i >= kObjPosition && i < kObjMesh ? heldFloat == world[i - kObjPosition]
+                                                          : held[i] == record_[i];
             assert(same && "an object's record changed with no mark");
             (void)same;
         }
@@ -552,6 +554,30 @@ void ViewWriter::WriteObject(const engine::GameObject& obj, Slot& slot) {
     }
 }
 
+static_assert(kObjFlightStrikes + 2 == kObjStride, "a ball's flight is the record's last words");
+
+// An object read for its clock alone: no mark and no moving ancestor, so its record is the one
+// sent but for its animator's words and a ball's flight.
+void ViewWriter::WriteClock(const engine::GameObject& obj, Slot& slot) {
+    auto index = static_cast<size_t>(obj.Id().index);
+    int32_t* held = sentRecords_.data() + index * kObjStride;
+    assert(sentStamp_[index] != 0 && "a live object the page does not hold");
+    // Only words from State on are read back, so only they are filled in.
+    std::copy(held + kObjState, held + kObjStride, record_ + kObjState);
+    if (const engine::Animator* a = slot.animator) FillAnimator(*a, slot, record_);
+    if (NodeOf(obj).kind == kKindBall) {
+        std::fill(record_ + kObjFlightFrom, record_ + kObjStride, -1);
+        WriteFlight(obj, slot, record_);
+    }
+    auto base = static_cast<int32_t>(index * kObjStride);
+    for (int32_t i = kObjState; i < kObjStride; i++) {
+        if (held[i] == record_[i]) continue;
+        held[i] = record_[i];
+        changes_.push_back(base + i);
+        changes_.push_back(record_[i]);
+    }
+}
+
 // Objects the page holds that were not written this time have gone (or are not drawn now).
 void ViewWriter::WriteRemoved() {
     size_t kept = 0;
@@ -603,11 +629,7 @@ void ViewWriter::FillRecord(const engine::GameObject& obj, Slot& slot, int32_t* 
     }
     if (auto* a = slot.animator) {
         flags |= kFlagAnimator;
-        w[kObjState] = IdOrNone(slot.state, a->currentState());
-        w[kObjStateTime] = Bits(a->normalizedTime());
-        w[kObjTriggers] = static_cast<int32_t>(a->triggerCount() & 0x7FFFFFFF);
-        w[kObjLastTrigger] = IdOrNone(slot.trigger, a->lastTrigger());
-        w[kObjSpeed] = Bits(a->enabled() ? a->speed * a->GetFloat(kSpeedFloat) : 0.0f);
+        FillAnimator(*a, slot, w);
     }
     if (auto* cam = slot.camera; cam && cam->enabled()) {
         flags |= cam->isMain ? kFlagCamera : 0;
@@ -623,6 +645,14 @@ void ViewWriter::FillRecord(const engine::GameObject& obj, Slot& slot, int32_t* 
     ViewKind kind = NodeOf(obj).kind;
     w[kObjKind] = kind;
     if (kind == kKindBall) WriteFlight(obj, slot, w);
+}
+
+void ViewWriter::FillAnimator(const engine::Animator& a, Slot& slot, int32_t* w) {
+    w[kObjState] = IdOrNone(slot.state, a.currentState());
+    w[kObjStateTime] = Bits(a.normalizedTime());
+    w[kObjTriggers] = static_cast<int32_t>(a.triggerCount() & 0x7FFFFFFF);
+    w[kObjLastTrigger] = IdOrNone(slot.trigger, a.lastTrigger());
+    w[kObjSpeed] = Bits(a.enabled() ? a.speed * a.GetFloat(kSpeedFloat) : 0.0f);
 }
 
 // A ball flies between its juggler's players on the juggler's clip: the page needs the players,

@@ -177,6 +177,8 @@ private:
     void UpdateWorld(const engine::GameObject& obj, Slot& slot);
     void FillRecord(const engine::GameObject& obj, Slot& slot, int32_t* w);
     void WriteObject(const engine::GameObject& obj, Slot& slot);
+    void WriteClock(const engine::GameObject& obj, Slot& slot);
+    void FillAnimator(const engine::Animator& a, Slot& slot, int32_t* w);
     void WriteRemoved();
     void WriteWidgets();
     void ReadWidget(const engine::GameObject& obj, Slot& slot, WidgetState& out);

@@ -1,5 +1,3 @@
-#include "engine/ViewChanges.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -8,6 +6,7 @@
 
 #include "engine/Rendering.h"
 #include "engine/RuntimeApi.h"
+#include "engine/ViewChanges.h"
 
 namespace engine {
 namespace {
