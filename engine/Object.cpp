@@ -87,11 +87,9 @@ void Transform::LookAt(Vector3 target, Vector3 up) {
 // --- GameObject --------------------------------------------------------------------------
 
 GameObject::GameObject(Runtime& runtime, ObjectId id, std::string name_)
-    : name(std::move(name_)), runtime_(runtime), id_(id), transform_(*this) {}
+    : name(std::move(name_)), runtime_(runtime), viewChanges_(runtime.viewChanges()), id_(id), transform_(*this) {}
 
 GameObject::~GameObject() = default;
-
-void GameObject::MarkViewChanged() { runtime_.viewChanges().Mark(id_.index); }
 
 void GameObject::SetActive(bool active) {
     if (activeSelf_ == active) return;
@@ -103,7 +101,7 @@ void GameObject::RefreshActive(bool parentActive) {
     bool now = parentActive && activeSelf_;
     if (now == activeInHierarchy_) return;
     activeInHierarchy_ = now;
-    runtime_.viewChanges().Reshape();
+    runtime_.viewChanges().Reshape(id_.index);
     runtime_.ActiveChanged(*this, now);
     for (GameObject* child : children_) child->RefreshActive(now);
 }
@@ -116,7 +114,7 @@ void GameObject::SetParent(GameObject* parent) {
     }
     parent_ = parent;
     if (parent_) parent_->children_.push_back(this);
-    runtime_.viewChanges().Reshape();
+    runtime_.viewChanges().Reshape(id_.index);
     RefreshActive(parent_ ? parent_->activeInHierarchy_ : true);
 }
 

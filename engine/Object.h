@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "engine/Math.h"
+#include "engine/ObjectId.h"
 #include "engine/Routine.h"
+#include "engine/ViewChanges.h"
 
 namespace engine {
 
@@ -30,13 +32,6 @@ ComponentTypeId ComponentTypeIdOf() {
     return id;
 }
 
-/// Identity of an object: slot index plus the generation of that slot, so a stale id is
-/// detected and never dereferenced.
-struct ObjectId {
-    uint32_t index = UINT32_MAX;
-    uint32_t generation = 0;
-    constexpr bool operator==(const ObjectId&) const = default;
-};
 
 /// Position, rotation and scale of an object relative to its parent. They are read as fields
 /// and set through the setters, which tell the runtime's ViewChanges when a value differs.
@@ -103,7 +98,9 @@ public:
     /// True from Destroy until the end of the frame, when the object is removed.
     bool IsDestroyed() const { return destroyed_; }
     /// Tells the runtime's ViewChanges that what the object shows was given a new value.
-    void MarkViewChanged();
+    void MarkViewChanged() { viewChanges_.Mark(id_.index); }
+    /// Whether a view takes the marks: when none does, a changed value need not be looked for.
+    bool ViewWatched() const { return viewChanges_.watching(); }
 
     GameObject* parent() const { return parent_; }
     /// Re-parents the object, keeping its local transform.
@@ -145,6 +142,7 @@ private:
     bool SendMessageFrom(size_t first, std::string_view method, std::string_view argument);
 
     Runtime& runtime_;
+    ViewChanges& viewChanges_;  ///< the runtime's, reached on every changed value
     ObjectId id_;
     Transform transform_;
     bool activeSelf_ = true;
@@ -163,21 +161,21 @@ private:
     uint32_t handlersVersion_ = 0;
 };
 
-// Set every frame by movers of all kinds: a value that stays is no change.
+// Set every frame by movers of all kinds: a value that stays is no change, and while no view
+// watches (a game nobody draws) not even the comparison is made.
 inline void Transform::SetLocalPosition(Vector3 value) {
-    if (value == position_) return;
+    if (owner_.ViewWatched() && !(value == position_)) owner_.MarkViewChanged();
     position_ = value;
-    owner_.MarkViewChanged();
 }
 inline void Transform::SetLocalRotation(Quaternion value) {
-    if (value.x == rotation_.x && value.y == rotation_.y && value.z == rotation_.z && value.w == rotation_.w) return;
+    const Quaternion& q = rotation_;
+    if (owner_.ViewWatched() && !(value.x == q.x && value.y == q.y && value.z == q.z && value.w == q.w))
+        owner_.MarkViewChanged();
     rotation_ = value;
-    owner_.MarkViewChanged();
 }
 inline void Transform::SetLocalScale(Vector3 value) {
-    if (value == scale_) return;
+    if (owner_.ViewWatched() && !(value == scale_)) owner_.MarkViewChanged();
     scale_ = value;
-    owner_.MarkViewChanged();
 }
 
 /// Base of every component. The lifecycle steps are called by the runtime in the frame order
@@ -238,10 +236,10 @@ public:
 
 protected:
     /// Sets a field the view shows, marking the object when the value is new.
-    template <class T>
-    void SetViewed(T& field, T value) {
+    template <class T, class V>
+    void SetViewed(T& field, const V& value) {
         if (field == value) return;
-        field = std::move(value);
+        field = value;
         object_->MarkViewChanged();
     }
 

@@ -16,7 +16,7 @@ namespace engine {
 class Renderer : public Component {
 public:
     const std::string& material = material_;  ///< material id, such as "Ball_Tiger"
-    void SetMaterial(std::string value) { SetViewed(material_, std::move(value)); }
+    void SetMaterial(const std::string& value) { SetViewed(material_, value); }
     static constexpr auto SceneFields() {
         return std::make_tuple(json::Field("material", &Renderer::material_));
     }
@@ -29,7 +29,7 @@ private:
 class MeshFilter : public Component {
 public:
     const std::string& mesh = mesh_;  ///< mesh id, such as "Ball", "Man"
-    void SetMesh(std::string value) { SetViewed(mesh_, std::move(value)); }
+    void SetMesh(const std::string& value) { SetViewed(mesh_, value); }
     static constexpr auto SceneFields() { return std::make_tuple(json::Field("mesh", &MeshFilter::mesh_)); }
 
 private:
@@ -57,7 +57,7 @@ private:
 class TextMesh : public Component {
 public:
     const std::string& text = text_;
-    void SetText(std::string value) { SetViewed(text_, std::move(value)); }
+    void SetText(const std::string& value) { SetViewed(text_, value); }
     static constexpr auto SceneFields() { return std::make_tuple(json::Field("text", &TextMesh::text_)); }
 
 private:

@@ -321,6 +321,7 @@ void ViewWriter::CollectObjects(const engine::Runtime& runtime) {
         moved = false;
         drawn_.clear();
         interface_.clear();
+        live_.clear();
         walkStamp_++;
         for (const engine::GameObject* obj : runtime.Objects()) {
             uint32_t epoch = treeEpoch_;
@@ -331,32 +332,65 @@ void ViewWriter::CollectObjects(const engine::Runtime& runtime) {
                 moved = true;
                 break;
             }
-            if (obj->IsDestroyed()) continue;
-            node.object = obj;
-            node.walkStamp = walkStamp_;
-            if (node.isInterface) {
-                interface_.push_back(obj);
-            } else if (obj->activeInHierarchy() && node.hasComponents && kViewKindSent[node.kind]) {
-                drawn_.push_back(obj);  // plain transform nodes and parts the page does not draw are left out
-                node.drawnWalk = walkStamp_;
-            }
+            if (!obj->IsDestroyed()) List(*obj, node);
         }
     }
 }
 
-// After a walk: what is drawn now, and which of it follows a clock (an animator's time, a ball's
-// flight on its juggler's), and so is read every Write. True when an object that was there before
-// moved in the tree or gained components: what it and the objects below it are may differ, and
-// their world transforms, so every drawn object is read.
+// True when an object that was there before moved in the tree or gained components: what it and
+// the objects below it are may differ, and their world transforms, so every drawn object is read.
 bool ViewWriter::Walk(const engine::Runtime& runtime) {
     uint32_t epoch = treeEpoch_;
     CollectObjects(runtime);
     bool treeMoved = treeEpoch_ != epoch;
     CheckVerdicts(runtime);
-    live_.clear();
-    for (const engine::GameObject* obj : drawn_)
-        if (SlotOf(*obj).animator || NodeOf(*obj).kind == kKindBall) live_.push_back(obj);
     return treeMoved;
+}
+
+// Objects made or destroyed since the last Write, with the tree otherwise as the last walk found
+// it: the destroyed ones leave the lists and the made ones join them at the end, as the newest
+// objects they come last in creation order. False when an object that was there before turned
+// out moved or given components: the caller walks instead.
+bool ViewWriter::Patch(const engine::Runtime& runtime, const engine::ViewChanges& changes) {
+    if (!changes.destroyed().empty()) {
+        gone_.clear();
+        for (engine::ObjectId id : changes.destroyed()) {
+            if (id.index >= nodes_.size()) continue;
+            Node& node = nodes_[id.index];
+            if (node.walkStamp != walkStamp_ || node.generation != id.generation) continue;  // not listed
+            gone_.push_back(node.object);  // only compared: the object may be freed
+            node.walkStamp = 0;
+        }
+        std::sort(gone_.begin(), gone_.end());
+        auto gone = [this](const engine::GameObject* obj) { return std::binary_search(gone_.begin(), gone_.end(), obj); };
+        drawn_.erase(std::remove_if(drawn_.begin(), drawn_.end(), gone), drawn_.end());
+        interface_.erase(std::remove_if(interface_.begin(), interface_.end(), gone), interface_.end());
+        live_.erase(std::remove_if(live_.begin(), live_.end(), gone), live_.end());
+    }
+    uint32_t epoch = treeEpoch_;
+    for (engine::ObjectId id : changes.made()) {
+        const engine::GameObject* obj = runtime.Resolve(id);
+        if (!obj || obj->IsDestroyed()) continue;
+        Node& node = NodeOf(*obj);
+        Prepare(*obj);
+        Judge(*obj, node);
+        if (treeEpoch_ != epoch) return false;
+        List(*obj, node);
+    }
+    return true;
+}
+
+// Puts an object the walk or the patch reached on the lists it belongs to.
+void ViewWriter::List(const engine::GameObject& obj, Node& node) {
+    node.object = &obj;
+    node.walkStamp = walkStamp_;
+    if (node.isInterface) {
+        interface_.push_back(&obj);
+    } else if (obj.activeInHierarchy() && node.hasComponents && kViewKindSent[node.kind]) {
+        drawn_.push_back(&obj);  // plain transform nodes and parts the page does not draw are left out
+        node.drawnWalk = walkStamp_;
+        if (SlotOf(obj).animator || node.kind == kKindBall) live_.push_back(&obj);
+    }
 }
 
 void ViewWriter::Visit(const engine::GameObject& obj) {
@@ -404,9 +438,9 @@ void ViewWriter::WriteChanged(engine::ViewChanges& changes, bool walked, bool re
 // The marks' invariant, against a full walk and a full read of every drawn object: the same
 // objects are drawn, and each holds the record read afresh (its world transform composed anew).
 void ViewWriter::CheckUnvisited(const engine::Runtime& runtime) {
-    const std::vector<const engine::GameObject*> drawn = drawn_, ui = interface_;
+    const std::vector<const engine::GameObject*> drawn = drawn_, ui = interface_, live = live_;
     CollectObjects(runtime);
-    assert(drawn == drawn_ && ui == interface_ && "the tree changed shape with no word of it");
+    assert(drawn == drawn_ && ui == interface_ && live == live_ && "the tree changed shape with no word of it");
     CheckVerdicts(runtime);
     for (const engine::GameObject* obj : drawn_) {
         FillRecord(*obj, SlotOf(*obj), record_);
@@ -469,11 +503,16 @@ void ViewWriter::Write(engine::Runtime& runtime, const std::vector<int32_t>& vib
     engine::ViewChanges& changes = runtime.viewChanges();
     changes.Watch();
     bool lost = changes.clears() != clearsSeen_;
-    bool walked = allObjects || lost || changes.shape() != shapeSeen_;
+    bool walk = allObjects || lost || changes.shape() != shapeSeen_;
+    bool patch = !walk && (!changes.made().empty() || !changes.destroyed().empty());
     shapeSeen_ = changes.shape();
     bool readAll = lost;
-    if (walked && Walk(runtime)) readAll = true;
-    WriteChanged(changes, walked, readAll);
+    if (patch && !Patch(runtime, changes)) {
+        walk = true;
+        readAll = true;
+    }
+    if (walk && Walk(runtime)) readAll = true;
+    WriteChanged(changes, walk || patch, readAll);
     CheckUnvisited(runtime);
     WriteWidgets();
     WriteSounds(runtime);

@@ -50,7 +50,8 @@ struct ServicesState {
 /// Write. What it learns of an object (its components, kind, strings' ids, whether it belongs to
 /// the interface) is kept per slot. A Write reads only what may have changed: the objects the
 /// runtime's ViewChanges marked, those below one that moved, and those whose record follows a
-/// clock (animated objects, balls in flight); the tree is walked again only when its shape moved.
+/// clock (animated objects, balls in flight). Objects made or destroyed join or leave its lists;
+/// the tree is walked again only when an object that was there before moved in it.
 class ViewWriter {
 public:
     /// Fills the buffers from the runtime's current state, with the frame's vibrations (ms) and
@@ -162,6 +163,8 @@ private:
     [[gnu::always_inline]] Node& NodeOf(const engine::GameObject& obj) { return nodes_[obj.Id().index]; }
     void CollectObjects(const engine::Runtime& runtime);
     bool Walk(const engine::Runtime& runtime);
+    bool Patch(const engine::Runtime& runtime, const engine::ViewChanges& changes);
+    void List(const engine::GameObject& obj, Node& node);
     void Visit(const engine::GameObject& obj);
     void WriteChanged(engine::ViewChanges& changes, bool walked, bool readAll);
     void CheckUnvisited(const engine::Runtime& runtime);
@@ -200,14 +203,16 @@ private:
     uint32_t treeEpoch_ = 1;        ///< moves on when an object that was there before moves or gains components
     uint32_t walkStamp_ = 0;        ///< moves on with each walk over the tree
     // The runtime's ViewChanges as this writer last took them: while its shape and its count of
-    // takings are these, no object was made, removed, moved in the tree, activated, deactivated or
-    // given a component, and the marks since are all this writer's to read. The invariant, checked
-    // every Write in debug builds: every drawn object that no mark, no moving ancestor and no
-    // clock names holds the record a full read of it gives.
+    // takings are these, no object that was there then moved in the tree, was activated,
+    // deactivated or given a component, and the objects made, destroyed and marked since are all
+    // this writer's to read. The invariant, checked every Write in debug builds: the lists are the
+    // ones a full walk makes, and every drawn object that no mark, no moving ancestor and no clock
+    // names holds the record a full read of it gives.
     uint64_t shapeSeen_ = UINT64_MAX;
     uint64_t clearsSeen_ = UINT64_MAX;
     std::vector<const engine::GameObject*> live_;   ///< drawn objects whose record follows a clock
     std::vector<const engine::GameObject*> visit_;  ///< this Write's objects to read, in order
+    std::vector<const engine::GameObject*> gone_;   ///< the destroyed objects Patch takes off the lists, sorted
     std::vector<int32_t> objects_;  ///< int32 and float words (floats stored bitwise)
     size_t objectCount_ = 0;        ///< records written into objects_ this Write
     std::vector<int32_t> changes_;

@@ -40,27 +40,41 @@ TEST(ViewChangesTest, OnlyANewValueMarksItsObjectAndOnceUntilTaken) {
     EXPECT_EQ(Marked(rt), std::vector<uint32_t>{b.Id().index}) << "marked again after the view took the list";
 }
 
-TEST(ViewChangesTest, TheShapeMovesWithEveryChangeOfWhatIsInTheTree) {
+// Objects made and destroyed are listed; any other change of the tree of an object the view has
+// seen moves the shape, while one made since it looked is read whole and moves nothing.
+TEST(ViewChangesTest, MadeAndDestroyedObjectsAreListedAndOtherTreeChangesMoveTheShape) {
     Runtime rt;
     GameObject& parent = rt.CreateObject("Parent");
     GameObject& child = rt.CreateObject("Child");
-    const std::vector<std::pair<std::string, std::function<void()>>> changes = {
-        {"an object made", [&] { rt.CreateObject("New"); }},
+    ViewChanges& changes = rt.viewChanges();
+    changes.Watch();
+    const std::vector<std::pair<std::string, std::function<void()>>> reshapes = {
         {"a parent set", [&] { child.SetParent(&parent); }},
         {"a parent deactivated", [&] { parent.SetActive(false); }},
         {"a parent activated", [&] { parent.SetActive(true); }},
         {"a component added", [&] { child.AddComponent<MeshFilter>(); }},
-        {"an object destroyed", [&] { rt.Destroy(child); }},
     };
-    for (const auto& [what, change] : changes) {
-        uint64_t before = rt.viewChanges().shape();
+    for (const auto& [what, change] : reshapes) {
+        uint64_t before = changes.shape();
         change();
-        EXPECT_NE(rt.viewChanges().shape(), before) << what;
+        EXPECT_NE(changes.shape(), before) << what;
     }
-    uint64_t before = rt.viewChanges().shape();
+
+    uint64_t before = changes.shape();
     parent.SetActive(true);
     parent.transform().SetLocalPosition({0, 1, 0});
-    EXPECT_EQ(rt.viewChanges().shape(), before) << "no change of the tree, no new shape";
+    GameObject& made = rt.CreateObject("Made", &parent);
+    made.AddComponent<MeshFilter>();
+    made.SetActive(false);
+    rt.Destroy(child);
+    EXPECT_EQ(changes.shape(), before) << "nothing but objects made and destroyed";
+    EXPECT_EQ(changes.made(), std::vector<ObjectId>{made.Id()});
+    EXPECT_EQ(changes.destroyed(), std::vector<ObjectId>{child.Id()});
+
+    changes.Clear();
+    EXPECT_TRUE(changes.made().empty() && changes.destroyed().empty());
+    made.SetActive(true);
+    EXPECT_NE(changes.shape(), before) << "once looked at, a made object is like the others";
 }
 
 }  // namespace
