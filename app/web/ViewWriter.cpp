@@ -495,7 +495,7 @@ void ViewWriter::Write(engine::Runtime& runtime, const std::vector<int32_t>& vib
         objects_.resize(runtime.Objects().size() * kObjStride);
     objectCount_ = 0;
     changes_.clear();
-    removed_.clear();  // only a walk finds objects gone
+    removed_.clear();  // only a walk or a patch finds objects gone
     widgets_.clear();
     text_.clear();
     // The tree is walked again when its shape moved since this writer looked, or when it cannot
