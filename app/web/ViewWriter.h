@@ -95,8 +95,8 @@ private:
         uint32_t generation = UINT32_MAX;
         uint32_t componentCount = UINT32_MAX;
         engine::ObjectId parent;  ///< the parent when the components were read; a move is seen by it
-        // Set by the walk over the tree: while walkStamp is walkStamp_, `object` is the slot's object
-        // (the shape has not moved since), and it is drawn while drawnWalk is walkStamp_ too.
+        // Set by the walk over the tree and by Patch: while walkStamp is walkStamp_, `object` is the
+        // slot's object, and it is drawn while drawnWalk is walkStamp_ too.
         const engine::GameObject* object = nullptr;
         uint32_t walkStamp = 0, drawnWalk = 0;
         uint32_t visitStamp = 0;  ///< listed to be read in the Write of this stamp
