@@ -134,9 +134,9 @@ public:
 private:
     void Fill(const PreparedObject& node, engine::GameObject& obj) {
         engine::Transform& t = obj.transform();
-        if (node.position) t.localPosition = *node.position;
-        if (node.rotation) t.localRotation = *node.rotation;
-        if (node.scale) t.localScale = *node.scale;
+        if (node.position) t.SetLocalPosition(*node.position);
+        if (node.rotation) t.SetLocalRotation(*node.rotation);
+        if (node.scale) t.SetLocalScale(*node.scale);
         for (const PreparedObject::Component& component : node.components) AddComponent(component, node.path, obj);
         for (const PreparedObject& child : node.children) Fill(child, obj.runtime().CreateObject(child.name, &obj));
         // Last, so an inactive object's components never wake during the build.

@@ -34,7 +34,7 @@ public:
     void Drift() { drift += (heat - cool) * 0.001f; }
     // Restarting from the completion keeps the tween looping.
     void Pulse() {
-        transform().localScale = Vector3::One();
+        transform().SetLocalScale(Vector3::One());
         Tween::Scale(gameObject(), {1.2f, 1.2f, 1.2f}, 0.4f).SetEase(Ease::OutBack).OnComplete([this] { Pulse(); });
     }
 };
@@ -43,7 +43,7 @@ void BuildScene(Runtime& rt, int objects) {
     rt.RegisterClip({"Juggle", 0.8f, true, {{0.25f, "Catch", ""}, {0.75f, "Throw", "left"}}});
     for (int i = 0; i < objects; i++) {
         GameObject& obj = rt.CreateObject("juggler" + std::to_string(i));
-        obj.transform().localPosition = {static_cast<float>(i), 0, 0};
+        obj.transform().SetLocalPosition({static_cast<float>(i), 0, 0});
         obj.AddComponent<Animator>();
         obj.AddComponent<Busy>();
     }

@@ -29,45 +29,45 @@ struct Transform::World {
 
 Transform::World Transform::WorldOf(const Transform& t) {
     GameObject* p = t.owner_.parent();
-    if (!p) return {t.localPosition, t.localRotation, t.localScale};
+    if (!p) return {t.position_, t.rotation_, t.scale_};
     World up = WorldOf(p->transform());
-    return {up.position + up.rotation * Vector3::Scale(up.scale, t.localPosition), up.rotation * t.localRotation,
-            Vector3::Scale(up.scale, t.localScale)};
+    return {up.position + up.rotation * Vector3::Scale(up.scale, t.position_), up.rotation * t.rotation_,
+            Vector3::Scale(up.scale, t.scale_)};
 }
 
 Vector3 Transform::position() const {
     GameObject* p = owner_.parent();
-    if (!p) return localPosition;
+    if (!p) return position_;
     World up = WorldOf(p->transform());
-    return up.position + up.rotation * Vector3::Scale(up.scale, localPosition);
+    return up.position + up.rotation * Vector3::Scale(up.scale, position_);
 }
 
 void Transform::SetPosition(Vector3 world) {
     GameObject* p = owner_.parent();
     if (!p) {
-        localPosition = world;
+        SetLocalPosition(world);
         return;
     }
     World up = WorldOf(p->transform());
     Vector3 rel = up.rotation.Inverse() * (world - up.position);
     Vector3 s = up.scale;
     auto inv = [](float v) { return std::fabs(v) < 1e-12f ? 0.0f : 1.0f / v; };
-    localPosition = {rel.x * inv(s.x), rel.y * inv(s.y), rel.z * inv(s.z)};
+    SetLocalPosition({rel.x * inv(s.x), rel.y * inv(s.y), rel.z * inv(s.z)});
 }
 
 Quaternion Transform::rotation() const {
     GameObject* p = owner_.parent();
-    return p ? p->transform().rotation() * localRotation : localRotation;
+    return p ? p->transform().rotation() * rotation_ : rotation_;
 }
 
 void Transform::SetRotation(Quaternion world) {
     GameObject* p = owner_.parent();
-    localRotation = p ? p->transform().rotation().Inverse() * world : world;
+    SetLocalRotation(p ? p->transform().rotation().Inverse() * world : world);
 }
 
 Vector3 Transform::lossyScale() const {
     GameObject* p = owner_.parent();
-    return p ? Vector3::Scale(p->transform().lossyScale(), localScale) : localScale;
+    return p ? Vector3::Scale(p->transform().lossyScale(), scale_) : scale_;
 }
 
 void Transform::RotateAround(Vector3 point, Vector3 axis, float degrees) {
@@ -87,7 +87,7 @@ void Transform::LookAt(Vector3 target, Vector3 up) {
 // --- GameObject --------------------------------------------------------------------------
 
 GameObject::GameObject(Runtime& runtime, ObjectId id, std::string name_)
-    : name(std::move(name_)), runtime_(runtime), id_(id), transform_(*this) {}
+    : name(std::move(name_)), runtime_(runtime), viewChanges_(runtime.viewChanges()), id_(id), transform_(*this) {}
 
 GameObject::~GameObject() = default;
 
@@ -101,6 +101,7 @@ void GameObject::RefreshActive(bool parentActive) {
     bool now = parentActive && activeSelf_;
     if (now == activeInHierarchy_) return;
     activeInHierarchy_ = now;
+    runtime_.viewChanges().Reshape(id_.index);
     runtime_.ActiveChanged(*this, now);
     for (GameObject* child : children_) child->RefreshActive(now);
 }
@@ -113,6 +114,7 @@ void GameObject::SetParent(GameObject* parent) {
     }
     parent_ = parent;
     if (parent_) parent_->children_.push_back(this);
+    runtime_.viewChanges().Reshape(id_.index);
     RefreshActive(parent_ ? parent_->activeInHierarchy_ : true);
 }
 
@@ -180,6 +182,7 @@ void Component::SetEnabled(bool value) {
     if (enabled_ == value) return;
     enabled_ = value;
     object_->runtime().NoteActivityChange();
+    object_->MarkViewChanged();
     if (!object_->activeInHierarchy()) return;
     if (value) {
         object_->runtime().WakeIfReady(this);

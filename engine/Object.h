@@ -6,10 +6,13 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/Math.h"
+#include "engine/ObjectId.h"
 #include "engine/Routine.h"
+#include "engine/ViewChanges.h"
 
 namespace engine {
 
@@ -39,22 +42,20 @@ struct MethodCall {
     Bytes method{};
 };
 
-/// Identity of an object: slot index plus the generation of that slot, so a stale id is
-/// detected and never dereferenced.
-struct ObjectId {
-    uint32_t index = UINT32_MAX;
-    uint32_t generation = 0;
-    constexpr bool operator==(const ObjectId&) const = default;
-};
-
-/// Position, rotation and scale of an object relative to its parent.
+/// Position, rotation and scale of an object relative to its parent. They are read as fields
+/// and set through the setters, which tell the runtime's ViewChanges when a value differs.
 class Transform {
 public:
     explicit Transform(GameObject& owner) : owner_(owner) {}
+    Transform(const Transform&) = delete;
+    Transform& operator=(const Transform&) = delete;
 
-    Vector3 localPosition;                  ///< relative to the parent
-    Quaternion localRotation;               ///< relative to the parent
-    Vector3 localScale = Vector3::One();    ///< relative to the parent
+    const Vector3& localPosition = position_;   ///< relative to the parent
+    const Quaternion& localRotation = rotation_;  ///< relative to the parent
+    const Vector3& localScale = scale_;         ///< relative to the parent
+    void SetLocalPosition(Vector3 value);
+    void SetLocalRotation(Quaternion value);
+    void SetLocalScale(Vector3 value);
 
     GameObject& gameObject() const { return owner_; }
     /// World position (parents' rotation and scale applied).
@@ -65,7 +66,7 @@ public:
     Vector3 lossyScale() const;
     Vector3 eulerAngles() const { return rotation().EulerAngles(); }
     Vector3 localEulerAngles() const { return localRotation.EulerAngles(); }
-    void SetLocalEulerAngles(Vector3 degrees) { localRotation = Quaternion::Euler(degrees); }
+    void SetLocalEulerAngles(Vector3 degrees) { SetLocalRotation(Quaternion::Euler(degrees)); }
     /// Turns the object by `degrees` about a world axis through a world point.
     void RotateAround(Vector3 point, Vector3 axis, float degrees);
     /// Turns the object about a world axis through its own position.
@@ -78,6 +79,9 @@ private:
     struct World;
     static World WorldOf(const Transform& t);
     GameObject& owner_;
+    Vector3 position_;
+    Quaternion rotation_;
+    Vector3 scale_ = Vector3::One();
 };
 
 /// A named scene object: an active flag, a place in the hierarchy, a transform and components.
@@ -102,6 +106,10 @@ public:
     void SetActive(bool active);
     /// True from Destroy until the end of the frame, when the object is removed.
     bool IsDestroyed() const { return destroyed_; }
+    /// Tells the runtime's ViewChanges that what the object shows was given a new value.
+    void MarkViewChanged() { viewChanges_.Mark(id_.index); }
+    /// Whether a view takes the marks: when none does, a changed value need not be looked for.
+    bool ViewWatched() const { return viewChanges_.watching(); }
 
     GameObject* parent() const { return parent_; }
     /// Re-parents the object, keeping its local transform.
@@ -143,6 +151,7 @@ private:
     bool SendMessageFrom(size_t first, std::string_view method, std::string_view argument);
 
     Runtime& runtime_;
+    ViewChanges& viewChanges_;  ///< the runtime's, reached on every changed value
     ObjectId id_;
     Transform transform_;
     bool activeSelf_ = true;
@@ -161,10 +170,31 @@ private:
     uint32_t handlersVersion_ = 0;
 };
 
+// Set every frame by movers of all kinds: a value that stays is no change, and while no view
+// watches (a game nobody draws) not even the comparison is made.
+inline void Transform::SetLocalPosition(Vector3 value) {
+    if (owner_.ViewWatched() && !(value == position_)) owner_.MarkViewChanged();
+    position_ = value;
+}
+inline void Transform::SetLocalRotation(Quaternion value) {
+    const Quaternion& q = rotation_;
+    if (owner_.ViewWatched() && !(value.x == q.x && value.y == q.y && value.z == q.z && value.w == q.w))
+        owner_.MarkViewChanged();
+    rotation_ = value;
+}
+inline void Transform::SetLocalScale(Vector3 value) {
+    if (owner_.ViewWatched() && !(value == scale_)) owner_.MarkViewChanged();
+    scale_ = value;
+}
+
 /// Base of every component. The lifecycle steps are called by the runtime in the frame order
 /// documented on Runtime::Step.
 class Component {
 public:
+    Component() = default;
+    // Components that show fields through references to their own members must not be copied.
+    Component(const Component&) = delete;
+    Component& operator=(const Component&) = delete;
     virtual ~Component() = default;
 
     GameObject& gameObject() const { return *object_; }
@@ -212,6 +242,15 @@ public:
     RoutineId StartRoutine(Routine routine);
     void StopRoutine(RoutineId id);
     void StopAllRoutines();
+
+protected:
+    /// Sets a field the view shows, marking the object when the value is new.
+    template <class T, class V>
+    void SetViewed(T& field, const V& value) {
+        if (field == value) return;
+        field = value;
+        object_->MarkViewChanged();
+    }
 
 private:
     friend class Runtime;

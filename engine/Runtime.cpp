@@ -278,6 +278,7 @@ GameObject& Runtime::NewObject(std::string name, GameObject* parent) {
     GameObject& obj = *slot.object;
     objects_.push_back(&obj);
     byName_[obj.name].push_back(&obj);
+    viewChanges_.Made(obj.Id());
     if (parent) obj.SetParent(parent);
     return obj;
 }
@@ -325,6 +326,7 @@ void Runtime::EndBuild() {
 void Runtime::OnComponentAdded(Component* c, bool hasUpdate) {
     c->creationSerial_ = nextSerial_++;
     components_.push_back(c);
+    viewChanges_.Reshape(c->gameObject().Id().index);
     if (hasUpdate) updating_.push_back(c);
     unstarted_.push_back(c);
     if (buildDepth_ > 0)
@@ -388,6 +390,7 @@ void Runtime::MarkDestroyed(GameObject& obj) {
     if (obj.destroyed_) return;
     obj.destroyed_ = true;
     NoteActivityChange();
+    viewChanges_.Destroyed(obj.Id());
     destroyQueue_.push_back(&obj);
     for (GameObject* child : obj.children_) MarkDestroyed(*child);
 }

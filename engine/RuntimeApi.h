@@ -20,6 +20,7 @@
 #include "engine/Object.h"
 #include "engine/Random.h"
 #include "engine/Routine.h"
+#include "engine/ViewChanges.h"
 
 // What components see of their runtime: time, objects (Find, Instantiate, Destroy,
 // GetComponent), per-runtime state (Global) and services. The frame's own machinery, the
@@ -85,6 +86,8 @@ public:
     /// outcome is something seen, such as a floating text, may be left out. Never changes a result.
     bool unobserved = false;
     Log& log() { return log_; }
+    /// What changed for a view since it last looked.
+    ViewChanges& viewChanges() { return viewChanges_; }
     Random& random() { return random_; }
     TweenSystem& tweens();
 
@@ -248,6 +251,7 @@ private:
     void ForEachAwakeComponent(const std::function<void(Component&)>& fn);
 
     Log log_;
+    ViewChanges viewChanges_;
     Random random_;
     std::vector<Slot> slots_;
     std::vector<uint32_t> freeSlots_;

@@ -184,18 +184,24 @@ void TweenSystem::Apply(Runtime& rt, TweenState& t, float p, bool done) {
     Transform& tr = obj->transform();
     switch (t.kind) {
         case TweenKind::Move: tr.SetPosition(lerpV(t.fromV, t.toV)); break;
-        case TweenKind::MoveLocal: tr.localPosition = lerpV(t.fromV, t.toV); break;
-        case TweenKind::MoveLocalX: tr.localPosition.x = lerpF(t.fromF, t.toF); break;
-        case TweenKind::MoveLocalY: tr.localPosition.y = lerpF(t.fromF, t.toF); break;
-        case TweenKind::MoveLocalZ: tr.localPosition.z = lerpF(t.fromF, t.toF); break;
-        case TweenKind::Rotate: tr.localRotation = done ? t.toQ : Quaternion::SlerpUnclamped(t.fromQ, t.toQ, p); break;
+        case TweenKind::MoveLocal: tr.SetLocalPosition(lerpV(t.fromV, t.toV)); break;
+        case TweenKind::MoveLocalX:
+        case TweenKind::MoveLocalY:
+        case TweenKind::MoveLocalZ: {
+            Vector3 local = tr.localPosition;
+            float& axis = t.kind == TweenKind::MoveLocalX ? local.x : t.kind == TweenKind::MoveLocalY ? local.y : local.z;
+            axis = lerpF(t.fromF, t.toF);
+            tr.SetLocalPosition(local);
+            break;
+        }
+        case TweenKind::Rotate: tr.SetLocalRotation(done ? t.toQ : Quaternion::SlerpUnclamped(t.fromQ, t.toQ, p)); break;
         case TweenKind::RotateAround: {
             float angle = done ? t.toF : t.toF * p;
             tr.Rotate(t.axis, angle - t.appliedAngle);
             t.appliedAngle = angle;
             break;
         }
-        case TweenKind::Scale: tr.localScale = lerpV(t.fromV, t.toV); break;
+        case TweenKind::Scale: tr.SetLocalScale(lerpV(t.fromV, t.toV)); break;
         case TweenKind::Color: t.image->color = done ? t.toC : engine::Color::Lerp(t.fromC, t.toC, p); break;
         default: break;
     }

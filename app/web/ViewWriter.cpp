@@ -321,6 +321,8 @@ void ViewWriter::CollectObjects(const engine::Runtime& runtime) {
         moved = false;
         drawn_.clear();
         interface_.clear();
+        live_.clear();
+        walkStamp_++;
         for (const engine::GameObject* obj : runtime.Objects()) {
             uint32_t epoch = treeEpoch_;
             Node& node = NodeOf(*obj);
@@ -330,14 +332,136 @@ void ViewWriter::CollectObjects(const engine::Runtime& runtime) {
                 moved = true;
                 break;
             }
-            if (obj->IsDestroyed()) continue;
-            if (node.isInterface)
-                interface_.push_back(obj);
-            else if (obj->activeInHierarchy() && node.hasComponents && kViewKindSent[node.kind])
-                drawn_.push_back(obj);  // plain transform nodes and parts the page does not draw are left out
+            if (!obj->IsDestroyed()) List(*obj, node);
         }
     }
 }
+
+// True when an object that was there before moved in the tree or gained components: what it and
+// the objects below it are may differ, and their world transforms, so every drawn object is read.
+bool ViewWriter::Walk(const engine::Runtime& runtime) {
+    uint32_t epoch = treeEpoch_;
+    CollectObjects(runtime);
+    bool treeMoved = treeEpoch_ != epoch;
+    CheckVerdicts(runtime);
+    return treeMoved;
+}
+
+// Objects made or destroyed since the last Write, with the tree otherwise as the last walk found
+// it: the destroyed ones leave the lists and the made ones join them at the end, as the newest
+// objects they come last in creation order. False when an object that was there before turned
+// out moved or given components: the caller walks instead.
+bool ViewWriter::Patch(const engine::Runtime& runtime, const engine::ViewChanges& changes) {
+    if (!changes.destroyed().empty()) {
+        gone_.clear();
+        for (engine::ObjectId id : changes.destroyed()) {
+            if (id.index >= nodes_.size()) continue;
+            Node& node = nodes_[id.index];
+            if (node.walkStamp != walkStamp_ || node.generation != id.generation) continue;  // not listed
+            gone_.push_back(node.object);  // only compared: the object may be freed
+            node.walkStamp = 0;
+        }
+        std::sort(gone_.begin(), gone_.end());
+        auto gone = [this](const engine::GameObject* obj) { return std::binary_search(gone_.begin(), gone_.end(), obj); };
+        drawn_.erase(std::remove_if(drawn_.begin(), drawn_.end(), gone), drawn_.end());
+        interface_.erase(std::remove_if(interface_.begin(), interface_.end(), gone), interface_.end());
+        live_.erase(std::remove_if(live_.begin(), live_.end(), gone), live_.end());
+    }
+    uint32_t epoch = treeEpoch_;
+    for (engine::ObjectId id : changes.made()) {
+        const engine::GameObject* obj = runtime.Resolve(id);
+        if (!obj || obj->IsDestroyed()) continue;
+        Node& node = NodeOf(*obj);
+        Prepare(*obj);
+        Judge(*obj, node);
+        if (treeEpoch_ != epoch) return false;
+        List(*obj, node);
+    }
+    return true;
+}
+
+// Puts an object the walk or the patch reached on the lists it belongs to.
+void ViewWriter::List(const engine::GameObject& obj, Node& node) {
+    node.object = &obj;
+    node.walkStamp = walkStamp_;
+    if (node.isInterface) {
+        interface_.push_back(&obj);
+    } else if (obj.activeInHierarchy() && node.hasComponents && kViewKindSent[node.kind]) {
+        drawn_.push_back(&obj);  // plain transform nodes and parts the page does not draw are left out
+        node.drawnWalk = walkStamp_;
+        if (SlotOf(obj).animator || node.kind == kKindBall) live_.push_back(&obj);
+    }
+}
+
+void ViewWriter::Visit(const engine::GameObject& obj) {
+    Node& node = NodeOf(obj);
+    if (node.visitStamp == stamp_) return;
+    node.visitStamp = stamp_;
+    visit_.push_back(&obj);
+}
+
+// Reads the objects that may differ from what the page holds: after a walk the drawn ones new to
+// it (every one when the marks were lost), then the marked ones and below each that moved its
+// children, whose world transforms follow it; then the clocks of the live ones not read whole.
+void ViewWriter::WriteChanged(engine::ViewChanges& changes, bool walked, bool readAll) {
+    visit_.clear();
+    if (walked) {
+        for (const engine::GameObject* obj : drawn_) {
+            auto index = static_cast<size_t>(obj->Id().index);
+            bool held = sentStamp_[index] != 0 && sentRecords_[index * kObjStride + kObjGeneration] ==
+                                                      static_cast<int32_t>(obj->Id().generation);
+            if (held && !readAll)
+                sentStamp_[index] = stamp_;  // still drawn
+            else
+                Visit(*obj);
+        }
+    }
+    for (uint32_t index : changes.marked())
+        if (index < nodes_.size() && nodes_[index].walkStamp == walkStamp_) Visit(*nodes_[index].object);
+    for (size_t i = 0; i < visit_.size(); i++) {  // grows as moved objects list their children
+        const engine::GameObject& obj = *visit_[i];
+        Slot& slot = SlotOf(obj);
+        UpdateWorld(obj, slot);
+        if (slot.movedStamp == stamp_)
+            for (const engine::GameObject* child : obj.children())
+                if (NodeOf(*child).walkStamp == walkStamp_) Visit(*child);
+        if (NodeOf(obj).drawnWalk == walkStamp_) WriteObject(obj, slot);
+    }
+    for (const engine::GameObject* obj : live_)
+        if (NodeOf(*obj).visitStamp != stamp_) WriteClock(*obj, SlotOf(*obj));
+    changes.Clear();
+    clearsSeen_ = changes.clears();
+    if (walked) WriteRemoved();
+}
+
+#ifndef NDEBUG
+// The marks' invariant, against a full walk and a full read of every drawn object: the same
+// objects are drawn, and each holds the record read afresh (its world transform composed anew).
+void ViewWriter::CheckUnvisited(const engine::Runtime& runtime) {
+    const std::vector<const engine::GameObject*> drawn = drawn_, ui = interface_, live = live_;
+    CollectObjects(runtime);
+    assert(drawn == drawn_ && ui == interface_ && live == live_ && "the tree changed shape with no word of it");
+    CheckVerdicts(runtime);
+    for (const engine::GameObject* obj : drawn_) {
+        FillRecord(*obj, SlotOf(*obj), record_);
+        World fresh = FreshWorld(*obj);
+        const float world[] = {fresh.position.x, fresh.position.y, fresh.position.z, fresh.rotation.x,
+                               fresh.rotation.y, fresh.rotation.z, fresh.rotation.w, fresh.scale.x,
+                               fresh.scale.y,    fresh.scale.z};
+        const int32_t* held = sentRecords_.data() + static_cast<size_t>(obj->Id().index) * kObjStride;
+        for (int32_t i = 0; i < kObjStride; i++) {
+            float heldFloat;
+            std::memcpy(&heldFloat, held + i, sizeof heldFloat);
+            bool same = i >= kObjPosition && i < kObjMesh ? heldFloat == world[i - kObjPosition]
+                                                          : held[i] == record_[i];
+            assert(same && "an object's record changed with no mark");
+            (void)same;
+        }
+    }
+}
+#else
+void ViewWriter::CheckUnvisited(const engine::Runtime&) {}
+#endif
 
 void ViewWriter::Write(engine::Runtime& runtime, const std::vector<int32_t>& vibrations,
                        const std::vector<engine::LogLine>& logLines, const ServicesState& services) {
@@ -371,12 +495,25 @@ void ViewWriter::Write(engine::Runtime& runtime, const std::vector<int32_t>& vib
         objects_.resize(runtime.Objects().size() * kObjStride);
     objectCount_ = 0;
     changes_.clear();
+    removed_.clear();  // only a walk or a patch finds objects gone
     widgets_.clear();
     text_.clear();
-    CollectObjects(runtime);
-    CheckVerdicts(runtime);
-    for (const engine::GameObject* obj : drawn_) WriteObject(*obj, SlotOf(*obj));
-    WriteRemoved();
+    // The tree is walked again when its shape moved since this writer looked, or when it cannot
+    // tell: the first Write, a resend, marks taken by another writer of the same runtime.
+    engine::ViewChanges& changes = runtime.viewChanges();
+    changes.Watch();
+    bool lost = changes.clears() != clearsSeen_;
+    bool walk = allObjects || lost || changes.shape() != shapeSeen_;
+    bool patch = !walk && (!changes.made().empty() || !changes.destroyed().empty());
+    shapeSeen_ = changes.shape();
+    bool readAll = lost;
+    if (patch && !Patch(runtime, changes)) {
+        walk = true;
+        readAll = true;
+    }
+    if (walk && Walk(runtime)) readAll = true;
+    WriteChanged(changes, walk || patch, readAll);
+    CheckUnvisited(runtime);
     WriteWidgets();
     WriteSounds(runtime);
     haptics_ = vibrations;
@@ -456,9 +593,32 @@ void ViewWriter::WriteObject(const engine::GameObject& obj, Slot& slot) {
     }
 }
 
+static_assert(kObjFlightStrikes + 2 == kObjStride, "a ball's flight is the record's last words");
+
+// An object read for its clock alone: no mark and no moving ancestor, so its record is the one
+// sent but for its animator's words and a ball's flight.
+void ViewWriter::WriteClock(const engine::GameObject& obj, Slot& slot) {
+    auto index = static_cast<size_t>(obj.Id().index);
+    int32_t* held = sentRecords_.data() + index * kObjStride;
+    assert(sentStamp_[index] != 0 && "a live object the page does not hold");
+    // Only words from State on are read back, so only they are filled in.
+    std::copy(held + kObjState, held + kObjStride, record_ + kObjState);
+    if (const engine::Animator* a = slot.animator) FillAnimator(*a, slot, record_);
+    if (NodeOf(obj).kind == kKindBall) {
+        std::fill(record_ + kObjFlightFrom, record_ + kObjStride, -1);
+        WriteFlight(obj, slot, record_);
+    }
+    auto base = static_cast<int32_t>(index * kObjStride);
+    for (int32_t i = kObjState; i < kObjStride; i++) {
+        if (held[i] == record_[i]) continue;
+        held[i] = record_[i];
+        changes_.push_back(base + i);
+        changes_.push_back(record_[i]);
+    }
+}
+
 // Objects the page holds that were not written this time have gone (or are not drawn now).
 void ViewWriter::WriteRemoved() {
-    removed_.clear();
     size_t kept = 0;
     for (int32_t index : sentList_) {
         if (sentStamp_[static_cast<size_t>(index)] == stamp_) {
@@ -508,11 +668,7 @@ void ViewWriter::FillRecord(const engine::GameObject& obj, Slot& slot, int32_t* 
     }
     if (auto* a = slot.animator) {
         flags |= kFlagAnimator;
-        w[kObjState] = IdOrNone(slot.state, a->currentState());
-        w[kObjStateTime] = Bits(a->normalizedTime());
-        w[kObjTriggers] = static_cast<int32_t>(a->triggerCount() & 0x7FFFFFFF);
-        w[kObjLastTrigger] = IdOrNone(slot.trigger, a->lastTrigger());
-        w[kObjSpeed] = Bits(a->enabled() ? a->speed * a->GetFloat(kSpeedFloat) : 0.0f);
+        FillAnimator(*a, slot, w);
     }
     if (auto* cam = slot.camera; cam && cam->enabled()) {
         flags |= cam->isMain ? kFlagCamera : 0;
@@ -528,6 +684,14 @@ void ViewWriter::FillRecord(const engine::GameObject& obj, Slot& slot, int32_t* 
     ViewKind kind = NodeOf(obj).kind;
     w[kObjKind] = kind;
     if (kind == kKindBall) WriteFlight(obj, slot, w);
+}
+
+void ViewWriter::FillAnimator(const engine::Animator& a, Slot& slot, int32_t* w) {
+    w[kObjState] = IdOrNone(slot.state, a.currentState());
+    w[kObjStateTime] = Bits(a.normalizedTime());
+    w[kObjTriggers] = static_cast<int32_t>(a.triggerCount() & 0x7FFFFFFF);
+    w[kObjLastTrigger] = IdOrNone(slot.trigger, a.lastTrigger());
+    w[kObjSpeed] = Bits(a.enabled() ? a.speed * a.GetFloat(kSpeedFloat) : 0.0f);
 }
 
 // A ball flies between its juggler's players on the juggler's clip: the page needs the players,

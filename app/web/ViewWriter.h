@@ -19,6 +19,7 @@ class ParticleEffect;
 class Renderer;
 class Runtime;
 class TextMesh;
+class ViewChanges;
 class VirtualCamera;
 }  // namespace engine
 
@@ -47,7 +48,10 @@ struct ServicesState {
 /// changed words of known ones, the removed ones), the changed widgets, the frame's sounds,
 /// vibrations and log lines, and the services' state. Everything stays valid until the next
 /// Write. What it learns of an object (its components, kind, strings' ids, whether it belongs to
-/// the interface) is kept per slot, so a frame costs little more than comparing the transforms.
+/// the interface) is kept per slot. A Write reads only what may have changed: the objects the
+/// runtime's ViewChanges marked, those below one that moved, and those whose record follows a
+/// clock (animated objects, balls in flight). Objects made or destroyed join or leave its lists;
+/// the tree is walked again only when an object that was there before moved in it.
 class ViewWriter {
 public:
     /// Fills the buffers from the runtime's current state, with the frame's vibrations (ms) and
@@ -91,6 +95,11 @@ private:
         uint32_t generation = UINT32_MAX;
         uint32_t componentCount = UINT32_MAX;
         engine::ObjectId parent;  ///< the parent when the components were read; a move is seen by it
+        // Set by the walk over the tree and by Patch: while walkStamp is walkStamp_, `object` is the
+        // slot's object, and it is drawn while drawnWalk is walkStamp_ too.
+        const engine::GameObject* object = nullptr;
+        uint32_t walkStamp = 0, drawnWalk = 0;
+        uint32_t visitStamp = 0;  ///< listed to be read in the Write of this stamp
         // Whether the object belongs to the interface and what it is. They depend on its
         // ancestors too, so they hold while verdictEpoch is treeEpoch_: no object that was there
         // before has moved or gained components since (checked each Write in debug builds).
@@ -153,6 +162,12 @@ private:
     [[gnu::always_inline]] Slot& SlotOf(const engine::GameObject& obj) { return slots_[obj.Id().index]; }
     [[gnu::always_inline]] Node& NodeOf(const engine::GameObject& obj) { return nodes_[obj.Id().index]; }
     void CollectObjects(const engine::Runtime& runtime);
+    bool Walk(const engine::Runtime& runtime);
+    bool Patch(const engine::Runtime& runtime, const engine::ViewChanges& changes);
+    void List(const engine::GameObject& obj, Node& node);
+    void Visit(const engine::GameObject& obj);
+    void WriteChanged(engine::ViewChanges& changes, bool walked, bool readAll);
+    void CheckUnvisited(const engine::Runtime& runtime);
     void Prepare(const engine::GameObject& obj);
     void Reread(const engine::GameObject& obj);
     void ReadComponents(const engine::GameObject& obj, Slot& slot);
@@ -165,6 +180,8 @@ private:
     void UpdateWorld(const engine::GameObject& obj, Slot& slot);
     void FillRecord(const engine::GameObject& obj, Slot& slot, int32_t* w);
     void WriteObject(const engine::GameObject& obj, Slot& slot);
+    void WriteClock(const engine::GameObject& obj, Slot& slot);
+    void FillAnimator(const engine::Animator& a, Slot& slot, int32_t* w);
     void WriteRemoved();
     void WriteWidgets();
     void ReadWidget(const engine::GameObject& obj, Slot& slot, WidgetState& out);
@@ -184,6 +201,18 @@ private:
     std::vector<Slot> slots_;       ///< by object slot index
     uint32_t stamp_ = 0;            ///< this Write's number, for the per-slot memos
     uint32_t treeEpoch_ = 1;        ///< moves on when an object that was there before moves or gains components
+    uint32_t walkStamp_ = 0;        ///< moves on with each walk over the tree
+    // The runtime's ViewChanges as this writer last took them: while its shape and its count of
+    // takings are these, no object that was there then moved in the tree, was activated,
+    // deactivated or given a component, and the objects made, destroyed and marked since are all
+    // this writer's to read. The invariant, checked every Write in debug builds: the lists are the
+    // ones a full walk makes, and every drawn object that no mark, no moving ancestor and no clock
+    // names holds the record a full read of it gives.
+    uint64_t shapeSeen_ = UINT64_MAX;
+    uint64_t clearsSeen_ = UINT64_MAX;
+    std::vector<const engine::GameObject*> live_;   ///< drawn objects whose record follows a clock
+    std::vector<const engine::GameObject*> visit_;  ///< this Write's objects to read, in order
+    std::vector<const engine::GameObject*> gone_;   ///< the destroyed objects Patch takes off the lists, sorted
     std::vector<int32_t> objects_;  ///< int32 and float words (floats stored bitwise)
     size_t objectCount_ = 0;        ///< records written into objects_ this Write
     std::vector<int32_t> changes_;

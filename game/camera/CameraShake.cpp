@@ -18,7 +18,7 @@ void CameraShake::ShakeCamera(float intensity, float time) {
 }
 
 void CameraShake::SetGain(float gain) {
-    if (virtualCamera) virtualCamera->noiseAmplitudeGain = gain;
+    if (virtualCamera) virtualCamera->SetNoiseAmplitudeGain(gain);
 }
 
 }  // namespace Tamber

@@ -69,9 +69,11 @@ void FloorManager::OnFloorUp() {
     engine::GameObject* floor = Floor(data->FloorCount - 1);
     if (!floor) return;
     manager->_isFloorReady = false;
-    float y = floor->transform().localPosition.y;
+    engine::Vector3 lifted = floor->transform().localPosition;
+    float y = lifted.y;
     floor->SetActive(true);
-    floor->transform().localPosition.y = y + kFlightHeight;
+    lifted.y = y + kFlightHeight;
+    floor->transform().SetLocalPosition(lifted);
     manager->activeFloor = floor;
     EventManager::Broadcast(GameEvent::OnLoadJuggles);
     manager->HideAllJuggles();
@@ -114,7 +116,7 @@ void FloorManager::OnFloorDown() {
             if (!game) return;
             game->_isFloorReady = true;
             if (lifted) {
-                lifted->transform().localPosition = p;
+                lifted->transform().SetLocalPosition(p);
                 lifted->SetActive(false);
             }
             game->UnhideAllJuggles();

@@ -22,7 +22,7 @@ void OfficeFloor::SpawnParticle() {
         if (!point) continue;
         engine::Vector3 at = point->transform().position() + engine::Vector3{0, kPuffRaise, 0};
         engine::GameObject& smoke = runtime().Instantiate("MergeSmoke", at, engine::Quaternion::Identity());
-        smoke.transform().localScale = smoke.transform().localScale * kPuffScale;
+        smoke.transform().SetLocalScale(smoke.transform().localScale * kPuffScale);
         runtime().Destroy(smoke, kPuffSeconds);
     }
 }

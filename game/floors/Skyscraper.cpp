@@ -38,7 +38,7 @@ void Skyscraper::SetSprites() {
         float y = static_cast<float>(data->FloorIndex) * kFloorStep;
         y = y + 1.0f;
         y = y - kRoofBase;
-        TopPart->transform().localPosition = {0, y, 0};
+        TopPart->transform().SetLocalPosition({0, y, 0});
     }
 }
 

@@ -89,7 +89,7 @@ void SetShown(const engine::Ref<engine::GameObject>& obj, bool shown) {
 }
 
 void SetScaleShown(const engine::Ref<engine::GameObject>& obj, bool shown) {
-    if (obj) obj->transform().localScale = shown ? engine::Vector3::One() : engine::Vector3{0, 0, 0};
+    if (obj) obj->transform().SetLocalScale(shown ? engine::Vector3::One() : engine::Vector3{0, 0, 0});
 }
 
 void SetInteractable(const engine::Ref<engine::Button>& button, bool interactable) {

@@ -26,10 +26,6 @@ engine::Renderer* OutfitOf(const engine::Ref<engine::GameObject>& man, engine::R
     }
     return found.Get();
 }
-/// Writes a look's id only when it differs: most refreshes find the same one in place.
-void SetLook(std::string& field, const std::string& value) {
-    if (field != value) field = value;
-}
 }  // namespace
 
 void JuggleController::Awake() {
@@ -110,8 +106,8 @@ void JuggleController::SetJuggleProperties() {
     }
     // The outfits are only ever looked at.
     if (level >= JuggleMaterials.size() || runtime().unobserved) return;
-    if (auto* r = OutfitOf(Man1, outfit1_)) SetLook(r->material, JuggleMaterials[level]);
-    if (auto* r = OutfitOf(Man2, outfit2_)) SetLook(r->material, JuggleMaterials[level]);
+    if (auto* r = OutfitOf(Man1, outfit1_)) r->SetMaterial(JuggleMaterials[level]);
+    if (auto* r = OutfitOf(Man2, outfit2_)) r->SetMaterial(JuggleMaterials[level]);
 }
 
 void JuggleController::CheckBallType() {
@@ -127,9 +123,9 @@ void JuggleController::CheckBallType() {
         ballRenderer_ = CurrentBall->GetComponent<engine::Renderer>();
     }
     if (auto* mesh = ballMesh_.Get(); mesh && index < AllBallMeshes.size())
-        SetLook(mesh->mesh, AllBallMeshes[index]);
+        mesh->SetMesh(AllBallMeshes[index]);
     if (auto* r = ballRenderer_.Get(); r && index < AllBallMaterials.size())
-        SetLook(r->material, AllBallMaterials[index]);
+        r->SetMaterial(AllBallMaterials[index]);
 }
 
 void JuggleController::BounceEarnMoney() {
@@ -150,9 +146,9 @@ void JuggleController::BounceEarnMoney() {
     char label[48];
     std::snprintf(label, sizeof label, "$%.2f", static_cast<double>(EarnAmount));
     if (engine::GameObject* child = text.GetChild(0))
-        if (auto* mesh = child->GetComponent<engine::TextMesh>()) mesh->text = label;
+        if (auto* mesh = child->GetComponent<engine::TextMesh>()) mesh->SetText(label);
     engine::Vector3 scale = text.transform().localScale;
-    text.transform().localScale = engine::Vector3::Zero();
+    text.transform().SetLocalScale(engine::Vector3::Zero());
     engine::Tween::Scale(text, scale, 0.5f).SetEase(engine::Ease::Spring);
     engine::Ref<engine::GameObject> ref(text);
     engine::Tween::Move(text, at + engine::Vector3{0, 2, 0}, 0.8f).SetEase(engine::Ease::Spring).OnComplete([ref] {
@@ -192,7 +188,7 @@ void JuggleController::ParticleControl() {
     float fill = SpeedFill();
     bool on = fill >= 0.5f;
     auto set = [](engine::GameObject* obj, float lifetime) {
-        if (auto* fx = obj ? obj->GetComponent<engine::ParticleEffect>() : nullptr) fx->startLifetime = lifetime;
+        if (auto* fx = obj ? obj->GetComponent<engine::ParticleEffect>() : nullptr) fx->SetStartLifetime(lifetime);
     };
     set(trail, on ? 0.2f : 0.0f);
     set(trail->GetChild(0), on ? fill * 0.3f : 0.0f);

@@ -67,7 +67,7 @@ void JuggleManager::OnAddJuggle() {
     if (JuggleController* juggle = obj.GetComponent<JuggleController>())
         for (GameObject* man : {juggle->Man1.Get(), juggle->Man2.Get()}) {
             if (!man) continue;
-            man->transform().localScale = Vector3::Zero();
+            man->transform().SetLocalScale(Vector3::Zero());
             engine::Tween::Scale(*man, Vector3::One(), 0.4f).SetEase(engine::Ease::Spring);
         }
     RepositionJuggles(false);
@@ -272,11 +272,11 @@ void JuggleManager::SpawnMerged(int level) {
     JuggleController* juggle = obj.GetComponent<JuggleController>();
     // The merged pair steps out of the centre to the template's places.
     if (GameObject* man = juggle->Man1.Get()) {
-        man->transform().localPosition = {-1, 0, 0};
+        man->transform().SetLocalPosition({-1, 0, 0});
         engine::Tween::MoveLocalX(*man, -5, 0.5f).SetEase(engine::Ease::Spring).SetDelay(0.3f);
     }
     if (GameObject* man = juggle->Man2.Get()) {
-        man->transform().localPosition = {1, 0, 0};
+        man->transform().SetLocalPosition({1, 0, 0});
         engine::Tween::MoveLocalX(*man, 5, 0.5f).SetEase(engine::Ease::Spring).SetDelay(0.3f);
     }
     juggle->juggleType = static_cast<JuggleType>(level + 1);

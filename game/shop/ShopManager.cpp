@@ -151,6 +151,6 @@ void ShopManager::RequestUnlock(const char* reason, bool GameData::*skinBool, Ba
 
 // --- closing ----------------------------------------------------------------------------------
 
-void ShopManager::ExitButton() { transform().localScale = engine::Vector3{0, 0, 0}; }
+void ShopManager::ExitButton() { transform().SetLocalScale(engine::Vector3{0, 0, 0}); }
 
 }  // namespace Tamber

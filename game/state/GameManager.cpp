@@ -94,7 +94,7 @@ void GameManager::ManParticleSpawn() {
             if (!man) continue;
             engine::Vector3 at = man->transform().position() + engine::Vector3{0, 1.5f, 0};
             engine::GameObject& smoke = runtime().Instantiate("MergeSmoke", at, engine::Quaternion::Identity());
-            smoke.transform().localScale = smoke.transform().localScale * 0.5f;
+            smoke.transform().SetLocalScale(smoke.transform().localScale * 0.5f);
             runtime().Destroy(smoke, 1.0f);
         }
     }

@@ -66,12 +66,12 @@ TEST(BotTest, AWidgetIsShownOnlyWhenActiveAndNoScaleAboveItIsZero) {
     EXPECT_FALSE(view.Clickable("Buy"));
     button.interactable = true;
 
-    panel.transform().localScale = {0, 0, 0};  // hidden by scale, still active
+    panel.transform().SetLocalScale({0, 0, 0});  // hidden by scale, still active
     EXPECT_TRUE(buy.activeInHierarchy());
     EXPECT_FALSE(view.Shown("Buy"));
     EXPECT_FALSE(view.Clickable("Buy"));
     EXPECT_EQ(view.Label("Buy"), std::nullopt);
-    panel.transform().localScale = {1, 1, 1};
+    panel.transform().SetLocalScale({1, 1, 1});
 
     group.SetActive(false);
     EXPECT_FALSE(view.Shown("Buy"));

@@ -109,10 +109,10 @@ protected:
 };
 
 TEST_F(TransformTest, ChildWorldPlacementComposesParentRotationAndScale) {
-    parent.transform().localPosition = {10, 0, 0};
-    parent.transform().localRotation = Quaternion::AngleAxis(90, {0, 1, 0});
-    parent.transform().localScale = {2, 2, 2};
-    child.transform().localPosition = {0, 0, 1};
+    parent.transform().SetLocalPosition({10, 0, 0});
+    parent.transform().SetLocalRotation(Quaternion::AngleAxis(90, {0, 1, 0}));
+    parent.transform().SetLocalScale({2, 2, 2});
+    child.transform().SetLocalPosition({0, 0, 1});
     ExpectNear(child.transform().position(), {12, 0, 0});
     ExpectNear(child.transform().lossyScale(), {2, 2, 2});
 
@@ -127,7 +127,7 @@ TEST_F(TransformTest, ChildWorldPlacementComposesParentRotationAndScale) {
 
 TEST_F(TransformTest, RotateAroundAPointMovesAndTurns) {
     child.SetParent(nullptr);
-    child.transform().localPosition = {2, 0, 0};
+    child.transform().SetLocalPosition({2, 0, 0});
     child.transform().RotateAround({1, 0, 0}, {0, 1, 0}, 90);
     ExpectNear(child.transform().position(), {1, 0, -1});
     ExpectNear(child.transform().forward(), {1, 0, 0});
@@ -138,16 +138,16 @@ TEST_F(TransformTest, RotateAroundAPointMovesAndTurns) {
 }
 
 TEST_F(TransformTest, LookAtFacesTheTarget) {
-    parent.transform().localPosition = {0, 0, 5};
-    parent.transform().localRotation = Quaternion::AngleAxis(45, {0, 1, 0});
-    child.transform().localPosition = {0, 1, 0};
+    parent.transform().SetLocalPosition({0, 0, 5});
+    parent.transform().SetLocalRotation(Quaternion::AngleAxis(45, {0, 1, 0}));
+    child.transform().SetLocalPosition({0, 1, 0});
     child.transform().LookAt({3, 1, 5});
     ExpectNear(child.transform().forward(), {1, 0, 0});
 }
 
 TEST_F(TransformTest, ReparentingKeepsLocalValuesAndUpdatesChildren) {
     GameObject& other = rt.CreateObject("other");
-    child.transform().localPosition = {1, 1, 1};
+    child.transform().SetLocalPosition({1, 1, 1});
     child.SetParent(&other);
     EXPECT_EQ(parent.childCount(), 0);
     EXPECT_EQ(other.GetChild(0), &child);

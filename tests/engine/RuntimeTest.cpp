@@ -102,7 +102,7 @@ TEST_F(RuntimeTest, BuildDefersWakeUntilOutermostEndSoFieldsAreSetFirst) {
 
 TEST_F(RuntimeTest, InstantiateWakesAfterPlacementUnderParent) {
     GameObject& holder = rt.CreateObject("holder");
-    holder.transform().localPosition = {10, 0, 0};
+    holder.transform().SetLocalPosition({10, 0, 0});
     rt.RegisterTemplate("Ball", [this](GameObject& obj) {
         obj.AddComponent<Probe>(journal, "ball").setupValue = 5;
         rt.CreateObject("trail", &obj).AddComponent<Probe>(journal, "trail");
@@ -310,7 +310,7 @@ TEST_F(RuntimeTest, PauseAndResumeReachAwakeComponentsNextFrame) {
 
 TEST_F(RuntimeTest, DestroyedObjectStaysReadableUntilTheEndOfTheFrame) {
     Probe& victim = Make("victim");
-    victim.gameObject().transform().localPosition = {4, 5, 6};
+    victim.gameObject().transform().SetLocalPosition({4, 5, 6});
     Ref<GameObject> objRef = victim.gameObject();
     Ref<Probe> compRef = victim;
     std::string seenName;

@@ -128,8 +128,8 @@ TEST_F(TweenTest, EachKindLandsExactlyOnItsTargetAndCompletesOnce) {
     for (const Case& c : cases) {
         Runtime local;
         GameObject& o = local.CreateObject("o");
-        o.transform().localPosition = start;
-        o.transform().localScale = start;
+        o.transform().SetLocalPosition(start);
+        o.transform().SetLocalScale(start);
         int done = 0;
         c.make(o).SetEase(Ease::OutBack).OnComplete([&] { done++; });
         for (int i = 0; i < 9; i++) local.Step(0.1f);
@@ -150,10 +150,10 @@ TEST_F(TweenTest, EaseShapesTheProgress) {
 }
 
 TEST_F(TweenTest, DelayHoldsTheStartAndTheStartValueIsTakenWhenItBegins) {
-    obj.transform().localScale = {1, 1, 1};
+    obj.transform().SetLocalScale({1, 1, 1});
     Tween::Scale(obj, {3, 3, 3}, 0.5f).SetDelay(0.5f).OnComplete(Count());
     rt.Step(0.25f);
-    obj.transform().localScale = {2, 2, 2};  // changed during the delay
+    obj.transform().SetLocalScale({2, 2, 2});  // changed during the delay
     rt.Step(0.25f);
     EXPECT_EQ(obj.transform().localScale.x, 2);
     rt.Step(0.25f);
@@ -223,7 +223,7 @@ TEST_F(TweenTest, RealtimeTweenRunsWhileGameTimeIsStopped) {
 }
 
 TEST_F(TweenTest, RotateAroundTurnsByTheTotalAngleEvenWithOvershoot) {
-    obj.transform().localPosition = {1, 2, 3};
+    obj.transform().SetLocalPosition({1, 2, 3});
     Tween::RotateAround(obj, {0, 1, 0}, 450, 1).SetEase(Ease::OutBack).OnComplete(Count());
     rt.Step(0.25f);
     rt.Step(0.25f);
@@ -267,7 +267,7 @@ TEST_F(TweenTest, DelayedCallFiresOnceAfterItsDelayNeverInsideTheCall) {
 TEST_F(TweenTest, TweenRestartedFromItsCompletionLoops) {
     std::function<void()> pulse = [&] {
         completions++;
-        obj.transform().localScale = {1, 1, 1};
+        obj.transform().SetLocalScale({1, 1, 1});
         Tween::Scale(obj, {2, 2, 2}, 0.5f).OnComplete(pulse);
     };
     Tween::Scale(obj, {2, 2, 2}, 0.5f).OnComplete(pulse);

@@ -27,7 +27,7 @@ protected:
         rt.SetService<platform::AppLifecycle>(lifecycle);
         panel = &rt.CreateObject("NoConnectionPanel");
         panel->SetActive(false);
-        panel->transform().localScale = engine::Vector3::Zero();
+        panel->transform().SetLocalScale(engine::Vector3::Zero());
     }
 
     /// Creates the watchdog; `configure` sets its scene values before it starts.
@@ -162,7 +162,7 @@ TEST_F(InternetManagerTest, OfflineAtStartAnnouncesTheLossOnceAndStartsTheCountd
 
 TEST_F(InternetManagerTest, WithTheStartUpCheckOffThePanelHidesAndTheFirstCheckComesAnIntervalLater) {
     panel->SetActive(true);
-    panel->transform().localScale = engine::Vector3::One();
+    panel->transform().SetLocalScale(engine::Vector3::One());
     Create(false);
     rt.Step(kDt);
     EXPECT_EQ(Lines(), (std::vector<std::string>{kUnchanged + "available."}));

@@ -29,10 +29,10 @@ engine::GameObject& Child(engine::Runtime& rt, engine::GameObject& parent, const
 }
 
 void BuildMan(engine::Runtime& rt, engine::GameObject& man, float x) {
-    man.transform().localPosition = {x, 0, 0};
+    man.transform().SetLocalPosition({x, 0, 0});
     man.AddComponent<engine::Animator>();
-    Child(rt, man, "Body").AddComponent<engine::MeshFilter>().mesh = "Man";
-    Child(rt, man, "Outfit").AddComponent<engine::Renderer>().material = "Outfit0";
+    Child(rt, man, "Body").AddComponent<engine::MeshFilter>().SetMesh("Man");
+    Child(rt, man, "Outfit").AddComponent<engine::Renderer>().SetMaterial("Outfit0");
 }
 
 void BuildJuggle(engine::Runtime& rt, engine::GameObject& root) {
@@ -46,8 +46,8 @@ void BuildJuggle(engine::Runtime& rt, engine::GameObject& root) {
     juggle.Man2 = man2;
     for (int level = 0; level < 5; level++) {
         engine::GameObject& ball = Child(rt, root, "Ball" + std::to_string(level));
-        ball.AddComponent<engine::Renderer>().material = "Ball" + std::to_string(level);
-        ball.AddComponent<engine::MeshFilter>().mesh = "Ball";
+        ball.AddComponent<engine::Renderer>().SetMaterial("Ball" + std::to_string(level));
+        ball.AddComponent<engine::MeshFilter>().SetMesh("Ball");
         Child(rt, ball, "Shadow");
         engine::GameObject& trail = Child(rt, ball, "FireTrail");
         trail.AddComponent<engine::ParticleEffect>();

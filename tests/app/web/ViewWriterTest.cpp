@@ -144,8 +144,8 @@ protected:
 
     GameObject& Mesh(const std::string& name, const std::string& mesh, GameObject* parent = nullptr) {
         GameObject& obj = rt.CreateObject(name, parent);
-        obj.AddComponent<engine::MeshFilter>().mesh = mesh;
-        obj.AddComponent<engine::Renderer>().material = mesh + "Material";
+        obj.AddComponent<engine::MeshFilter>().SetMesh(mesh);
+        obj.AddComponent<engine::Renderer>().SetMaterial(mesh + "Material");
         return obj;
     }
 
@@ -155,14 +155,14 @@ protected:
 
 TEST_F(ViewWriterTest, ObjectRecordsCarryWorldTransformsStringsAndKinds) {
     GameObject& base = rt.CreateObject("Base");  // a plain transform node: not sent
-    base.transform().localPosition = {1, 2, 3};
-    base.transform().localScale = {2, 2, 2};
+    base.transform().SetLocalPosition({1, 2, 3});
+    base.transform().SetLocalScale({2, 2, 2});
     GameObject& desk = Mesh("Desk", "Desk", &base);
-    desk.transform().localPosition = {1, 0, 0};
+    desk.transform().SetLocalPosition({1, 0, 0});
     GameObject& hidden = Mesh("Hidden", "Desk");
     hidden.SetActive(false);
     Mesh("Dark", "Desk").GetComponent<engine::Renderer>()->SetEnabled(false);
-    rt.CreateObject("Cam").AddComponent<engine::VirtualCamera>().priority = 7;
+    rt.CreateObject("Cam").AddComponent<engine::VirtualCamera>().SetPriority(7);
     rt.Step(0.01f);
     view.Write();
 
@@ -187,14 +187,14 @@ TEST_F(ViewWriterTest, ObjectRecordsCarryWorldTransformsStringsAndKinds) {
 
 TEST_F(ViewWriterTest, AChildIsPlacedByItsParentsRotationAndScaleAndFollowsThemWhenTheyMove) {
     GameObject& base = rt.CreateObject("Base");
-    base.transform().localPosition = {1, 0, 0};
-    base.transform().localRotation = engine::Quaternion::Euler(0, 90, 30);
-    base.transform().localScale = {2, 1, 3};
+    base.transform().SetLocalPosition({1, 0, 0});
+    base.transform().SetLocalRotation(engine::Quaternion::Euler(0, 90, 30));
+    base.transform().SetLocalScale({2, 1, 3});
     GameObject& middle = rt.CreateObject("Middle", &base);
-    middle.transform().localRotation = engine::Quaternion::Euler(45, 0, 0);
+    middle.transform().SetLocalRotation(engine::Quaternion::Euler(45, 0, 0));
     GameObject& desk = Mesh("Desk", "Desk", &middle);
-    desk.transform().localPosition = {1, 2, 3};
-    desk.transform().localScale = {1, 2, 1};
+    desk.transform().SetLocalPosition({1, 2, 3});
+    desk.transform().SetLocalScale({1, 2, 1});
     auto expectPlaced = [&](const char* when) {
         const int32_t* w = view.Object("Desk");
         ASSERT_NE(w, nullptr) << when;
@@ -207,7 +207,7 @@ TEST_F(ViewWriterTest, AChildIsPlacedByItsParentsRotationAndScaleAndFollowsThemW
     expectPlaced("first sent");
     view.Write();
     EXPECT_EQ(view.ObjectWords(), 0u) << "nothing moved";
-    base.transform().localRotation = engine::Quaternion::Euler(10, -60, 0);
+    base.transform().SetLocalRotation(engine::Quaternion::Euler(10, -60, 0));
     view.Write();
     expectPlaced("the grandparent turned");
     EXPECT_EQ(view.writer.objectCount(), 0u) << "a known object sends its changed words";
@@ -224,7 +224,7 @@ TEST_F(ViewWriterTest, AKnownObjectSendsItsChangedWordsAndOneNotDrawnAnyMoreIsRe
     EXPECT_EQ(view.writer.header()[kHeaderFlags] & kViewAllObjects, kViewAllObjects) << "the first view is whole";
     EXPECT_EQ(view.writer.objectCount(), 2u);
 
-    desk.transform().localPosition = {0, 5, 0};
+    desk.transform().SetLocalPosition({0, 5, 0});
     view.Write();
     EXPECT_EQ(view.writer.header()[kHeaderFlags] & kViewAllObjects, 0);
     EXPECT_EQ(view.writer.objectCount(), 0u);
@@ -292,7 +292,7 @@ TEST_F(ViewWriterTest, AnObjectIsOfItsTemplatesKindWhateverItsName) {
 TEST_F(ViewWriterTest, StringsAreSentOnceAndTheTableStartsOverWhenFull) {
     GameObject& label = rt.CreateObject("Label");
     auto& text = label.AddComponent<engine::TextMesh>();
-    text.text = "€ 1 😀";  // non-ASCII, with a surrogate pair
+    text.SetText("€ 1 😀");  // non-ASCII, with a surrogate pair
     Mesh("Desk", "Desk");
     view.Write();
     size_t first = view.strings.size();
@@ -302,13 +302,13 @@ TEST_F(ViewWriterTest, StringsAreSentOnceAndTheTableStartsOverWhenFull) {
     EXPECT_EQ(view.writer.header()[kHeaderStringsCount], 0);
 
     // Label is of no kind the page draws; its text still reaches the table when it is sent.
-    label.AddComponent<engine::MeshFilter>().mesh = "Sign";
+    label.AddComponent<engine::MeshFilter>().SetMesh("Sign");
     view.Write();
     EXPECT_EQ(view.Str(view.Object("Label")[kObjText]), u"€ 1 😀");
 
     bool reset = false;
     for (int i = 0; i < 20005 && !reset; i++) {
-        text.text = "$" + std::to_string(i);
+        text.SetText("$" + std::to_string(i));
         view.Write();
         reset = view.writer.header()[kHeaderStringsReset] == 1;
     }

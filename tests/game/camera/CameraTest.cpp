@@ -24,7 +24,7 @@ TEST_F(CameraTest, TheRigSettlesAtTheFloorsHeightOrTheStadiumsKeepingItsGroundPo
         SCOPED_TRACE(c.floor);
         data.FloorCount = c.floor;
         manager->gameStateEnum = c.bonus ? GameState::BonusState : GameState::NormalState;
-        rig.transform().localPosition = {3, 0, -7};
+        rig.transform().SetLocalPosition({3, 0, -7});
         StepFrames(1);
         EXPECT_NEAR(rig.transform().position().y, c.height * 5 / 60, 1e-3f) << "a twelfth of the way per frame";
         StepSeconds(5);

@@ -28,8 +28,8 @@ protected:
         input = &Add<InputController>("PlayArea");
         input->Camera = rt.CreateObject("CameraRig");
         input->target = rt.CreateObject("Target");
-        input->target->transform().localPosition = kTarget;
-        input->Camera->transform().localPosition = kRigStart;
+        input->target->transform().SetLocalPosition(kTarget);
+        input->Camera->transform().SetLocalPosition(kRigStart);
     }
 
     void Queue(InputEvent::Type type, float x, float y = 200) {

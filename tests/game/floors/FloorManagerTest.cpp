@@ -34,10 +34,10 @@ protected:
         floors = &Add<FloorManager>("FloorManager");
         for (int i = 0; i < FloorManager::kTopFloor; i++) {
             engine::GameObject& floor = rt.CreateObject("Floor" + std::to_string(i + 1));
-            floor.transform().localPosition = {0, static_cast<float>(i) * GameManager::kFloorHeight, 0};
+            floor.transform().SetLocalPosition({0, static_cast<float>(i) * GameManager::kFloorHeight, 0});
             auto& office = floor.AddComponent<OfficeFloor>();
             engine::GameObject& point = rt.CreateObject("Puff", &floor);
-            point.transform().localPosition = {2, 0, 2};
+            point.transform().SetLocalPosition({2, 0, 2});
             office.particleSpawnPoints.push_back(point);
             floor.SetActive(i == 0);
             floors->AllFloors.push_back(floor);

@@ -536,7 +536,7 @@ TEST_F(UIManagerTest, SettingsOpensACopyInsideThePanel) {
     rt.RegisterTemplate("SettingsPanel", [](engine::GameObject& root) {
         root.AddComponent<engine::RectTransform>().anchoredPosition = {0, 40};
     });
-    ui->transform().localPosition = {200, 300, 0};
+    ui->transform().SetLocalPosition({200, 300, 0});
     StepFrames(1);
     ui->Settings();
     ui->Settings();

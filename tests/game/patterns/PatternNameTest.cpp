@@ -24,10 +24,10 @@ protected:
     PatternNameTest() {
         patterns = &Add<PatternManager>("PatternManager");
         engine::GameObject& top = rt.CreateObject("TopPos");
-        top.transform().localPosition = {0, kTopY, 0};
+        top.transform().SetLocalPosition({0, kTopY, 0});
         engine::GameObject& mid = rt.CreateObject("MidPos");
         engine::GameObject& panel = rt.CreateObject("PatternPanel");
-        panel.transform().localPosition = {0, kTopY, 0};
+        panel.transform().SetLocalPosition({0, kTopY, 0});
         title = &panel.AddComponent<PatternName>();
         text = &rt.CreateObject("PatternText", &panel).AddComponent<engine::Text>();
         text->text = "Harmony";

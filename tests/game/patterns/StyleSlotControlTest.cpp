@@ -30,7 +30,7 @@ protected:
         engine::GameObject& bar = rt.CreateObject("StyleSlots");
         slots = &bar.AddComponent<StyleSlotControl>();
         engine::GameObject& add = rt.CreateObject("AddKickStyleButton", &bar);
-        add.transform().localPosition = {0, kFootY, 0};
+        add.transform().SetLocalPosition({0, kFootY, 0});
         slots->AddKickStyleButton = add;
         for (int i = 0; i < 5; i++) {
             engine::GameObject& slot = rt.CreateObject("Slot" + std::to_string(i), &bar);

@@ -205,8 +205,8 @@ TEST_F(JuggleControllerTest, TheLooksFollowEveryLaterChangeOfLevelSkinAndLook) {
     auto* ball = juggle.CurrentBall->GetComponent<engine::Renderer>();
     EXPECT_EQ(juggle.CurrentBall->GetComponent<engine::MeshFilter>()->mesh, "BallMesh3");
     EXPECT_EQ(ball->material, "BallSkin3");
-    ball->material = "Painted";
-    juggle.Man1->GetChild(1)->GetComponent<engine::Renderer>()->material = "Painted";
+    ball->SetMaterial("Painted");
+    juggle.Man1->GetChild(1)->GetComponent<engine::Renderer>()->SetMaterial("Painted");
     StepSeconds(0.1);
     EXPECT_EQ(ball->material, "BallSkin3") << "a look written from elsewhere is put right";
     EXPECT_EQ(OutfitOf(juggle.Man1), "Outfit2");

@@ -89,7 +89,7 @@ TEST_F(GameManagerTest, FourthJugglerStartsThePatternsOnceAndSavesAtOnce) {
 
 TEST_F(GameManagerTest, SpawnPointStandsOnTheCurrentFloorAndAtGroundInTheBonus) {
     data.FloorCount = 5;
-    manager->SpawnPoint->transform().localPosition = {2, 0, -3};
+    manager->SpawnPoint->transform().SetLocalPosition({2, 0, -3});
     StepFrames(1);
     EXPECT_NEAR(SpawnHeight(), 14.92f, 1e-4f);
     EXPECT_FLOAT_EQ(manager->SpawnPoint->transform().position().x, 2);
