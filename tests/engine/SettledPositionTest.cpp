@@ -25,10 +25,10 @@ struct Twins {
             top[i] = &runtime.CreateObject("Top");
             mid[i] = &runtime.CreateObject("Mid", top[i]);
             obj[i] = &runtime.CreateObject("Obj", mid[i]);
-            top[i]->transform().localPosition = {0.1f, 1000.3f, -2};
-            mid[i]->transform().localRotation = Quaternion::AngleAxis(30, {0, 1, 0});
-            mid[i]->transform().localScale = {1, 3, 1};
-            obj[i]->transform().localPosition = {0.7f, 0.2f, 5};
+            top[i]->transform().SetLocalPosition({0.1f, 1000.3f, -2});
+            mid[i]->transform().SetLocalRotation(Quaternion::AngleAxis(30, {0, 1, 0}));
+            mid[i]->transform().SetLocalScale({1, 3, 1});
+            obj[i]->transform().SetLocalPosition({0.7f, 0.2f, 5});
         }
     }
 
@@ -60,12 +60,24 @@ TEST(SettledPositionTest, AWriteAfterAnyChangeOfItsInputsLandsWhereAFreshWriteDo
         {"nothing", [](Twins&, int) {}},
         {"another height", [](Twins&, int) {}, 14.92f},
         {"zero of the other sign", [](Twins&, int) {}, -0.0f},
-        {"the parent moved", [](Twins& t, int i) { t.mid[i]->transform().localPosition.x += 0.5f; }},
+        {"the parent moved", [](Twins& t, int i) {
+             Transform& m = t.mid[i]->transform();
+             m.SetLocalPosition(m.localPosition + Vector3{0.5f, 0, 0});
+         }},
         {"the parent turned",
-         [](Twins& t, int i) { t.mid[i]->transform().localRotation = Quaternion::Euler(10, 20, 0); }},
-        {"the parent scaled", [](Twins& t, int i) { t.mid[i]->transform().localScale.y = 0.25f; }},
-        {"the grandparent moved", [](Twins& t, int i) { t.top[i]->transform().localPosition.y -= 7; }},
-        {"the object moved by others", [](Twins& t, int i) { t.obj[i]->transform().localPosition.y = 3; }},
+         [](Twins& t, int i) { t.mid[i]->transform().SetLocalRotation(Quaternion::Euler(10, 20, 0)); }},
+        {"the parent scaled", [](Twins& t, int i) {
+             Transform& m = t.mid[i]->transform();
+             m.SetLocalScale({m.localScale.x, 0.25f, m.localScale.z});
+         }},
+        {"the grandparent moved", [](Twins& t, int i) {
+             Transform& m = t.top[i]->transform();
+             m.SetLocalPosition(m.localPosition - Vector3{0, 7, 0});
+         }},
+        {"the object moved by others", [](Twins& t, int i) {
+             Transform& m = t.obj[i]->transform();
+             m.SetLocalPosition({m.localPosition.x, 3, m.localPosition.z});
+         }},
         {"re-parented under the grandparent", [](Twins& t, int i) { t.obj[i]->SetParent(t.top[i]); }},
         {"a root now", [](Twins& t, int i) { t.obj[i]->SetParent(nullptr); }},
     };
