@@ -162,6 +162,9 @@ export class World implements DrawnScene {
     this.framing.update(this.camera);
   }
 
+  /** Draws the frame last followed as it stands. */
+  redraw(): void { this.render(); }
+
   private render(): void {
     // Once a frame: the renderer is told not to walk the scene again (matrixWorldAutoUpdate).
     this.scene.updateMatrixWorld();

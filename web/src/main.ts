@@ -179,6 +179,8 @@ class Frames {
   fixedStep: number | null = null;
   /** False while `advance` runs many frames at once: only its last one is drawn. */
   drawing = true;
+  /** True while `advance` runs: its last frame is drawn whatever else is being drawn. */
+  private advancing = false;
   closed = false;
   private widgetsChecked = false;
 
@@ -198,7 +200,7 @@ class Frames {
     if (soundOff) page.audio.followSwitch(!soundOff.active);
     this.checkWidgets();
     page.screens.update(view.services);
-    world.draw(view, delta, this.drawing);
+    world.draw(view, delta, this.drawing, this.advancing);
     page.juice.update(view);
     hear(view, page, stats, this.logLines);
     page.devConsole.update(view);
@@ -228,10 +230,12 @@ class Frames {
     // A fixed step set meanwhile (0 holds the game still between these calls) gives way.
     const held = this.fixedStep;
     this.fixedStep = null;
+    this.advancing = true;
     for (let i = 0; i < frames && !this.closed; i++) {
       this.drawing = i === frames - 1;
       this.tick(step);
     }
+    this.advancing = false;
     this.drawing = true;
     this.fixedStep = held;
   }
@@ -282,6 +286,8 @@ function exposeForTests(core: Core, world: DrawnScene, page: Page, stats: Stats,
       frames.advance(seconds, step);
       return world.settled().then(() => stats.frames);
     },
+    /** Settles once the scene shows the last frame played. */
+    settled: () => world.settled(),
     /** Frames the scene has drawn and the draw calls they made. */
     drawn: () => ({ frames: world.framesDrawn, calls: world.drawCalls }),
     click: (name: string) => core.click(name),

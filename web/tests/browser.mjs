@@ -68,7 +68,7 @@ export function untilGame(page, predicate, arg, { seconds = 30, slice = 0.25, st
     const holds = new Function(`return (${source});`)();
     for (let played = 0; ; played += slice) {
       const value = holds(arg);
-      if (value || played >= seconds) return value || false;
+      if (value || played >= seconds) return window.tamber.settled().then(() => value || false);
       // Settles once the scene has drawn what was played (it may be drawn in a worker).
       await window.tamber.advance(slice, step);
     }

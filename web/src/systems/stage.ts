@@ -41,10 +41,28 @@ export interface DrawnScene {
   readonly drawCalls: number;
   /** Where the drawn money texts are, CSS pixels from the canvas's top left. */
   moneyBoxes(): ScreenBox[];
-  /** One frame of what the core reported; `render` false only follows it. */
-  draw(view: View, delta: number, render: boolean): void;
+  /** One frame of what the core reported; `render` false only follows it. A worker may skip
+   *  drawing a frame while it draws the one before, unless `surely`. */
+  draw(view: View, delta: number, render: boolean, surely?: boolean): void;
   /** The HUD's play area, which the camera frames, once the HUD is built. */
   setPlay(play: HTMLElement): void;
   /** Settles once what `draw` was handed has been drawn and the figures above follow it. */
   settled(): Promise<void>;
+}
+
+// A frame's objects travel to the scene's worker with their numbers packed in one buffer handed
+// over whole (copying it costs next to nothing, where cloning hundreds of small objects cost the
+// main thread a millisecond and more a frame on a slow phone), and their strings only where one
+// changed since the object was last posted.
+
+/** Numbers per object in the buffer. */
+export const OBJECT_WORDS = 27;
+/** Strings per object: name, mesh, material, state, last trigger, text. */
+export const OBJECT_STRINGS = 6;
+
+export interface PackedObjects {
+  count: number;
+  numbers: Float64Array;
+  /** Per object whose strings changed: its index, then its STRINGS strings. */
+  strings: (number | string | null)[];
 }
