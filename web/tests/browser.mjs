@@ -68,7 +68,11 @@ export function untilGame(page, predicate, arg, { seconds = 30, slice = 0.25, st
     const holds = new Function(`return (${source});`)();
     for (let played = 0; ; played += slice) {
       const value = holds(arg);
-      if (value || played >= seconds) return window.tamber.settled().then(() => value || false);
+      if (value || played >= seconds) {
+        // Older pages (the benches compare them) draw on the main thread and have no settled().
+        await window.tamber.settled?.();
+        return value || false;
+      }
       // Settles once the scene has drawn what was played (it may be drawn in a worker).
       await window.tamber.advance(slice, step);
     }
