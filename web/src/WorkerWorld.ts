@@ -10,10 +10,8 @@ import {
 } from './systems/stage';
 
 export class WorkerWorld implements DrawnScene {
-  counts: SceneCounts = noCounts();
-  pixelRatio: number;
-  framesDrawn = 0;
-  drawCalls = 0;
+  /** What the worker last reported. */
+  private reported: { counts: SceneCounts; pixelRatio: number; framesDrawn: number; drawCalls: number };
   private boxes: ScreenBox[] = [];
   private worker: Worker | null;
   /** Frames posted, and the last the worker answered: while a drawn frame is unanswered, the
@@ -34,7 +32,7 @@ export class WorkerWorld implements DrawnScene {
   /** `onCanvas` is handed the canvas that replaces the page's if the worker fails. */
   constructor(url: string, private canvas: HTMLCanvasElement, private readonly stage: HTMLElement,
               private readonly onCanvas: (canvas: HTMLCanvasElement) => void) {
-    this.pixelRatio = Math.min(2, window.devicePixelRatio);
+    this.reported = { counts: noCounts(), pixelRatio: Math.min(2, window.devicePixelRatio), framesDrawn: 0, drawCalls: 0 };
     const worker = this.worker = new Worker(url, { type: 'module' });
     worker.onmessage = (e: MessageEvent<FromScene>) => this.answer(e.data);
     worker.onerror = (e) => this.fail(e.message);
@@ -61,6 +59,11 @@ export class WorkerWorld implements DrawnScene {
     this.size = undefined;
     this.frames = { view, delta, render };
   }
+
+  get counts(): SceneCounts { return (this.fallback ?? this.reported).counts; }
+  get pixelRatio(): number { return (this.fallback ?? this.reported).pixelRatio; }
+  get framesDrawn(): number { return (this.fallback ?? this.reported).framesDrawn; }
+  get drawCalls(): number { return (this.fallback ?? this.reported).drawCalls; }
 
   moneyBoxes(): ScreenBox[] { return this.fallback?.moneyBoxes() ?? this.boxes; }
 
@@ -89,11 +92,8 @@ export class WorkerWorld implements DrawnScene {
     this.answered = Math.max(this.answered, m.frame);
     if (m.rendered) this.shown = m.frame;
     if (m.numbers) this.packer.give(m.numbers);
-    this.counts = m.counts;
+    this.reported = m;
     this.boxes = m.boxes;
-    this.pixelRatio = m.pixelRatio;
-    this.framesDrawn = m.framesDrawn;
-    this.drawCalls = m.drawCalls;
     while (this.waiting.length && this.waiting[0].frame <= this.shown) this.waiting.shift()!.done();
   }
 

@@ -45,3 +45,31 @@ for (const draw of ['worker', 'main']) {
     }
   });
 }
+
+test('a scene worker that fails hands the drawing to the main thread, on a canvas of its own', async () => {
+  const context = await served.browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 1 });
+  await context.addInitScript(countDraws);
+  // Every worker the page starts dies at once.
+  await context.addInitScript(() => {
+    const Real = window.Worker;
+    window.Worker = class extends Real { constructor(_, options) { super('data:text/javascript,throw new Error("gone")', options); } };
+  });
+  const logged = [];
+  context.on('console', (m) => logged.push(m.text()));
+  try {
+    const { page, errors } = await openGame(context, gameUrl(served.url, { seed: JUGGLERS_24 }));
+    await answerConsent(page, true, 20);
+    await page.waitForFunction(() => window.tamber.counts().jugglers >= 24 && window.__draws > 0, null, { timeout: 60000 });
+    assert.ok(logged.some((t) => t.startsWith('the scene\'s worker failed')), logged.join('\n'));
+    const canvas = await page.evaluate(() => {
+      const c = document.getElementById('scene');
+      return { count: document.querySelectorAll('canvas#scene').length, inStage: c.parentElement.id };
+    });
+    assert.deepEqual(canvas, { count: 1, inStage: 'stage' });
+    const before = await page.evaluate(() => window.tamber.drawn().frames);
+    await page.waitForFunction((f) => window.tamber.drawn().frames >= f + 3, before, { timeout: 60000 });
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
