@@ -69,26 +69,63 @@ const loader = coreFile('tamber_web.mjs').toString('utf8');
 if (!loader.includes('"tamber_web.wasm"')) throw new Error('build: tamber_web.mjs no longer names tamber_web.wasm');
 const core = emit('tamber_web.mjs', Buffer.from(loader.replaceAll('"tamber_web.wasm"', JSON.stringify(wasm))));
 
+/** How every script of the page is bundled. */
+const SCRIPT = { bundle: true, format: 'esm', target: 'es2022', minify: true, sourcemap: false, write: false, outdir: dist, logLevel: 'warning' };
+
 /** One bundle of `entry` (from src/), minified. */
 async function bundle(entry, define = {}) {
-  const result = await build({
-    entryPoints: [join(here, 'src', entry)],
-    bundle: true,
-    format: 'esm',
-    target: 'es2022',
-    minify: true,
-    sourcemap: false,
-    write: false,
-    outdir: dist,
-    logLevel: 'warning',
-    define,
-  });
+  const result = await build({ ...SCRIPT, entryPoints: [join(here, 'src', entry)], define });
   return result.outputFiles[0].contents;
 }
 
 // The export dialog's QR encoder is a file of its own, fetched the first time a code is shown.
 const qr = emit('qr.js', await bundle('hud/qr.ts'));
-const app = emit('app.js', await bundle('main.ts', {
+/** The name each of the page's split files is served under (before its hash): the page, the
+ *  scene's worker, the scene with three.js (fetched by whichever draws it), the small file the
+ *  page imports it through when it draws the scene itself, and the code both threads share. */
+function splitName(output) {
+  const entry = output.entryPoint ?? '';
+  if (entry.endsWith('src/main.ts')) return 'app.js';
+  if (entry.endsWith('src/sceneWorker.ts')) return 'scene.js';
+  if (entry.endsWith('src/World.ts')) return 'world-main.js';
+  return Object.keys(output.inputs).some((i) => i.includes('node_modules/three/')) ? 'world.js' : 'shared.js';
+}
+
+/** The page's code and the scene's worker, split so that what both import (three.js and the
+ *  scene) is one file, fetched once by whichever draws; files are named by their content's hash,
+ *  each naming the others it imports by their hashed names. Returns the page's file name. */
+async function bundlePage(define) {
+  const result = await build({
+    ...SCRIPT,
+    entryPoints: { app: join(here, 'src', 'main.ts'), scene: join(here, 'src', 'sceneWorker.ts') },
+    splitting: true,
+    entryNames: '[name]',
+    chunkNames: 'chunk-[hash]',
+    metafile: true,
+    // The worker is named as its own entry's output, renamed below like a chunk.
+    define: { ...define, __SCENE_WORKER__: JSON.stringify('./scene.js') },
+  });
+  const base = (path) => path.slice(path.lastIndexOf('/') + 1);
+  const files = new Map(result.outputFiles.map((f) => [base(f.path), f.text]));
+  const served = new Map(Object.entries(result.metafile.outputs).map(([path, output]) => [base(path), splitName(output)]));
+  if (new Set(served.values()).size !== served.size) throw new Error(`build: the page split into other files than expected: ${[...served.keys()]}`);
+  const named = new Map();
+  while (named.size < files.size) {
+    const before = named.size;
+    for (const [name, text] of files) {
+      if (named.has(name)) continue;
+      const refs = [...files.keys()].filter((other) => other !== name && text.includes(`"./${other}"`));
+      if (refs.some((r) => !named.has(r))) continue;
+      let out = text;
+      for (const r of refs) out = out.replaceAll(`"./${r}"`, JSON.stringify(`./${named.get(r)}`));
+      named.set(name, emit(served.get(name), Buffer.from(out)));
+    }
+    if (named.size === before) throw new Error('build: the page\'s files import each other in a circle');
+  }
+  return named.get('app.js');
+}
+
+const app = await bundlePage({
   // The ad network's profiles, for the developer console's switch.
   __AD_PROFILES__: JSON.stringify(adProfiles()),
   // The sound effects the page synthesizes.
@@ -96,7 +133,7 @@ const app = emit('app.js', await bundle('main.ts', {
   // The core's module, fetched while the page starts.
   __CORE_MODULE__: JSON.stringify(core),
   __QR_MODULE__: JSON.stringify(qr),
-}));
+});
 const css = await transform(readFileSync(join(here, 'src', 'style.css'), 'utf8'), { loader: 'css', minify: true });
 const style = emit('style.css', Buffer.from(css.code));
 

@@ -6,6 +6,9 @@
 //
 //   node bench/page.mjs [--runs N] [--seconds S] [--dpr R] [label=folder ...]
 //
+// Chromium's CPU throttle slows the page's main thread only: a worker that draws the scene runs
+// at full speed (DevTools refuses to throttle workers), so its drawn frames at 4x are a faster
+// phone's.
 // --dpr sets the emulated phone's device pixel ratio (default 1; a 390x844 phone has 3).
 // With no folder it measures web/dist as "page"; given several (old=/tmp/old-dist new=dist) it
 // measures them in turn within each run, so a busy machine weighs on all alike. Figures are
@@ -68,8 +71,11 @@ async function firstVisit(browser, url) {
   await page.waitForLoadState('networkidle');
   await Promise.all(sizes);
   const { firstFrame, consent } = await page.evaluate(() => window.__bench);
+  // A page whose worker draws the 3D scene shows it after its first frame.
+  await page.waitForFunction(() => (window.tamber?.stats?.firstSceneMs ?? 0) !== -1, null, { timeout: 60000 });
+  const firstScene = await page.evaluate(() => window.tamber.stats.firstSceneMs ?? NaN);
   await context.close();
-  return { files, firstFrame, consent };
+  return { files, firstFrame, firstScene, consent };
 }
 
 /** Frame figures over SECONDS of play at 24 jugglers, at the given CPU throttle. */
@@ -84,7 +90,13 @@ async function frames(page, cdp, rate) {
     const of = (name) => all.find((m) => m.name === name).value;
     return { task: of('TaskDuration'), script: of('ScriptDuration') };
   };
-  const sample = async () => ({ ...(await metrics()), ...(await page.evaluate(() => ({ at: performance.now(), frames: window.tamber.stats.frames, draws: window.__bench.draws }))) });
+  // The page's own count of frames drawn and their draw calls where it keeps one (the scene may
+  // be drawn in a worker, whose WebGL calls the hook above does not see); else WebGL's.
+  const sample = async () => ({ ...(await metrics()), ...(await page.evaluate(() => {
+    const frames = window.tamber.stats.frames;
+    const drawn = window.tamber.drawn?.() ?? { frames, calls: window.__bench.draws };
+    return { at: performance.now(), frames, drawnFrames: drawn.frames, draws: drawn.calls };
+  })) });
   const before = await sample();
   await page.waitForTimeout(SECONDS * 1000);
   const after = await sample();
@@ -100,9 +112,10 @@ async function frames(page, cdp, rate) {
     mainMs: ((after.task - before.task) * 1000) / n,
     scriptMs: ((after.script - before.script) * 1000) / n,
     fps: (n * 1000) / (after.at - before.at),
+    drawnFps: ((after.drawnFrames - before.drawnFrames) * 1000) / (after.at - before.at),
     longTasks: longTasks.length,
     longestMs: Math.max(0, ...longTasks.map((t) => t.ms)),
-    draws: (after.draws - before.draws) / n,
+    draws: (after.draws - before.draws) / Math.max(1, after.drawnFrames - before.drawnFrames),
     pixelRatio,
   };
 }
@@ -169,6 +182,7 @@ table('bytes as served, first visit', [
 ]);
 table('start, first visit (ms)', [
   ['navigation to first frame', results.map((r) => cell(r.visits.map((v) => v.firstFrame), 0))],
+  ['  to the 3D scene drawn (worker)', results.map((r) => cell(r.visits.map((v) => v.firstScene), 0))],
   ['navigation to consent form', results.map((r) => cell(r.visits.map((v) => v.consent), 0))],
 ]);
 for (const at of ['at1', 'at4']) {
@@ -180,9 +194,10 @@ for (const at of ['at1', 'at4']) {
     ['main thread, ms', of('mainMs').map((v) => cell(v, 1))],
     ['  of which script, ms', of('scriptMs').map((v) => cell(v, 1))],
     ['frames per second', of('fps').map((v) => cell(v, 1))],
+    ['  of which drawn', of('drawnFps').map((v) => cell(v, 1))],
     [`long tasks in ${SECONDS} s`, of('longTasks').map((v) => cell(v, 0))],
     ['longest task, ms', of('longestMs').map((v) => cell(v, 0))],
-    ['draw calls', of('draws').map((v) => cell(v, 0))],
+    ['draw calls per frame drawn', of('draws').map((v) => cell(v, 0))],
     ['drawn at pixel ratio (at the end)', of('pixelRatio').map((v) => cell(v, 1))],
   ]);
 }

@@ -15,15 +15,12 @@ import { createStadium } from './components/stadium';
 import { toPosition, toRotation } from './core/Coordinates';
 import { Kind, ObjFlag, type View, type ViewObject } from './core/View';
 import { createRenderer } from './systems/renderer';
-import { Resizer } from './systems/resizer';
+import { CameraFraming, Resizer } from './systems/resizer';
+import { CONTROLS_FRAMES, noCounts, readControls, type DrawnScene, type SceneCounts } from './systems/stage';
 
 /** Where the scene's camera sits until the core reports one (the game scene's own place). */
 const FALLBACK_CAMERA = { position: [0, 23.5, -30], rotation: [0.258819, 0, 0, 0.9659258] };
 
-/** The HUD's controls, which money texts never pass under; read every CONTROLS_FRAMES frames,
- *  as reading them forces a layout. */
-const CONTROLS = '#hud [data-band] button, #hud [data-band="play"] [data-widget]';
-const CONTROLS_FRAMES = 15;
 
 /** While a floor flies into place the camera rises this far (world units) and settles back as
  *  it lands, easing at RISE_RATE per second: a new floor is felt arriving. */
@@ -41,14 +38,8 @@ function floorNumber(name: string): number {
 
 interface Drawable { object: Object3D; update?(o: ViewObject, delta: number): void; dispose?(): void; }
 
-/** What the world drew last frame, for the tests and the developer console. */
-export interface SceneCounts {
-  jugglers: number; players: number; balls: number; floors: number; fires: number;
-  moneyTexts: number;   // money texts the core reports
-  moneyShown: number;   // of which drawn
-}
 
-export class World {
+export class World implements DrawnScene {
   readonly scene = new Scene();
   readonly camera = new PerspectiveCamera(60, 9 / 16, 0.1, 1000);
   private readonly renderer;
@@ -91,10 +82,17 @@ export class World {
   private readonly viewport = new Vector2();
   /** World units per CSS pixel at one unit from the camera, for this frame. */
   private pixelUnit = 0;
-  readonly counts: SceneCounts = { jugglers: 0, players: 0, balls: 0, floors: 0, moneyTexts: 0, moneyShown: 0, fires: 0 };
+  readonly counts: SceneCounts = noCounts();
+  framesDrawn = 0;
+  drawCalls = 0;
+  /** Zooms and shifts the camera to the HUD's play area. */
+  readonly framing: CameraFraming;
 
-  constructor(private readonly canvas: HTMLCanvasElement, private readonly stage: HTMLElement) {
-    this.renderer = createRenderer(canvas);
+  /** `stage` null: drawn in a worker on an OffscreenCanvas, where the page hands on the stage's
+   *  size (`resize`), the HUD's controls (`setControls`) and the play area's place (`framing`). */
+  constructor(private readonly canvas: HTMLCanvasElement | OffscreenCanvas, private readonly stage: HTMLElement | null,
+              devicePixelRatio = window.devicePixelRatio) {
+    this.renderer = createRenderer(canvas, devicePixelRatio);
     this.scene.background = new Color('#8fd3ff');
     this.scene.matrixWorldAutoUpdate = false;
     this.scene.fog = new Fog('#8fd3ff', 80, 320);
@@ -107,7 +105,8 @@ export class World {
     this.fallbackFloor.add(createOfficeFloor(this.floorParts));
     freeze(this.fallbackFloor);
     this.scene.add(this.fallbackFloor, this.playerParts.root, this.balls.root, this.fires.points);
-    this.resizer = new Resizer(stage, this.camera, this.renderer);
+    this.resizer = new Resizer(stage, this.camera, this.renderer, devicePixelRatio);
+    this.framing = new CameraFraming(stage, null);
     this.placeCamera(FALLBACK_CAMERA.position, FALLBACK_CAMERA.rotation, 60, 0);
   }
 
@@ -158,13 +157,23 @@ export class World {
     this.riseWithFloors(view.objects, delta);
     counts.moneyShown = this.placeMoneyTexts();
     this.drawables.forEach(this.countFire);
-    if (!render) return;
+    if (render) this.render();
+    // Takes effect from the next frame drawn.
+    this.framing.update(this.camera);
+  }
+
+  /** Draws the frame last followed as it stands. */
+  redraw(): void { this.render(); }
+
+  private render(): void {
     // Once a frame: the renderer is told not to walk the scene again (matrixWorldAutoUpdate).
     this.scene.updateMatrixWorld();
     this.playerParts.draw();
     this.balls.draw(this.camera);
     this.fires.draw();
     this.renderer.render(this.scene, this.camera);
+    this.framesDrawn++;
+    this.drawCalls += this.renderer.info.render.calls;
     this.resizer.drawn(performance.now());
   }
 
@@ -200,7 +209,7 @@ export class World {
 
   /** Lets MoneyDeclutter choose which money texts are drawn, from where they show. */
   private placeMoneyTexts(): number {
-    if (this.frames++ % CONTROLS_FRAMES === 0) this.readControls();
+    if (this.frames++ % CONTROLS_FRAMES === 0 && this.stage) this.controls = readControls(this.stage, this.canvas as HTMLCanvasElement);
     this.moneyCount = 0;
     this.camera.updateMatrixWorld();
     this.drawables.forEach(this.placeMoneyText);
@@ -218,12 +227,17 @@ export class World {
   /** Where the drawn money texts are (CSS pixels from the canvas's top left). */
   moneyBoxes(): ScreenBox[] { return this.declutter.shownBoxes(); }
 
-  private readControls(): void {
-    const origin = this.canvas.getBoundingClientRect();
-    this.controls = [...this.stage.querySelectorAll<HTMLElement>(CONTROLS)].filter((e) => e.offsetParent !== null).map((e) => {
-      const r = e.getBoundingClientRect();
-      return { left: r.left - origin.left, top: r.top - origin.top, right: r.right - origin.left, bottom: r.bottom - origin.top };
-    }).filter((b) => b.right > b.left && b.bottom > b.top);
+  setPlay(play: HTMLElement): void { this.framing.play = play; }
+
+  settled(): Promise<void> { return Promise.resolve(); }
+
+  /** The HUD's controls as the page read them (drawn in a worker). */
+  setControls(controls: ScreenBox[]): void { this.controls = controls; }
+
+  /** The stage's size in CSS pixels (drawn in a worker). */
+  resize(width: number, height: number): void {
+    this.resizer.resize(width, height);
+    this.framing.resize(width, height);
   }
 
   private index(objects: readonly ViewObject[]): void {

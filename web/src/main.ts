@@ -16,15 +16,16 @@ import type { SoundTable } from './systems/synth';
 import { Input } from './systems/input';
 import { claimTheGame, watchLifecycle } from './systems/lifecycle';
 import { Loop } from './systems/loop';
-import { CameraFraming } from './systems/resizer';
 import { ProgressTransfer } from './hud/saveCode';
 import { askToKeepStorage, preloadStorage, readStorage, saveTrouble, writeStorageNow, type StoredRead } from './systems/storage';
-import { World } from './World';
+import type { DrawnScene } from './systems/stage';
+import { WorkerWorld } from './WorkerWorld';
 
 /** Figures the browser tests and the developer console read. */
 interface Stats {
   bootMs: number;           // navigation start to the core booted
   firstFrameMs: number;     // navigation start to the first frame drawn
+  firstSceneMs: number;     // navigation start to the first frame of the 3D scene drawn
   firstJugglerMs: number;   // navigation start to the first frame drawn with a juggler
   frames: number;
   readonly stepMs: number;  // time in the core's step (and reading its view), mean of the last frames
@@ -44,6 +45,8 @@ declare global {
 }
 /** The core's module file, named by its content (see build.mjs). */
 declare const __CORE_MODULE__: string;
+/** The scene worker's file. */
+declare const __SCENE_WORKER__: string;
 /** scripts/sounds.json, the effects the page synthesizes. */
 declare const __SOUNDS__: SoundTable;
 
@@ -119,7 +122,7 @@ class InfoLog {
 
 function createStats(times: FrameTimes, infoLog: InfoLog, logLines: string[]): Stats {
   return {
-    bootMs: 0, firstFrameMs: -1, firstJugglerMs: -1, frames: 0, objects: 0, haptics: [], sounds: [], infoLines: 0, storage: '',
+    bootMs: 0, firstFrameMs: -1, firstSceneMs: -1, firstJugglerMs: -1, frames: 0, objects: 0, haptics: [], sounds: [], infoLines: 0, storage: '',
     get stepMs() { return times.means().step; },
     get coreMs() { return times.means().core; },
     get viewMs() { return times.means().view; },
@@ -130,22 +133,21 @@ function createStats(times: FrameTimes, infoLog: InfoLog, logLines: string[]): S
 
 /** The page around the world: the HUD and its screens, sound, input and the page's life (made
  *  in the order their elements stack). */
-function createPage(core: Core, module: TamberModule, canvas: HTMLCanvasElement, stats: Stats, infoLog: InfoLog, loop: Loop) {
+function createPage(core: Core, module: TamberModule, stats: Stats, infoLog: InfoLog, loop: Loop) {
   const stage = document.getElementById('stage')!;
   const hudRoot = document.getElementById('hud')!;
   const hud = new Hud(hudRoot, (name) => core.click(name));
   const audio = new Audio(__SOUNDS__);
   const screens = new ServiceScreens(hudRoot, core);
   const juice = new Juice(hud.bands.effects, hud.bands.layer, hud.bands.play);
-  const framing = new CameraFraming(stage, hud.bands.play);
   const devConsole = new DevConsole(stage, core, stats, (open) => infoLog.consoleShown(open));
   void askToKeepStorage().then((line) => { stats.storage = line; devConsole.note(line); });
   const closedScreen = new ClosedScreen(document.body);
-  new Input(canvas, core);
+  new Input(document.getElementById('scene') as HTMLCanvasElement, core);
   watchLifecycle(core, () => writeStorageNow(module));
   const saveNotice = new SaveNotice(hud.bands.notice, (raw) => devConsole.note(`storage: ${raw}`, 'W'));
   new ProgressTransfer(hud.bands.layer, module, () => loop.stop());
-  return { hud, audio, screens, juice, framing, devConsole, closedScreen, saveNotice, kicks: new KickWatch() };
+  return { hud, audio, screens, juice, devConsole, closedScreen, saveNotice, kicks: new KickWatch() };
 }
 type Page = ReturnType<typeof createPage>;
 
@@ -177,10 +179,12 @@ class Frames {
   fixedStep: number | null = null;
   /** False while `advance` runs many frames at once: only its last one is drawn. */
   drawing = true;
+  /** True while `advance` runs: its last frame is drawn whatever else is being drawn. */
+  private advancing = false;
   closed = false;
   private widgetsChecked = false;
 
-  constructor(private readonly core: Core, private readonly module: TamberModule, private readonly world: World, private readonly page: Page,
+  constructor(private readonly core: Core, private readonly module: TamberModule, private readonly world: DrawnScene, private readonly page: Page,
               private readonly stats: Stats, private readonly times: FrameTimes, private readonly logLines: string[],
               private readonly loop: Loop) {}
 
@@ -196,8 +200,7 @@ class Frames {
     if (soundOff) page.audio.followSwitch(!soundOff.active);
     this.checkWidgets();
     page.screens.update(view.services);
-    world.draw(view, delta, this.drawing);
-    page.framing.update(world.camera);
+    world.draw(view, delta, this.drawing, this.advancing);
     page.juice.update(view);
     hear(view, page, stats, this.logLines);
     page.devConsole.update(view);
@@ -208,6 +211,8 @@ class Frames {
     if (stats.firstFrameMs < 0) {
       stats.firstFrameMs = performance.now();
       document.getElementById('boot')!.classList.add('hidden');
+      // A scene drawn by a worker shows once the worker has compiled and drawn it.
+      void world.settled().then(() => { stats.firstSceneMs = performance.now(); });
     }
     if (stats.firstJugglerMs < 0 && world.counts.jugglers > 0) stats.firstJugglerMs = performance.now();
     this.last = view;
@@ -225,10 +230,12 @@ class Frames {
     // A fixed step set meanwhile (0 holds the game still between these calls) gives way.
     const held = this.fixedStep;
     this.fixedStep = null;
+    this.advancing = true;
     for (let i = 0; i < frames && !this.closed; i++) {
       this.drawing = i === frames - 1;
       this.tick(step);
     }
+    this.advancing = false;
     this.drawing = true;
     this.fixedStep = held;
   }
@@ -242,7 +249,7 @@ class Frames {
 }
 
 /** The hooks the browser tests and a debugger use. */
-function exposeForTests(core: Core, world: World, page: Page, stats: Stats, times: FrameTimes, frames: Frames): void {
+function exposeForTests(core: Core, world: DrawnScene, page: Page, stats: Stats, times: FrameTimes, frames: Frames): void {
   window.tamber = {
     stats,
     widgets: () => page.hud.store.snapshot(),
@@ -277,8 +284,12 @@ function exposeForTests(core: Core, world: World, page: Page, stats: Stats, time
      *  tests wait for game time this way, whatever the machine's pace. */
     advance: (seconds: number, step = 1 / 30) => {
       frames.advance(seconds, step);
-      return stats.frames;
+      return world.settled().then(() => stats.frames);
     },
+    /** Settles once the scene shows the last frame played. */
+    settled: () => world.settled(),
+    /** Frames the scene has drawn and the draw calls they made. */
+    drawn: () => ({ frames: world.framesDrawn, calls: world.drawCalls }),
     click: (name: string) => core.click(name),
     key: (name: string) => core.key(name),
     services: () => {
@@ -287,6 +298,14 @@ function exposeForTests(core: Core, world: World, page: Page, stats: Stats, time
     },
     answerConsent: (agreed: boolean) => core.answerConsent(agreed),
   };
+}
+
+/** The scene drawn on the main thread; three.js comes with it. */
+async function mainThreadWorld(canvas: HTMLCanvasElement, stage: HTMLElement): Promise<DrawnScene> {
+  const { World } = await import('./World');
+  const world = new World(canvas, stage);
+  world.prepare();
+  return world;
 }
 
 async function start(): Promise<void> {
@@ -298,8 +317,12 @@ async function start(): Promise<void> {
   const loading = loadCoreModule().then((m) => { performance.mark('tamber:core-loaded'); return m; });
   const stage = document.getElementById('stage')!;
   const canvas = document.getElementById('scene') as HTMLCanvasElement;
-  const world = new World(canvas, stage);
-  world.prepare();
+  // The scene is drawn in a worker where the canvas can be handed to one (`?draw=main` keeps it
+  // here), so that the GL work never holds up the core's frames or the HUD.
+  let newCanvas = (_: HTMLCanvasElement) => {};
+  const world: DrawnScene = 'transferControlToOffscreen' in canvas && query.get('draw') !== 'main'
+    ? new WorkerWorld(new URL(__SCENE_WORKER__, location.href).href, canvas, stage, (c) => newCanvas(c))
+    : await mainThreadWorld(canvas, stage);
   performance.mark('tamber:world-built');
   const module = await loading;
   const core = await bootCore(module, stored, query);
@@ -315,7 +338,9 @@ async function start(): Promise<void> {
   stats.bootMs = performance.now();
   performance.mark('tamber:booted');
   const loop = new Loop();
-  const page = createPage(core, module, canvas, stats, infoLog, loop);
+  const page = createPage(core, module, stats, infoLog, loop);
+  newCanvas = (c) => new Input(c, core);
+  world.setPlay(page.hud.bands.play);
   const frames = new Frames(core, module, world, page, stats, times, logLines, loop);
   loop.updatables.push(frames);
   performance.mark('tamber:page-built');

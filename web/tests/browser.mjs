@@ -63,13 +63,18 @@ export function advance(page, seconds, step = 1 / 30) {
  *  most `seconds` of it; returns the predicate's value (false when it never held). The wait is
  *  counted in game time, so a slow machine takes longer but never times out sooner. */
 export function untilGame(page, predicate, arg, { seconds = 30, slice = 0.25, step = 1 / 30 } = {}) {
-  return page.evaluate(({ source, arg, seconds, slice, step }) => {
+  return page.evaluate(async ({ source, arg, seconds, slice, step }) => {
     // eslint-disable-next-line no-new-func
     const holds = new Function(`return (${source});`)();
     for (let played = 0; ; played += slice) {
       const value = holds(arg);
-      if (value || played >= seconds) return value || false;
-      window.tamber.advance(slice, step);
+      if (value || played >= seconds) {
+        // Older pages (the benches compare them) draw on the main thread and have no settled().
+        await window.tamber.settled?.();
+        return value || false;
+      }
+      // Settles once the scene has drawn what was played (it may be drawn in a worker).
+      await window.tamber.advance(slice, step);
     }
   }, { source: predicate.toString(), arg, seconds, slice, step });
 }

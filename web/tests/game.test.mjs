@@ -174,7 +174,7 @@ describe('with 24 jugglers', () => {
       await requireGame(g.page, 'money texts of many kicks at once', () => window.tamber.counts().moneyTexts >= 8, null, { seconds: 20, slice: 1 / 30 });
       await g.page.screenshot({ path: join(results, 'main-screen-24-jugglers.png') });
       // Their money texts: a few at a time, none on another or under a control, over 3 s of play.
-      const popups = await g.page.evaluate(() => {
+      const popups = await g.page.evaluate(async () => {
         const canvas = document.getElementById('scene').getBoundingClientRect();
         const controls = [...document.querySelectorAll('#hud [data-band] button, #hud [data-band="play"] [data-widget]')]
           .filter((e) => e.offsetParent !== null).map((e) => {
@@ -186,7 +186,7 @@ describe('with 24 jugglers', () => {
         let most = 0;
         let reported = 0;
         for (let frame = 0; frame < 90; frame++) {
-          window.tamber.advance(1 / 30);
+          await window.tamber.advance(1 / 30);
           const boxes = window.tamber.moneyBoxes();
           most = Math.max(most, boxes.length);
           reported = Math.max(reported, window.tamber.counts().moneyTexts);

@@ -47,7 +47,9 @@ const sum = (values) => values.reduce((a, b) => a + b, 0);
 test('a frame of 24 jugglers allocates next to nothing in the scene\'s own code', async () => {
   const context = await served.browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 1 });
   try {
-    const { page, errors } = await openGame(context, gameUrl(served.url, { seed: JUGGLERS_24 }));
+    // The scene drawn on the main thread, where the profiler sees its code (in the worker the
+    // same code runs).
+    const { page, errors } = await openGame(context, gameUrl(served.url, { seed: JUGGLERS_24, draw: 'main' }));
     await answerConsent(page, true, 20);
     await page.waitForFunction(() => window.tamber.counts().jugglers >= 24, null, { timeout: 30000 });
     await advance(page, 3);

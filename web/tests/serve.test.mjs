@@ -83,7 +83,9 @@ test('a file goes out as the best copy the request accepts, and decodes to the f
 
 test('files named by their content are kept for good; the page itself is checked again', async () => {
   const hashed = readdirSync(dist).filter((f) => /\.[0-9a-f]{12}\.(js|mjs|wasm|css)$/.test(f));
-  assert.deepEqual(hashed.map((f) => f.replace(/\.[0-9a-f]{12}/, '')).sort(), ['app.js', 'qr.js', 'style.css', 'tamber_web.mjs', 'tamber_web.wasm']);
+  assert.deepEqual(hashed.map((f) => f.replace(/\.[0-9a-f]{12}/, '')).sort(), [
+    'app.js', 'qr.js', 'scene.js', 'shared.js', 'style.css', 'tamber_web.mjs', 'tamber_web.wasm', 'world-main.js', 'world.js',
+  ]);
   for (const file of hashed) {
     assert.equal((await fetchRaw(`/${file}`)).headers['cache-control'], 'public, max-age=31536000, immutable', file);
   }
@@ -94,13 +96,13 @@ test('files named by their content are kept for good; the page itself is checked
   assert.equal(again.body.length, 0);
   // Another encoding is another representation, with a tag of its own.
   assert.equal((await fetchRaw('/', { 'accept-encoding': 'gzip', 'if-none-match': page.headers.etag })).status, 200);
-  // index.html names every file it loads by its hashed name; the QR encoder, loaded later, is
-  // named by the bundle.
+  // index.html names every file it loads by its hashed name; the scripts loaded later (the QR
+  // encoder, the scene's worker and what it imports) are named by the scripts that load them.
   const html = brotliDecompressSync(page.body).toString('utf8');
-  const app = readFileSync(join(dist, hashed.find((f) => f.startsWith('app.'))), 'utf8');
+  const text = (f) => readFileSync(join(dist, f), 'utf8');
   for (const file of hashed) {
-    if (file.startsWith('qr.')) assert.ok(app.includes(file), `app.js names ${file}`);
-    else assert.ok(html.includes(file), `index.html names ${file}`);
+    if (/^(app|style|tamber_web)\./.test(file)) assert.ok(html.includes(file), `index.html names ${file}`);
+    else assert.ok(hashed.some((by) => by !== file && /\.m?js$/.test(by) && text(by).includes(file)), `a script names ${file}`);
   }
 });
 

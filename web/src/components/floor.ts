@@ -3,6 +3,8 @@ import {
   BoxGeometry, CanvasTexture, Color, Group, InstancedMesh, Matrix4, Mesh, MeshStandardMaterial, PlaneGeometry,
   RepeatWrapping, SRGBColorSpace,
 } from 'three';
+import { bandColour } from './bands';
+import { newCanvas } from './canvas';
 
 /** Height of one office floor, in world units: the floors stack at this pitch. */
 export const FLOOR_HEIGHT = 3.73;
@@ -12,7 +14,7 @@ const WIDTH = 24;
 const DEPTH = 16;
 
 function carpetTexture(): CanvasTexture {
-  const c = document.createElement('canvas');
+  const c = newCanvas();
   c.width = c.height = 128;
   const g = c.getContext('2d')!;
   g.fillStyle = '#8d9db6';
@@ -26,18 +28,9 @@ function carpetTexture(): CanvasTexture {
   return t;
 }
 
-/** Floors come in bands of this many, each band its own colour: a new band is seen at once. */
-const FLOORS_PER_BAND = 5;
-const BAND_COLOURS = ['#1e88e5', '#43a047', '#fb8c00', '#8e24aa'];
-
-/** The colour of floor `number`'s band (floors count from 1). */
-export function bandColour(number: number): string {
-  return BAND_COLOURS[Math.floor((Math.max(1, number) - 1) / FLOORS_PER_BAND) % BAND_COLOURS.length];
-}
-
 /** A floor's sign for its back wall: its number on a plate of its band's colour. */
 function signTexture(number: number): CanvasTexture {
-  const c = document.createElement('canvas');
+  const c = newCanvas();
   c.width = 256;
   c.height = 128;
   const g = c.getContext('2d')!;

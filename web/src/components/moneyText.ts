@@ -3,6 +3,7 @@
 // outlined text kept readable on a phone however far the camera is, fading as it climbs and
 // shrinks, and nudged sideways so texts of the same moment do not sit on top of each other.
 import { CanvasTexture, SRGBColorSpace, Sprite, SpriteMaterial } from 'three';
+import { newCanvas } from './canvas';
 
 /** World height of the text at scale 1, as near cameras see it. */
 const HEIGHT = 0.55;
@@ -50,7 +51,7 @@ export class MoneyLabels {
 }
 
 function drawLabel(text: string): Label {
-  const canvas = document.createElement('canvas');
+  const canvas = newCanvas();
   const g = canvas.getContext('2d')!;
   const font = `900 ${Math.round(CANVAS_HEIGHT * 0.62)}px system-ui, sans-serif`;
   g.font = font;

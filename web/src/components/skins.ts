@@ -1,5 +1,6 @@
 // Ball skins and glows, drawn in code on canvases: no image files to download.
 import { CanvasTexture, SRGBColorSpace, type Texture } from 'three';
+import { newCanvas } from './canvas';
 
 /** Colour of each juggler level (1..5), shared by balls, glows and outfits. */
 export const LEVEL_COLORS = ['#ffffff', '#42a5f5', '#ef5350', '#ffca28', '#ab47bc'];
@@ -17,7 +18,7 @@ export function levelColor(material: string | null, fallback = LEVEL_COLORS[0]):
 }
 
 function canvas(width: number, height: number): [HTMLCanvasElement, CanvasRenderingContext2D] {
-  const c = document.createElement('canvas');
+  const c = newCanvas();
   c.width = width;
   c.height = height;
   return [c, c.getContext('2d')!];

@@ -1,8 +1,9 @@
 // The bonus mode's stadium: a pitch with its lines, stands on four sides and floodlights.
 import { BoxGeometry, CanvasTexture, Group, Mesh, MeshStandardMaterial, PlaneGeometry, SRGBColorSpace } from 'three';
+import { newCanvas } from './canvas';
 
 function pitchTexture(): CanvasTexture {
-  const c = document.createElement('canvas');
+  const c = newCanvas();
   c.width = 512;
   c.height = 320;
   const g = c.getContext('2d')!;

@@ -1,6 +1,6 @@
 import { el, setShown, type Panel } from './dom';
 import type { WidgetStore } from './WidgetStore';
-import { bandColour } from '../components/floor';
+import { bandColour } from '../components/bands';
 import { Widget, WidgetSeries } from '../core/View';
 
 const ICONS = WidgetSeries.CompanyIcon;

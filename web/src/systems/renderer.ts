@@ -11,10 +11,10 @@ export function wantsAntialias(devicePixelRatio: number): boolean {
   return devicePixelRatio < MAX_PIXEL_RATIO;
 }
 
-/** The WebGL renderer on the page's canvas. */
-export function createRenderer(canvas: HTMLCanvasElement): WebGLRenderer {
+/** The WebGL renderer on the page's canvas (or the worker's OffscreenCanvas standing for it). */
+export function createRenderer(canvas: HTMLCanvasElement | OffscreenCanvas, devicePixelRatio: number): WebGLRenderer {
   const renderer = new WebGLRenderer({
-    canvas, antialias: wantsAntialias(window.devicePixelRatio), powerPreference: 'high-performance',
+    canvas, antialias: wantsAntialias(devicePixelRatio), powerPreference: 'high-performance',
   });
   renderer.outputColorSpace = SRGBColorSpace;
   renderer.toneMapping = ACESFilmicToneMapping;

@@ -1,24 +1,38 @@
 import { Vector3, type PerspectiveCamera, type WebGLRenderer } from 'three';
 import { PixelRatio } from './pixelRatio';
 import { MAX_PIXEL_RATIO } from './renderer';
+import { middleOf } from './stage';
 
 /** Keeps the canvas, the renderer and the camera's aspect in step with the stage's size, and the
- *  drawing buffer's pixels with the frame rate. */
+ *  drawing buffer's pixels with the frame rate. Without a stage (in the worker that draws the
+ *  scene) the page hands the size on through `resize`. */
 export class Resizer {
-  private readonly observer: ResizeObserver;
-  readonly pixels = new PixelRatio(window.devicePixelRatio, MAX_PIXEL_RATIO);
+  private readonly observer: ResizeObserver | null = null;
+  readonly pixels: PixelRatio;
   private lastDrawn = -1;
+  private width = 1;
+  private height = 1;
 
-  constructor(private readonly stage: HTMLElement, private readonly camera: PerspectiveCamera,
-              private readonly renderer: WebGLRenderer) {
-    this.observer = new ResizeObserver(() => this.fit());
-    this.observer.observe(stage);
+  constructor(stage: HTMLElement | null, private readonly camera: PerspectiveCamera,
+              private readonly renderer: WebGLRenderer, devicePixelRatio: number) {
+    this.pixels = new PixelRatio(devicePixelRatio, MAX_PIXEL_RATIO);
+    if (stage) {
+      this.observer = new ResizeObserver(() => this.resize(stage.clientWidth, stage.clientHeight));
+      this.observer.observe(stage);
+      this.resize(stage.clientWidth, stage.clientHeight);
+    } else {
+      this.fit();
+    }
+  }
+
+  resize(width: number, height: number): void {
+    this.width = Math.max(1, width);
+    this.height = Math.max(1, height);
     this.fit();
   }
 
   fit(): void {
-    const width = Math.max(1, this.stage.clientWidth);
-    const height = Math.max(1, this.stage.clientHeight);
+    const { width, height } = this;
     this.camera.aspect = width / height;
     this.camera.updateProjectionMatrix();
     this.renderer.setPixelRatio(this.pixels.ratio);
@@ -31,7 +45,7 @@ export class Resizer {
     this.lastDrawn = now;
   }
 
-  dispose(): void { this.observer.disconnect(); }
+  dispose(): void { this.observer?.disconnect(); }
 }
 
 /** The camera rig stands this high above the floor it shows (the core's camera height rule). */
@@ -55,19 +69,27 @@ export class CameraFraming {
   private frames = 0;
   /** The stage's size, as its observer last reported it: read each frame after the HUD's
    *  writes, the size would force a layout. */
-  private width: number;
-  private height: number;
-  private readonly observer: ResizeObserver;
+  private width = 0;
+  private height = 0;
+  private readonly observer: ResizeObserver | null = null;
 
-  constructor(stage: HTMLElement, private readonly play: HTMLElement) {
-    this.width = stage.clientWidth;
-    this.height = stage.clientHeight;
-    this.observer = new ResizeObserver(() => {
-      this.width = stage.clientWidth;
-      this.height = stage.clientHeight;
-    });
+  /** Without the stage (in the worker that draws the scene) the page hands on its size through
+   *  `resize`; without the play area (until the HUD is built, and in the worker), its place
+   *  through `playMiddle`. */
+  constructor(stage: HTMLElement | null, public play: HTMLElement | null) {
+    if (!stage) return;
+    this.resize(stage.clientWidth, stage.clientHeight);
+    this.observer = new ResizeObserver(() => this.resize(stage.clientWidth, stage.clientHeight));
     this.observer.observe(stage);
   }
+
+  resize(width: number, height: number): void {
+    this.width = width;
+    this.height = height;
+  }
+
+  /** The play area's middle, pixels from the stage's top. */
+  playMiddle(middle: number): void { this.middle = middle; }
 
   /** Call after the world has placed the camera; takes effect from the next frame drawn. */
   update(camera: PerspectiveCamera): void {
@@ -83,7 +105,8 @@ export class CameraFraming {
     const ndcY = (this.target.y / depth / tanHalf) * zoom;
     const at = height / 2 - (ndcY * height) / 2;
     // The play area's place is read now and then: reading it forces a layout.
-    if (this.middle < 0 || ++this.frames % 15 === 0) this.middle = this.play.offsetTop + this.play.offsetHeight / 2;
+    if (this.play && (this.middle < 0 || ++this.frames % 15 === 0)) this.middle = middleOf(this.play);
+    if (this.middle < 0) return;
     const shift = Math.round(at - this.middle);
     if (Math.abs(zoom - this.zoom) < 0.002 && shift === this.shift && camera.view?.enabled) return;
     this.zoom = zoom;
@@ -92,5 +115,5 @@ export class CameraFraming {
     camera.setViewOffset(width, height, 0, shift, width, height);
   }
 
-  dispose(): void { this.observer.disconnect(); }
+  dispose(): void { this.observer?.disconnect(); }
 }
