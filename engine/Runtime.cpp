@@ -166,6 +166,7 @@ void Runtime::StartComponents() {
             continue;
         }
         c->started_ = true;
+        updateListVersion_ = 0;
         c->Start();
     }
     starting_ = false;
@@ -181,11 +182,44 @@ void Runtime::InsertUnstarted(Component* c) {
     unstarted_.insert(at, c);
 }
 
+void Runtime::MakeUpdateList(std::vector<UpdateEntry>& list) const {
+    list.clear();
+    for (size_t i = 0; i < updating_.size(); i++)
+        if (updating_[i]->started_ && updating_[i]->isActiveAndEnabled()) list.push_back({updating_[i], i});
+}
+
+// Most frames change nothing of what is active, enabled or started: the components to update
+// are the kept list, called without their checks. Once an Update changes any of it, the rest
+// of this frame's components are checked one by one, as each is reached.
 void Runtime::UpdateComponents() {
-    size_t n = updating_.size();
-    for (size_t i = 0; i < n; i++) {
-        Component* c = updating_[i];
-        if (c->started_ && c->isActiveAndEnabled()) c->Update();
+    const size_t n = updating_.size();
+    if (updateListVersion_ != activityVersion_) {
+        MakeUpdateList(updateList_);
+        updateListVersion_ = activityVersion_;
+    } else {
+#ifndef NDEBUG
+        std::vector<UpdateEntry> fresh;
+        MakeUpdateList(fresh);
+        assert(fresh.size() == updateList_.size() &&
+               std::equal(fresh.begin(), fresh.end(), updateList_.begin(),
+                          [](const UpdateEntry& a, const UpdateEntry& b) {
+                              return a.component == b.component && a.place == b.place;
+                          }) &&
+               "the kept update list outlived a change of what is active, enabled or started");
+#endif
+    }
+    const uint32_t version = activityVersion_;
+    const UpdateEntry* list = updateList_.data();
+    const size_t count = updateList_.size();
+    for (size_t k = 0; k < count; k++) {
+        list[k].component->Update();
+        if (activityVersion_ != version) {
+            for (size_t i = list[k].place + 1; i < n; i++) {
+                Component* c = updating_[i];
+                if (c->started_ && c->isActiveAndEnabled()) c->Update();
+            }
+            return;
+        }
     }
 }
 
@@ -451,6 +485,7 @@ void Runtime::RemoveDestroyed() {
         std::sort(goneComponents.begin(), goneComponents.end());
         RemoveEntries(components_, goneComponents);
         RemoveEntries(updating_, goneComponents);
+        updateListVersion_ = 0;
         RemoveEntries(unstarted_, goneComponents);
         RemoveEntries(animators_, goneComponents);
         RemoveEntries(pendingWake_, goneComponents);

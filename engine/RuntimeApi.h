@@ -265,6 +265,19 @@ private:
     std::unordered_map<std::string, std::vector<GameObject*>, NameHash, std::equal_to<>> byName_;
     std::vector<Component*> components_; ///< creation order
     std::vector<Component*> updating_;   ///< the ones with their own Update, creation order
+    /// An entry of updating_ whose Update runs: started, active and enabled.
+    struct UpdateEntry {
+        Component* component;
+        size_t place;  ///< in updating_
+    };
+    /// The entries of updating_ that were started, active and enabled when it was made, in that
+    /// order. Holds while activityVersion_ equals updateListVersion_ (every change of enabled,
+    /// active or destroyed moves the version on) and no component has started or left updating_
+    /// since (both set updateListVersion_ to 0, a version never reached). The sanitizer build
+    /// makes it again each frame it is used and compares.
+    std::vector<UpdateEntry> updateList_;
+    uint32_t updateListVersion_ = 0;
+    void MakeUpdateList(std::vector<UpdateEntry>& list) const;
     std::vector<Component*> unstarted_;  ///< not started and not dormant, creation order
     std::vector<Component*> rewoken_;    ///< dormant ones made ready while StartComponents runs
     bool starting_ = false;

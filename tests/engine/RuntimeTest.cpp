@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -164,6 +165,58 @@ TEST_F(RuntimeTest, SetActiveTogglesEnableWithoutRepeatingAwakeOrStart) {
     EXPECT_TRUE(journal.empty()) << "removal waits for the end of the frame";
     rt.Step(kDt);
     EXPECT_EQ(Take(), (Journal{"a.OnDisable", "a.OnDestroy"}));
+}
+
+// What an Update changes of what is active or enabled holds for the components after it in the
+// same frame, and from the next frame on for all.
+TEST(RuntimeUpdateTest, AnUpdateChangingWhatIsActiveReachesTheRestOfItsFrame) {
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<Probe*>&)> before, during;
+        Journal thatFrame, nextFrame;
+    };
+    auto disable = [](int i) { return [i](std::vector<Probe*>& p) { p[i]->SetEnabled(false); }; };
+    auto enable = [](int i) { return [i](std::vector<Probe*>& p) { p[i]->SetEnabled(true); }; };
+    auto deactivate = [](int i) { return [i](std::vector<Probe*>& p) { p[i]->gameObject().SetActive(false); }; };
+    auto activate = [](int i) { return [i](std::vector<Probe*>& p) { p[i]->gameObject().SetActive(true); }; };
+    const Journal all{"a.Update", "b.Update", "c.Update", "d.Update"};
+    const Journal withoutC{"a.Update", "b.Update", "d.Update"};
+    const std::vector<Case> cases = {
+        {"disable a later one", nullptr, disable(2), withoutC, withoutC},
+        {"enable a later one", disable(2), enable(2), all, all},
+        {"deactivate a later one", nullptr, deactivate(2), withoutC, withoutC},
+        {"activate a later one", deactivate(2), activate(2), all, all},
+        {"destroy a later one", nullptr,
+         [](std::vector<Probe*>& p) { p[2]->runtime().Destroy(p[2]->gameObject()); }, withoutC, withoutC},
+        {"disable an earlier one", nullptr, disable(0), all, {"b.Update", "c.Update", "d.Update"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Journal journal;
+        Runtime rt{7};
+        std::vector<Probe*> probes;
+        for (const char* tag : {"a", "b", "c", "d"})
+            probes.push_back(&rt.CreateObject(tag).AddComponent<Probe>(journal, tag));
+        rt.Step(kDt);
+        rt.Step(kDt);
+        if (c.before) c.before(probes);
+        rt.Step(kDt);  // the frames before the change go by unchanged
+        rt.Step(kDt);
+        const auto changeFrame = rt.time.frameCount + 1;
+        probes[1]->onUpdate = [&](Probe&) {
+            if (rt.time.frameCount == changeFrame) c.during(probes);
+        };
+        auto updates = [&] {
+            rt.Step(kDt);
+            Journal seen;
+            for (const std::string& line : std::exchange(journal, {}))
+                if (line.size() > 7 && line.compare(line.size() - 7, 7, ".Update") == 0) seen.push_back(line);
+            return seen;
+        };
+        journal.clear();
+        EXPECT_EQ(updates(), c.thatFrame);
+        EXPECT_EQ(updates(), c.nextFrame);
+    }
 }
 
 TEST_F(RuntimeTest, ObjectCreatedInactiveWakesOnFirstActivation) {
