@@ -115,8 +115,8 @@ engine::GameObject* RefResolver::Lookup(const std::string& path) const {
 
 // --- ComponentRegistry ------------------------------------------------------------------------
 
-void ComponentRegistry::Add(std::string type, Factory factory) {
-    entries_[std::move(type)] = Entry{std::move(factory), {}};
+void ComponentRegistry::Add(std::string type, Factory::Build build) {
+    entries_[std::move(type)] = Entry{Factory(build), nullptr};
 }
 
 const ComponentRegistry::Factory* ComponentRegistry::Find(std::string_view type) const {

@@ -79,16 +79,49 @@ private:
 /// reported as unknown, so a misspelt field name never passes silently.
 class ComponentRegistry {
 public:
-    using Factory = std::function<void(engine::GameObject&, const engine::json::Value& fields, RefResolver&)>;
+    /// The reader a type adds to its declared fields (a captureless lambda converts to it).
+    template <class T>
+    using ReadFields = void (*)(T&, const engine::json::Value&, RefResolver&);
 
-    /// Registers a type built by `factory`, which adds the component and reads its fields.
+    /// Adds a component to an object and reads its fields. Plain function pointers, not
+    /// std::function: one small builder per type rather than a type-erased class (with its
+    /// vtable and type name) per type and per lambda.
+    class Factory {
+    public:
+        using Build = void (*)(engine::GameObject&, const engine::json::Value& fields, RefResolver&);
+        Factory() = default;
+        explicit Factory(Build build) : run_(&RunPlain), build_(build) {}
+
+        void operator()(engine::GameObject& obj, const engine::json::Value& fields, RefResolver& refs) const {
+            run_(*this, obj, fields, refs);
+        }
+
+    private:
+        friend class ComponentRegistry;
+        // The type's reader, stored as one pointer type and cast back by the builder of its
+        // own type (a round trip between function pointer types keeps the pointer).
+        using Erased = void (*)();
+        using Run = void (*)(const Factory&, engine::GameObject&, const engine::json::Value&, RefResolver&);
+        static void RunPlain(const Factory& f, engine::GameObject& obj, const engine::json::Value& fields,
+                             RefResolver& refs) {
+            f.build_(obj, fields, refs);
+        }
+        template <class T>
+        static void RunOf(const Factory& f, engine::GameObject& obj, const engine::json::Value& fields,
+                          RefResolver& refs);
+
+        Run run_ = nullptr;
+        Build build_ = nullptr;
+        Erased readFields_ = nullptr;
+    };
+
+    /// Registers a type built by `build`, which adds the component and reads its fields.
     /// Such a type cannot be named in a {"object", "component"} reference.
-    void Add(std::string type, Factory factory);
+    void Add(std::string type, Factory::Build build);
     /// Registers component T: added to the object, then the fields it declares with
     /// ENGINE_SCENE_FIELDS are read, then `readFields` sets the others.
     template <class T>
-    void Add(std::string type,
-             std::function<void(T&, const engine::json::Value&, RefResolver&)> readFields = {});
+    void Add(std::string type, ReadFields<T> readFields = nullptr);
 
     bool Has(std::string_view type) const { return entries_.find(type) != entries_.end(); }
     /// The factory of `type`, or nullptr.
@@ -105,9 +138,14 @@ public:
     static ComponentRegistry Default();
 
 private:
+    using FindFn = engine::Component* (*)(engine::GameObject&);
+    template <class T>
+    static engine::Component* FindOf(engine::GameObject& obj) {
+        return obj.GetComponent<T>();
+    }
     struct Entry {
         Factory build;
-        std::function<engine::Component*(engine::GameObject&)> find;
+        FindFn find = nullptr;
     };
     std::map<std::string, Entry, std::less<>> entries_;
 };
@@ -189,22 +227,25 @@ void ReadField(const engine::json::Value& f, std::string_view k, std::vector<eng
 // --- template definitions -----------------------------------------------------------------------
 
 template <class T>
-void ComponentRegistry::Add(std::string type,
-                            std::function<void(T&, const engine::json::Value&, RefResolver&)> readFields) {
+void ComponentRegistry::Factory::RunOf(const Factory& f, engine::GameObject& obj, const engine::json::Value& fields,
+                                       RefResolver& refs) {
+    T& component = obj.AddComponent<T>();
+    if constexpr (engine::HasSceneFields<T>)
+        std::apply(
+            [&](const auto&... field) { (ReadField(fields, field.name, component.*field.member, refs), ...); },
+            T::SceneFields());
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): back to the type Add stored
+    if (f.readFields_) reinterpret_cast<ReadFields<T>>(f.readFields_)(component, fields, refs);
+}
+
+template <class T>
+void ComponentRegistry::Add(std::string type, ReadFields<T> readFields) {
     Entry entry;
-    entry.build = [readFields = std::move(readFields)](engine::GameObject& obj,
-                                                       const engine::json::Value& fields, RefResolver& refs) {
-        T& component = obj.AddComponent<T>();
-        if constexpr (engine::HasSceneFields<T>)
-            std::apply(
-                [&](const auto&... field) {
-                    (ReadField(fields, field.name, component.*field.member, refs), ...);
-                },
-                T::SceneFields());
-        if (readFields) readFields(component, fields, refs);
-    };
-    entry.find = [](engine::GameObject& obj) -> engine::Component* { return obj.GetComponent<T>(); };
-    entries_[std::move(type)] = std::move(entry);
+    entry.build.run_ = &Factory::RunOf<T>;
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): cast back by RunOf<T>
+    entry.build.readFields_ = reinterpret_cast<Factory::Erased>(readFields);
+    entry.find = &FindOf<T>;
+    entries_[std::move(type)] = entry;
 }
 
 template <class T>
