@@ -47,6 +47,12 @@ public:
     /// Like DeferObject for a reference entry: a path, {"object": path, "component": type} or null.
     template <class T>
     void DeferRef(std::string_view field, const engine::json::Value& entry, std::function<void(T*)> assign);
+    /// Like DeferRef, setting `out` itself (ReadRef) or `(*list)[index]` (ReadRefList).
+    template <class T>
+    void DeferSlot(std::string_view field, const engine::json::Value& entry, engine::Ref<T>& out);
+    template <class T>
+    void DeferSlot(std::string_view field, const engine::json::Value& entry, std::vector<engine::Ref<T>>& list,
+                   size_t index);
     /// Sets every queued reference, in the order they were read.
     void ResolveAll();
 
@@ -55,13 +61,38 @@ public:
                                       std::string_view field) const;
 
 private:
+    struct Pending;
+    // Sets a reference slot of one type: a plain function per type, so that references to a type
+    // add no std::function class (code, vtable and type name) per type and per call site.
+    using AssignSlot = void (*)(RefResolver&, const Pending&, engine::GameObject&);
     struct Pending {
         std::string objectPath;
         std::string componentType;
         std::string field;
         std::string target;
-        std::function<void(engine::GameObject&)> assign;
+        std::function<void(engine::GameObject&)> assign;  // when slot is null
+        std::string component;                             // the entry's "component", for a slot
+        void* slot = nullptr;  // engine::Ref<T>* or, with an index, std::vector<engine::Ref<T>>*
+        size_t index = 0;
+        AssignSlot assignSlot = nullptr;
     };
+    /// Reads a reference entry into `path` and `component`; false for null.
+    bool ParseRef(std::string_view field, const engine::json::Value& entry, std::string& path,
+                  std::string& component) const;
+    Pending& QueuePending(std::string_view field, std::string path);
+    void QueueSlot(std::string_view field, const engine::json::Value& entry, void* slot, size_t index,
+                   AssignSlot assign);
+    /// The object, or its component of type T (named by `component` or found by type); fails else.
+    template <class T>
+    T* TargetOf(engine::GameObject& obj, const std::string& component, const std::string& field) const;
+    template <class T>
+    static void AssignOne(RefResolver& r, const Pending& p, engine::GameObject& obj) {
+        *static_cast<engine::Ref<T>*>(p.slot) = r.TargetOf<T>(obj, p.component, p.field);
+    }
+    template <class T>
+    static void AssignInList(RefResolver& r, const Pending& p, engine::GameObject& obj) {
+        (*static_cast<std::vector<engine::Ref<T>>*>(p.slot))[p.index] = r.TargetOf<T>(obj, p.component, p.field);
+    }
     engine::GameObject* Lookup(const std::string& path) const;
 
     std::string assetName_;
@@ -249,45 +280,45 @@ void ComponentRegistry::Add(std::string type, ReadFields<T> readFields) {
 }
 
 template <class T>
+T* RefResolver::TargetOf(engine::GameObject& obj, const std::string& component, const std::string& field) const {
+    if constexpr (std::is_same_v<T, engine::GameObject>) {
+        if (!component.empty()) Fail(field, "an object reference names no component");
+        return &obj;
+    } else {
+        T* target = nullptr;
+        if (component.empty()) {
+            target = obj.GetComponent<T>();
+            if (!target) Fail(field, "object '" + obj.name + "' has no component of the field's type");
+        } else {
+            target = dynamic_cast<T*>(&ComponentNamed(obj, component, field));
+            if (!target) Fail(field, "component " + component + " does not fit the field's type");
+        }
+        return target;
+    }
+}
+
+template <class T>
 void RefResolver::DeferRef(std::string_view field, const engine::json::Value& entry,
                            std::function<void(T*)> assign) {
-    if (entry.IsNull()) return;
     std::string path;
     std::string component;
-    if (entry.IsString()) {
-        path = entry.AsString();
-    } else if (entry.IsObject() && entry.Find("object") && entry.Find("object")->IsString()) {
-        path = entry.Find("object")->AsString();
-        if (const auto* c = entry.Find("component")) {
-            if (!c->IsString()) Fail(field, "\"component\" must be a type name");
-            component = c->AsString();
-        }
-        for (const auto& [k, v] : entry.AsMembers())
-            if (k != "object" && k != "component") Fail(field, "unknown key '" + k + "' in a reference");
-    } else {
-        Fail(field, "expected a path or {\"object\": path, \"component\": type}");
-    }
+    if (!ParseRef(field, entry, path, component)) return;
     std::string fieldName(field);
     DeferObject(field, std::move(path),
                 [this, fieldName, component, assign = std::move(assign)](engine::GameObject& obj) {
-                    if constexpr (std::is_same_v<T, engine::GameObject>) {
-                        if (!component.empty()) Fail(fieldName, "an object reference names no component");
-                        assign(&obj);
-                    } else {
-                        T* target = nullptr;
-                        if (component.empty()) {
-                            target = obj.GetComponent<T>();
-                            if (!target)
-                                Fail(fieldName,
-                                     "object '" + obj.name + "' has no component of the field's type");
-                        } else {
-                            target = dynamic_cast<T*>(&ComponentNamed(obj, component, fieldName));
-                            if (!target)
-                                Fail(fieldName, "component " + component + " does not fit the field's type");
-                        }
-                        assign(target);
-                    }
+                    assign(TargetOf<T>(obj, component, fieldName));
                 });
+}
+
+template <class T>
+void RefResolver::DeferSlot(std::string_view field, const engine::json::Value& entry, engine::Ref<T>& out) {
+    QueueSlot(field, entry, &out, 0, &AssignOne<T>);
+}
+
+template <class T>
+void RefResolver::DeferSlot(std::string_view field, const engine::json::Value& entry,
+                            std::vector<engine::Ref<T>>& list, size_t index) {
+    QueueSlot(field, entry, &list, index, &AssignInList<T>);
 }
 
 template <class E>
@@ -312,7 +343,7 @@ void ReadRef(const engine::json::Value& fields, std::string_view key, engine::Re
              RefResolver& refs) {
     const engine::json::Value* v = refs.Field(fields, key);
     if (!v) return;
-    refs.DeferRef<T>(key, *v, [&out](T* target) { out = target; });
+    refs.DeferSlot<T>(key, *v, out);
 }
 
 template <class T>
@@ -323,7 +354,7 @@ void ReadRefList(const engine::json::Value& fields, std::string_view key, std::v
     if (!v->IsArray()) refs.Fail(key, "expected a list of references");
     out.assign(v->AsArray().size(), engine::Ref<T>());
     for (size_t i = 0; i < out.size(); i++)
-        refs.DeferRef<T>(key, v->AsArray()[i], [&out, i](T* target) { out[i] = target; });
+        refs.DeferSlot<T>(key, v->AsArray()[i], out, i);
 }
 
 }  // namespace app
