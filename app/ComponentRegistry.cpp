@@ -59,7 +59,48 @@ std::vector<std::string> RefResolver::UnreadFields(const Value& fields) const {
 
 void RefResolver::DeferObject(std::string_view field, std::string path,
                               std::function<void(engine::GameObject&)> assign) {
-    pending_.push_back({objectPath_, componentType_, std::string(field), std::move(path), std::move(assign)});
+    Pending& p = QueuePending(field, std::move(path));
+    p.assign = std::move(assign);
+}
+
+RefResolver::Pending& RefResolver::QueuePending(std::string_view field, std::string path) {
+    Pending& p = pending_.emplace_back();
+    p.objectPath = objectPath_;
+    p.componentType = componentType_;
+    p.field = field;
+    p.target = std::move(path);
+    return p;
+}
+
+bool RefResolver::ParseRef(std::string_view field, const Value& entry, std::string& path,
+                           std::string& component) const {
+    if (entry.IsNull()) return false;
+    if (entry.IsString()) {
+        path = entry.AsString();
+    } else if (entry.IsObject() && entry.Find("object") && entry.Find("object")->IsString()) {
+        path = entry.Find("object")->AsString();
+        if (const auto* c = entry.Find("component")) {
+            if (!c->IsString()) Fail(field, "\"component\" must be a type name");
+            component = c->AsString();
+        }
+        for (const auto& [k, v] : entry.AsMembers())
+            if (k != "object" && k != "component") Fail(field, "unknown key '" + k + "' in a reference");
+    } else {
+        Fail(field, "expected a path or {\"object\": path, \"component\": type}");
+    }
+    return true;
+}
+
+void RefResolver::QueueSlot(std::string_view field, const Value& entry, void* slot, size_t index,
+                            AssignSlot assign) {
+    std::string path;
+    std::string component;
+    if (!ParseRef(field, entry, path, component)) return;
+    Pending& p = QueuePending(field, std::move(path));
+    p.component = std::move(component);
+    p.slot = slot;
+    p.index = index;
+    p.assignSlot = assign;
 }
 
 void RefResolver::ResolveAll() {
@@ -69,7 +110,10 @@ void RefResolver::ResolveAll() {
         Enter(p.objectPath, p.componentType);
         engine::GameObject* target = Lookup(p.target);
         if (!target) Fail(p.field, "no object at path '" + p.target + "'");
-        p.assign(*target);
+        if (p.assignSlot)
+            p.assignSlot(*this, p, *target);
+        else
+            p.assign(*target);
     }
 }
 
@@ -115,8 +159,8 @@ engine::GameObject* RefResolver::Lookup(const std::string& path) const {
 
 // --- ComponentRegistry ------------------------------------------------------------------------
 
-void ComponentRegistry::Add(std::string type, Factory factory) {
-    entries_[std::move(type)] = Entry{std::move(factory), {}};
+void ComponentRegistry::Add(std::string type, Factory::Build build) {
+    entries_[std::move(type)] = Entry{Factory(build), nullptr};
 }
 
 const ComponentRegistry::Factory* ComponentRegistry::Find(std::string_view type) const {

@@ -47,6 +47,12 @@ public:
     /// Like DeferObject for a reference entry: a path, {"object": path, "component": type} or null.
     template <class T>
     void DeferRef(std::string_view field, const engine::json::Value& entry, std::function<void(T*)> assign);
+    /// Like DeferRef, setting `out` itself (ReadRef) or `(*list)[index]` (ReadRefList).
+    template <class T>
+    void DeferSlot(std::string_view field, const engine::json::Value& entry, engine::Ref<T>& out);
+    template <class T>
+    void DeferSlot(std::string_view field, const engine::json::Value& entry, std::vector<engine::Ref<T>>& list,
+                   size_t index);
     /// Sets every queued reference, in the order they were read.
     void ResolveAll();
 
@@ -55,13 +61,38 @@ public:
                                       std::string_view field) const;
 
 private:
+    struct Pending;
+    // Sets a reference slot of one type: a plain function per type, so that references to a type
+    // add no std::function class (code, vtable and type name) per type and per call site.
+    using AssignSlot = void (*)(RefResolver&, const Pending&, engine::GameObject&);
     struct Pending {
         std::string objectPath;
         std::string componentType;
         std::string field;
         std::string target;
-        std::function<void(engine::GameObject&)> assign;
+        std::function<void(engine::GameObject&)> assign;  // when slot is null
+        std::string component;                             // the entry's "component", for a slot
+        void* slot = nullptr;  // engine::Ref<T>* or, with an index, std::vector<engine::Ref<T>>*
+        size_t index = 0;
+        AssignSlot assignSlot = nullptr;
     };
+    /// Reads a reference entry into `path` and `component`; false for null.
+    bool ParseRef(std::string_view field, const engine::json::Value& entry, std::string& path,
+                  std::string& component) const;
+    Pending& QueuePending(std::string_view field, std::string path);
+    void QueueSlot(std::string_view field, const engine::json::Value& entry, void* slot, size_t index,
+                   AssignSlot assign);
+    /// The object, or its component of type T (named by `component` or found by type); fails else.
+    template <class T>
+    T* TargetOf(engine::GameObject& obj, const std::string& component, const std::string& field) const;
+    template <class T>
+    static void AssignOne(RefResolver& r, const Pending& p, engine::GameObject& obj) {
+        *static_cast<engine::Ref<T>*>(p.slot) = r.TargetOf<T>(obj, p.component, p.field);
+    }
+    template <class T>
+    static void AssignInList(RefResolver& r, const Pending& p, engine::GameObject& obj) {
+        (*static_cast<std::vector<engine::Ref<T>>*>(p.slot))[p.index] = r.TargetOf<T>(obj, p.component, p.field);
+    }
     engine::GameObject* Lookup(const std::string& path) const;
 
     std::string assetName_;
@@ -79,16 +110,49 @@ private:
 /// reported as unknown, so a misspelt field name never passes silently.
 class ComponentRegistry {
 public:
-    using Factory = std::function<void(engine::GameObject&, const engine::json::Value& fields, RefResolver&)>;
+    /// The reader a type adds to its declared fields (a captureless lambda converts to it).
+    template <class T>
+    using ReadFields = void (*)(T&, const engine::json::Value&, RefResolver&);
 
-    /// Registers a type built by `factory`, which adds the component and reads its fields.
+    /// Adds a component to an object and reads its fields. Plain function pointers, not
+    /// std::function: one small builder per type rather than a type-erased class (with its
+    /// vtable and type name) per type and per lambda.
+    class Factory {
+    public:
+        using Build = void (*)(engine::GameObject&, const engine::json::Value& fields, RefResolver&);
+        Factory() = default;
+        explicit Factory(Build build) : run_(&RunPlain), build_(build) {}
+
+        void operator()(engine::GameObject& obj, const engine::json::Value& fields, RefResolver& refs) const {
+            run_(*this, obj, fields, refs);
+        }
+
+    private:
+        friend class ComponentRegistry;
+        // The type's reader, stored as one pointer type and cast back by the builder of its
+        // own type (a round trip between function pointer types keeps the pointer).
+        using Erased = void (*)();
+        using Run = void (*)(const Factory&, engine::GameObject&, const engine::json::Value&, RefResolver&);
+        static void RunPlain(const Factory& f, engine::GameObject& obj, const engine::json::Value& fields,
+                             RefResolver& refs) {
+            f.build_(obj, fields, refs);
+        }
+        template <class T>
+        static void RunOf(const Factory& f, engine::GameObject& obj, const engine::json::Value& fields,
+                          RefResolver& refs);
+
+        Run run_ = nullptr;
+        Build build_ = nullptr;
+        Erased readFields_ = nullptr;
+    };
+
+    /// Registers a type built by `build`, which adds the component and reads its fields.
     /// Such a type cannot be named in a {"object", "component"} reference.
-    void Add(std::string type, Factory factory);
+    void Add(std::string type, Factory::Build build);
     /// Registers component T: added to the object, then the fields it declares with
     /// ENGINE_SCENE_FIELDS are read, then `readFields` sets the others.
     template <class T>
-    void Add(std::string type,
-             std::function<void(T&, const engine::json::Value&, RefResolver&)> readFields = {});
+    void Add(std::string type, ReadFields<T> readFields = nullptr);
 
     bool Has(std::string_view type) const { return entries_.find(type) != entries_.end(); }
     /// The factory of `type`, or nullptr.
@@ -105,9 +169,14 @@ public:
     static ComponentRegistry Default();
 
 private:
+    using FindFn = engine::Component* (*)(engine::GameObject&);
+    template <class T>
+    static engine::Component* FindOf(engine::GameObject& obj) {
+        return obj.GetComponent<T>();
+    }
     struct Entry {
         Factory build;
-        std::function<engine::Component*(engine::GameObject&)> find;
+        FindFn find = nullptr;
     };
     std::map<std::string, Entry, std::less<>> entries_;
 };
@@ -189,64 +258,67 @@ void ReadField(const engine::json::Value& f, std::string_view k, std::vector<eng
 // --- template definitions -----------------------------------------------------------------------
 
 template <class T>
-void ComponentRegistry::Add(std::string type,
-                            std::function<void(T&, const engine::json::Value&, RefResolver&)> readFields) {
+void ComponentRegistry::Factory::RunOf(const Factory& f, engine::GameObject& obj, const engine::json::Value& fields,
+                                       RefResolver& refs) {
+    T& component = obj.AddComponent<T>();
+    if constexpr (engine::HasSceneFields<T>)
+        std::apply(
+            [&](const auto&... field) { (ReadField(fields, field.name, component.*field.member, refs), ...); },
+            T::SceneFields());
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): back to the type Add stored
+    if (f.readFields_) reinterpret_cast<ReadFields<T>>(f.readFields_)(component, fields, refs);
+}
+
+template <class T>
+void ComponentRegistry::Add(std::string type, ReadFields<T> readFields) {
     Entry entry;
-    entry.build = [readFields = std::move(readFields)](engine::GameObject& obj,
-                                                       const engine::json::Value& fields, RefResolver& refs) {
-        T& component = obj.AddComponent<T>();
-        if constexpr (engine::HasSceneFields<T>)
-            std::apply(
-                [&](const auto&... field) {
-                    (ReadField(fields, field.name, component.*field.member, refs), ...);
-                },
-                T::SceneFields());
-        if (readFields) readFields(component, fields, refs);
-    };
-    entry.find = [](engine::GameObject& obj) -> engine::Component* { return obj.GetComponent<T>(); };
-    entries_[std::move(type)] = std::move(entry);
+    entry.build.run_ = &Factory::RunOf<T>;
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): cast back by RunOf<T>
+    entry.build.readFields_ = reinterpret_cast<Factory::Erased>(readFields);
+    entry.find = &FindOf<T>;
+    entries_[std::move(type)] = entry;
+}
+
+template <class T>
+T* RefResolver::TargetOf(engine::GameObject& obj, const std::string& component, const std::string& field) const {
+    if constexpr (std::is_same_v<T, engine::GameObject>) {
+        if (!component.empty()) Fail(field, "an object reference names no component");
+        return &obj;
+    } else {
+        T* target = nullptr;
+        if (component.empty()) {
+            target = obj.GetComponent<T>();
+            if (!target) Fail(field, "object '" + obj.name + "' has no component of the field's type");
+        } else {
+            target = dynamic_cast<T*>(&ComponentNamed(obj, component, field));
+            if (!target) Fail(field, "component " + component + " does not fit the field's type");
+        }
+        return target;
+    }
 }
 
 template <class T>
 void RefResolver::DeferRef(std::string_view field, const engine::json::Value& entry,
                            std::function<void(T*)> assign) {
-    if (entry.IsNull()) return;
     std::string path;
     std::string component;
-    if (entry.IsString()) {
-        path = entry.AsString();
-    } else if (entry.IsObject() && entry.Find("object") && entry.Find("object")->IsString()) {
-        path = entry.Find("object")->AsString();
-        if (const auto* c = entry.Find("component")) {
-            if (!c->IsString()) Fail(field, "\"component\" must be a type name");
-            component = c->AsString();
-        }
-        for (const auto& [k, v] : entry.AsMembers())
-            if (k != "object" && k != "component") Fail(field, "unknown key '" + k + "' in a reference");
-    } else {
-        Fail(field, "expected a path or {\"object\": path, \"component\": type}");
-    }
+    if (!ParseRef(field, entry, path, component)) return;
     std::string fieldName(field);
     DeferObject(field, std::move(path),
                 [this, fieldName, component, assign = std::move(assign)](engine::GameObject& obj) {
-                    if constexpr (std::is_same_v<T, engine::GameObject>) {
-                        if (!component.empty()) Fail(fieldName, "an object reference names no component");
-                        assign(&obj);
-                    } else {
-                        T* target = nullptr;
-                        if (component.empty()) {
-                            target = obj.GetComponent<T>();
-                            if (!target)
-                                Fail(fieldName,
-                                     "object '" + obj.name + "' has no component of the field's type");
-                        } else {
-                            target = dynamic_cast<T*>(&ComponentNamed(obj, component, fieldName));
-                            if (!target)
-                                Fail(fieldName, "component " + component + " does not fit the field's type");
-                        }
-                        assign(target);
-                    }
+                    assign(TargetOf<T>(obj, component, fieldName));
                 });
+}
+
+template <class T>
+void RefResolver::DeferSlot(std::string_view field, const engine::json::Value& entry, engine::Ref<T>& out) {
+    QueueSlot(field, entry, &out, 0, &AssignOne<T>);
+}
+
+template <class T>
+void RefResolver::DeferSlot(std::string_view field, const engine::json::Value& entry,
+                            std::vector<engine::Ref<T>>& list, size_t index) {
+    QueueSlot(field, entry, &list, index, &AssignInList<T>);
 }
 
 template <class E>
@@ -271,7 +343,7 @@ void ReadRef(const engine::json::Value& fields, std::string_view key, engine::Re
              RefResolver& refs) {
     const engine::json::Value* v = refs.Field(fields, key);
     if (!v) return;
-    refs.DeferRef<T>(key, *v, [&out](T* target) { out = target; });
+    refs.DeferSlot<T>(key, *v, out);
 }
 
 template <class T>
@@ -282,7 +354,7 @@ void ReadRefList(const engine::json::Value& fields, std::string_view key, std::v
     if (!v->IsArray()) refs.Fail(key, "expected a list of references");
     out.assign(v->AsArray().size(), engine::Ref<T>());
     for (size_t i = 0; i < out.size(); i++)
-        refs.DeferRef<T>(key, v->AsArray()[i], [&out, i](T* target) { out[i] = target; });
+        refs.DeferSlot<T>(key, v->AsArray()[i], out, i);
 }
 
 }  // namespace app

@@ -12,8 +12,9 @@ list(APPEND TAMBER_WEB_EXPORTED_FUNCTIONS _tamber_consent_reset)
 list(APPEND TAMBER_WEB_EXPORTED_FUNCTIONS _tamber_read_info_log)
 # Settings' progress transfer: a save code out, checked, and in.
 list(APPEND TAMBER_WEB_EXPORTED_FUNCTIONS _tamber_save_export _tamber_save_check _tamber_save_import _tamber_save_hold)
-# Runtime helpers the front end uses on the module object.
-set(TAMBER_WEB_EXPORTED_RUNTIME_METHODS ccall cwrap HEAP8 HEAPU8 HEAP16 HEAPU16 HEAP32 HEAPU32 HEAPF32 HEAPF64
+# Runtime helpers the front end uses on the module object (it calls the exports directly, so no
+# ccall or cwrap).
+set(TAMBER_WEB_EXPORTED_RUNTIME_METHODS HEAP8 HEAPU8 HEAP16 HEAPU16 HEAP32 HEAPU32 HEAPF32 HEAPF64
     UTF8ToString stringToUTF8 lengthBytesUTF8)
 # Test pages replace embedded assets through the file system before the core boots.
 list(APPEND TAMBER_WEB_EXPORTED_RUNTIME_METHODS FS)

@@ -30,12 +30,21 @@ public:
     ENGINE_SCENE_FIELDS(Declared, flag, count, speed, label, names, tint, target, others)
 };
 
+// References to a component, found by type or named by its registered type.
+class Pointing : public engine::Component {
+public:
+    engine::Ref<Declared> peer;
+    std::vector<engine::Ref<Declared>> peers;
+    ENGINE_SCENE_FIELDS(Pointing, peer, peers)
+};
+
 class ComponentRegistryTest : public ::testing::Test {
 protected:
     ComponentRegistryTest() {
         registry.Add<Declared>("Declared", [](Declared& c, const Value& f, app::RefResolver& r) {
             app::ReadInt(f, "byHandKey", c.byHand, r);
         });
+        registry.Add<Pointing>("Pointing");
     }
 
     Declared& Build(const std::string& components) {
@@ -70,6 +79,39 @@ TEST_F(ComponentRegistryTest, FaultsNameTheDeclaredField) {
         {R"({"type": "Declared", "count": "many"})", "Declared, field 'count': "},
         {R"({"type": "Declared", "target": "Nowhere"})", "Declared, field 'target': no object at path 'Nowhere'"},
         {R"({"type": "Declared", "cout": 1})", "Declared, field 'cout': unknown field"},
+    };
+    for (const auto& [entry, expected] : cases) {
+        try {
+            Build(entry);
+            ADD_FAILURE() << "no error for " << entry;
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(expected), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST_F(ComponentRegistryTest, ComponentReferencesAreFoundByTypeOrNameAndAMisfitIsNamed) {
+    Declared& d = Build(R"({"type": "Declared"}, {"type": "Pointing", "peer": "",
+                            "peers": [{"object": "", "component": "Declared"}, null, ""]})");
+    auto* p = d.gameObject().GetComponent<Pointing>();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->peer.Get(), &d);
+    ASSERT_EQ(p->peers.size(), 3u);
+    EXPECT_EQ(p->peers[0].Get(), &d);
+    EXPECT_FALSE(p->peers[1]);
+    EXPECT_EQ(p->peers[2].Get(), &d);
+
+    const std::pair<const char*, const char*> cases[] = {
+        {R"({"type": "Declared"}, {"type": "Pointing", "peer": "A"})",
+         "Pointing, field 'peer': object 'A' has no component of the field's type"},
+        {R"({"type": "Declared"}, {"type": "Pointing", "peers": [{"object": "", "component": "Pointing"}]})",
+         "Pointing, field 'peers': component Pointing does not fit the field's type"},
+        {R"({"type": "Declared"}, {"type": "Pointing", "peer": {"object": "", "component": "Nothing"}})",
+         "Pointing, field 'peer': unknown component type Nothing"},
+        {R"({"type": "Declared", "target": {"object": "A", "component": "Declared"}})",
+         "Declared, field 'target': an object reference names no component"},
+        {R"({"type": "Declared", "target": {"object": "A", "as": 1}})",
+         "Declared, field 'target': unknown key 'as' in a reference"},
     };
     for (const auto& [entry, expected] : cases) {
         try {
