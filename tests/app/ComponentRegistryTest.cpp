@@ -47,6 +47,19 @@ protected:
         registry.Add<Pointing>("Pointing");
     }
 
+    /// Each entry must fail to build with an error that contains its expected text.
+    template <size_t N>
+    void ExpectFaults(const std::pair<const char*, const char*> (&cases)[N]) {
+        for (const auto& [entry, expected] : cases) {
+            try {
+                Build(entry);
+                ADD_FAILURE() << "no error for " << entry;
+            } catch (const std::runtime_error& e) {
+                EXPECT_NE(std::string(e.what()).find(expected), std::string::npos) << e.what();
+            }
+        }
+    }
+
     Declared& Build(const std::string& components) {
         std::string text = R"({"name": "R", "children": [{"name": "A"}, {"name": "B"}], "components": [)" +
                            components + "]}";
@@ -80,14 +93,7 @@ TEST_F(ComponentRegistryTest, FaultsNameTheDeclaredField) {
         {R"({"type": "Declared", "target": "Nowhere"})", "Declared, field 'target': no object at path 'Nowhere'"},
         {R"({"type": "Declared", "cout": 1})", "Declared, field 'cout': unknown field"},
     };
-    for (const auto& [entry, expected] : cases) {
-        try {
-            Build(entry);
-            ADD_FAILURE() << "no error for " << entry;
-        } catch (const std::runtime_error& e) {
-            EXPECT_NE(std::string(e.what()).find(expected), std::string::npos) << e.what();
-        }
-    }
+    ExpectFaults(cases);
 }
 
 TEST_F(ComponentRegistryTest, ComponentReferencesAreFoundByTypeOrNameAndAMisfitIsNamed) {
@@ -113,14 +119,7 @@ TEST_F(ComponentRegistryTest, ComponentReferencesAreFoundByTypeOrNameAndAMisfitI
         {R"({"type": "Declared", "target": {"object": "A", "as": 1}})",
          "Declared, field 'target': unknown key 'as' in a reference"},
     };
-    for (const auto& [entry, expected] : cases) {
-        try {
-            Build(entry);
-            ADD_FAILURE() << "no error for " << entry;
-        } catch (const std::runtime_error& e) {
-            EXPECT_NE(std::string(e.what()).find(expected), std::string::npos) << e.what();
-        }
-    }
+    ExpectFaults(cases);
 }
 
 }  // namespace
