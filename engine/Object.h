@@ -2,10 +2,12 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -172,18 +174,17 @@ private:
 
 // Set every frame by movers of all kinds: a value that stays is no change, and while no view
 // watches (a game nobody draws) not even the comparison is made.
+// Compared bit for bit, as the view sends the bits: 0 and -0 differ, a NaN written again is none.
 inline void Transform::SetLocalPosition(Vector3 value) {
-    if (owner_.ViewWatched() && !(value == position_)) owner_.MarkViewChanged();
+    if (owner_.ViewWatched() && std::memcmp(&value, &position_, sizeof value) != 0) owner_.MarkViewChanged();
     position_ = value;
 }
 inline void Transform::SetLocalRotation(Quaternion value) {
-    const Quaternion& q = rotation_;
-    if (owner_.ViewWatched() && !(value.x == q.x && value.y == q.y && value.z == q.z && value.w == q.w))
-        owner_.MarkViewChanged();
+    if (owner_.ViewWatched() && std::memcmp(&value, &rotation_, sizeof value) != 0) owner_.MarkViewChanged();
     rotation_ = value;
 }
 inline void Transform::SetLocalScale(Vector3 value) {
-    if (owner_.ViewWatched() && !(value == scale_)) owner_.MarkViewChanged();
+    if (owner_.ViewWatched() && std::memcmp(&value, &scale_, sizeof value) != 0) owner_.MarkViewChanged();
     scale_ = value;
 }
 
@@ -244,11 +245,18 @@ public:
     void StopAllRoutines();
 
 protected:
-    /// Sets a field the view shows, marking the object when the value is new.
+    /// Sets a field the view shows, marking the object when the value is new. A float is new
+    /// when its bits are, as the view sends them: 0 and -0 differ, and each is stored as given.
     template <class T, class V>
     void SetViewed(T& field, const V& value) {
-        if (field == value) return;
-        field = value;
+        if constexpr (std::is_floating_point_v<T>) {
+            const T bits = static_cast<T>(value);
+            if (std::memcmp(&field, &bits, sizeof bits) == 0) return;
+            field = bits;
+        } else {
+            if (field == value) return;
+            field = value;
+        }
         object_->MarkViewChanged();
     }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -33,6 +34,17 @@ TEST(ViewChangesTest, OnlyANewValueMarksItsObjectAndOnceUntilTaken) {
     renderer.SetMaterial("Steel");
     a.transform().Rotate(Vector3::Up(), 90);
     EXPECT_EQ(Marked(rt), (std::vector<uint32_t>{a.Id().index, b.Id().index})) << "each once, in order";
+
+    // The view sends the bits, so a zero of the other sign is a new value, kept as given.
+    rt.viewChanges().Clear();
+    auto& fx = b.AddComponent<ParticleEffect>();
+    fx.SetStartLifetime(0.0f);
+    rt.viewChanges().Clear();
+    fx.SetStartLifetime(-0.0f);
+    a.transform().SetLocalPosition({2, -0.0f, 0});
+    EXPECT_EQ(Marked(rt), (std::vector<uint32_t>{b.Id().index, a.Id().index})) << "-0 over 0";
+    EXPECT_TRUE(std::signbit(fx.startLifetime));
+    EXPECT_TRUE(std::signbit(a.transform().localPosition.y));
 
     rt.viewChanges().Clear();
     EXPECT_TRUE(Marked(rt).empty());
